@@ -1,0 +1,2 @@
+// Placeholder translation unit until the instrument readers land.
+namespace korven {}

@@ -1,0 +1,111 @@
+#include "BinaryFile.h"
+
+namespace korven {
+
+BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        f_ = other.f_;
+        failed_ = other.failed_;
+        other.f_ = nullptr;
+    }
+    return *this;
+}
+
+bool BinaryFile::open(const std::string& path, Mode mode) {
+    close();
+    failed_ = false;
+    const char* m = "rb";
+    switch (mode) {
+    case Mode::Read: m = "rb"; break;
+    case Mode::Write: m = "r+b"; break;
+    case Mode::ReadWrite: m = "r+b"; break;
+    case Mode::Create: m = "w+b"; break;
+    }
+    f_ = std::fopen(path.c_str(), m);
+    return f_ != nullptr;
+}
+
+void BinaryFile::close() {
+    if (f_) {
+        if (std::fclose(f_) != 0) failed_ = true;
+        f_ = nullptr;
+    }
+}
+
+size_t BinaryFile::read(void* dst, size_t n) {
+    if (!f_ || n == 0) return 0;
+    return std::fread(dst, 1, n, f_);
+}
+
+bool BinaryFile::readLe16(uint16_t& v) {
+    uint8_t b[2];
+    if (!readExact(b, 2)) return false;
+    v = korven::readLe16(b);
+    return true;
+}
+
+bool BinaryFile::readLe32(uint32_t& v) {
+    uint8_t b[4];
+    if (!readExact(b, 4)) return false;
+    v = korven::readLe32(b);
+    return true;
+}
+
+bool BinaryFile::readBe16(uint16_t& v) {
+    uint8_t b[2];
+    if (!readExact(b, 2)) return false;
+    v = korven::readBe16(b);
+    return true;
+}
+
+bool BinaryFile::readBe32(uint32_t& v) {
+    uint8_t b[4];
+    if (!readExact(b, 4)) return false;
+    v = korven::readBe32(b);
+    return true;
+}
+
+size_t BinaryFile::write(const void* src, size_t n) {
+    if (!f_) { failed_ = true; return 0; }
+    if (n == 0) return 0;
+    size_t done = std::fwrite(src, 1, n, f_);
+    if (done != n) failed_ = true;
+    return done;
+}
+
+bool BinaryFile::flush() {
+    if (!f_) return false;
+    if (std::fflush(f_) != 0) { failed_ = true; return false; }
+    return true;
+}
+
+bool BinaryFile::seek(int64_t offset, int whence) {
+    if (!f_) return false;
+    return fseeko(f_, off_t(offset), whence) == 0;
+}
+
+int64_t BinaryFile::tell() const {
+    if (!f_) return -1;
+    return int64_t(ftello(f_));
+}
+
+int64_t BinaryFile::size() {
+    if (!f_) return -1;
+    int64_t here = tell();
+    if (fseeko(f_, 0, SEEK_END) != 0) return -1;
+    int64_t end = tell();
+    fseeko(f_, off_t(here), SEEK_SET);
+    return end;
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+    BinaryFile f(path, BinaryFile::Mode::Read);
+    if (!f.isOpen()) return false;
+    int64_t n = f.size();
+    if (n < 0) return false;
+    out.resize(size_t(n));
+    return f.read(out.data(), out.size()) == out.size();
+}
+
+} // namespace korven

@@ -1,0 +1,20 @@
+#include "ErrorState.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korven {
+
+thread_local int16_t LastError = 0;
+thread_local char LastErrorName[128] = {};
+
+void setLastError(int16_t code) { LastError = code; }
+
+void setLastError(int16_t code, const std::string& name) {
+    LastError = code;
+    size_t n = std::min(name.size(), sizeof(LastErrorName) - 1);
+    std::memcpy(LastErrorName, name.data(), n);
+    LastErrorName[n] = '\0';
+}
+
+} // namespace korven

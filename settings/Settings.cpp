@@ -1,0 +1,54 @@
+#include "Settings.h"
+
+#include <cstring>
+
+namespace korven {
+
+Settings zeroSettings() {
+    Settings s;
+    std::memset(&s, 0, sizeof(s));
+    return s;
+}
+
+Settings defaultSettings() {
+    Settings s = zeroSettings();
+    setText(s.PatchConfigFile, "gm.kvp");
+    s.Channels = 0;
+    s.Quantize = 0;
+    s.Tempo = 1;
+    s.RoundDown = 0;
+    s.DrumChan = 10;
+    s.Optimization = 3;
+    s.Hold = 0;
+    s.Pan = 1;
+    s.Volume = 1;
+    s.Expression = 1;
+    s.Pitch = 1;
+    s.Modulation = 1;
+    s.IgnoreZeroVol = 0;
+    s.HoldDrums = 0;
+    s.PitchRange = 2;
+    s.DefVolume = 90;
+    s.DefExpression = 127;
+    s.DefTempo = 120;
+    s.VolumeBoost = 20;
+    s.Resample = 100;
+    for (auto& m : s.ChanMask) m = 0xFFFFFFFFu;
+    return s; // ModSens stays 0: no patch set is loaded
+}
+
+namespace {
+thread_local Settings* tCurrent = nullptr;
+}
+
+Settings& currentSettings() {
+    if (!tCurrent) {
+        thread_local Settings fallback = defaultSettings();
+        tCurrent = &fallback;
+    }
+    return *tCurrent;
+}
+
+void setCurrentSettings(Settings* s) { tCurrent = s; }
+
+} // namespace korven

@@ -1,0 +1,71 @@
+// The one record of options, the chosen MIDI file and the current patch set.
+// Texts are zero-terminated in fixed-size arrays (the width includes the
+// terminator); integers are 16-bit signed unless noted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korven {
+
+// Bits of Settings::Optimization.
+enum OptimizationBits : int16_t {
+    OptRemoveDuplicatePatterns = 1,
+    OptRemoveUnusedDrumSamples = 2,
+    OptUnused4 = 4,
+    OptConvert16To8 = 8,
+    OptResample = 16,
+};
+
+struct Settings {
+    char MidiFile[152];            // not stored in the settings file
+    char PatchConfigFile[128];     // at most 79 characters read from the settings file
+    char ProgramName[128][30];     // up to 29 characters
+    char ProgramInst[128][128];    // path, at most 79 characters read or edited
+    char DrumInst[6][128];         // drum kits 0 to 5
+    int16_t ModSens[128];          // 0..4
+    int16_t Channels;              // 0 = Auto; 2..32; negative only during a conversion
+    int16_t Quantize;              // 0 = 1/64, 1 = 1/32, 2 = 1/16
+    int16_t Tempo;                 // convert tempo changes
+    int16_t RoundDown;             // 1 = round event times down
+    int16_t DrumChan;              // 0..16, 0 = none; belongs to the patch set
+    int16_t Optimization;          // OptimizationBits
+    int16_t Hold;
+    int16_t Pan;
+    int16_t Volume;
+    int16_t Expression;
+    int16_t Pitch;
+    int16_t Modulation;
+    int16_t IgnoreZeroVol;
+    int16_t HoldDrums;
+    int16_t PitchRange;            // 1..12 semitones
+    int16_t ChanOff[16];           // 1 = MIDI channel switched off
+    int16_t DefVolume;             // 1..127
+    int16_t DefExpression;         // 1..127
+    int16_t DefTempo;              // 10..300 BPM
+    int16_t VolumeBoost;           // 0..100 percent
+    int16_t Resample;              // 25..100 percent
+    uint32_t ChanMask[16];         // bit i = XM channel i allowed for this MIDI channel
+};
+
+// A zero-filled record, as the main window allocates it before loading.
+Settings zeroSettings();
+// The defaults of a first start without a settings file and without a patch set.
+Settings defaultSettings();
+
+// Copies text into a fixed-size field, cutting at maxChars characters and
+// always terminating within the field.
+template <size_t N>
+void setText(char (&field)[N], const std::string& text, size_t maxChars = N - 1) {
+    size_t n = text.size();
+    if (n > maxChars) n = maxChars;
+    if (n > N - 1) n = N - 1;
+    for (size_t i = 0; i < n; ++i) field[i] = text[i];
+    field[n] = '\0';
+}
+
+// The process-wide reference to the record in use on this thread.
+Settings& currentSettings();
+void setCurrentSettings(Settings* s);
+
+} // namespace korven
