@@ -12,17 +12,30 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     return *this;
 }
 
+namespace {
+const char* fopenMode(BinaryFile::Mode mode) {
+    switch (mode) {
+    case BinaryFile::Mode::Read: return "rb";
+    case BinaryFile::Mode::Write: return "r+b";
+    case BinaryFile::Mode::ReadWrite: return "r+b";
+    case BinaryFile::Mode::Create: return "w+b";
+    }
+    return "rb";
+}
+} // namespace
+
 bool BinaryFile::open(const std::string& path, Mode mode) {
     close();
     failed_ = false;
-    const char* m = "rb";
-    switch (mode) {
-    case Mode::Read: m = "rb"; break;
-    case Mode::Write: m = "r+b"; break;
-    case Mode::ReadWrite: m = "r+b"; break;
-    case Mode::Create: m = "w+b"; break;
-    }
-    f_ = std::fopen(path.c_str(), m);
+    f_ = std::fopen(path.c_str(), fopenMode(mode));
+    return f_ != nullptr;
+}
+
+bool BinaryFile::adoptDescriptor(int fd, Mode mode) {
+    close();
+    failed_ = false;
+    // fdopen never truncates, so Create behaves as ReadWrite here.
+    f_ = ::fdopen(fd, mode == Mode::Create ? "r+b" : fopenMode(mode));
     return f_ != nullptr;
 }
 

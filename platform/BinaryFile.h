@@ -28,6 +28,9 @@ public:
     // Create truncates or creates the file for writing; Write opens an existing
     // file for writing without truncating it.
     bool open(const std::string& path, Mode mode);
+    // Takes over a descriptor that is already open (a file made by mkstemp);
+    // closing this object closes the descriptor. False leaves fd open.
+    bool adoptDescriptor(int fd, Mode mode);
     void close();
     bool isOpen() const { return f_ != nullptr; }
 

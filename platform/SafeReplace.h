@@ -1,0 +1,76 @@
+// Replacing a user's file without ever leaving a truncated or half-written
+// file behind: the new content goes to a temporary file in the same directory,
+// is flushed and synced, and is then renamed over the original in one step.
+// On any failure the temporary file is deleted and the original is untouched.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "BinaryFile.h"
+#include "TempFile.h"
+
+namespace korven {
+
+// Why a replace failed, so that each caller can show its own message.
+enum class ReplaceStatus {
+    Ok,
+    TargetNotWritable, // the file exists and may not be written (read-only)
+    TempCreateFailed,  // no temporary file could be created beside the target
+    WriteFailed,       // a write, flush, sync or close of the temporary failed (disk full, size limit)
+    RenameFailed,      // the temporary could not be renamed over the target
+};
+
+// A short English description, for logs and the command line.
+const char* replaceStatusText(ReplaceStatus status);
+
+// Streams new content for one file. Create it with the target's path, write
+// through file(), then commit(); an object destroyed without commit() discards
+// the new content.
+class SafeReplace {
+public:
+    // Creates the temporary file beside the target. A symbolic link as target
+    // is followed, so the file it points to is replaced and the link stays.
+    explicit SafeReplace(const std::string& targetPath);
+    ~SafeReplace() { discard(); }
+    SafeReplace(const SafeReplace&) = delete;
+    SafeReplace& operator=(const SafeReplace&) = delete;
+
+    // True while the temporary file is open for writing.
+    bool isOpen() const { return temp_.isOpen(); }
+    BinaryFile& file() { return temp_.file(); }
+    // The file that commit() replaces (symbolic links resolved).
+    const std::string& targetPath() const { return target_; }
+    const std::string& tempPath() const { return temp_.path(); }
+    // The status so far: TargetNotWritable or TempCreateFailed right after
+    // construction, the result once committed.
+    ReplaceStatus status() const { return status_; }
+    // errno of the failure (0 when none).
+    int error() const { return error_; }
+
+    // Flushes, syncs and closes the temporary file, gives it the target's
+    // permissions (or those of a newly created file) and renames it over the
+    // target. On failure the temporary file is deleted. Once committed or
+    // discarded, it does nothing more and returns status().
+    ReplaceStatus commit();
+    // Deletes the temporary file; the target stays as it was.
+    void discard();
+
+private:
+    ReplaceStatus fail(ReplaceStatus status);
+
+    std::string target_;
+    TempFile temp_;
+    ReplaceStatus status_ = ReplaceStatus::Ok;
+    int error_ = 0;
+    bool done_ = false;
+};
+
+// Replaces (or creates) path with exactly these bytes.
+ReplaceStatus writeFileSafely(const std::string& path, const void* data, size_t size);
+inline ReplaceStatus writeFileSafely(const std::string& path, std::string_view bytes) {
+    return writeFileSafely(path, bytes.data(), bytes.size());
+}
+
+} // namespace korven

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/SafeReplace.h"
+#include "platform/TempFile.h"
+#include "support/TempDir.h"
+
+using namespace korven;
+using korven::test::readTextFile;
+using korven::test::TempDir;
+using korven::test::writeTextFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> tempFilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("QZT", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+struct UmaskGuard {
+    mode_t previous;
+    explicit UmaskGuard(mode_t m) : previous(::umask(m)) {}
+    ~UmaskGuard() { ::umask(previous); }
+};
+
+} // namespace
+
+TEST(TempFile, CreatesUniqueFilesStartingWithQztInTheDirectory) {
+    TempDir dir;
+    TempFile a, b;
+    ASSERT_TRUE(a.create(dir.path().string()));
+    ASSERT_TRUE(b.create(dir.path().string()));
+    EXPECT_NE(a.path(), b.path());
+    EXPECT_EQ(fs::path(a.path()).parent_path(), dir.path());
+    EXPECT_EQ(fs::path(a.path()).filename().string().rfind("QZT", 0), 0u);
+    EXPECT_EQ(modeOf(a.path()), 0600u);
+    ASSERT_TRUE(a.file().writeAll("abc", 3));
+    EXPECT_TRUE(a.sync());
+    EXPECT_EQ(readTextFile(a.path()), "abc");
+    std::string kept = b.path();
+    b.keep();
+    a.remove();
+    EXPECT_EQ(tempFilesIn(dir.path()), std::vector<std::string>{fs::path(kept).filename().string()});
+    {
+        TempFile scoped;
+        ASSERT_TRUE(scoped.create(dir.path().string()));
+        EXPECT_EQ(tempFilesIn(dir.path()).size(), 2u);
+    }
+    EXPECT_EQ(tempFilesIn(dir.path()).size(), 1u); // removed on destruction, the kept one stays
+}
+
+TEST(TempFile, FailsInAMissingDirectory) {
+    TempDir dir;
+    TempFile t;
+    EXPECT_FALSE(t.create(dir.file("no/such/dir")));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(t.isOpen());
+    EXPECT_TRUE(t.path().empty());
+}
+
+TEST(WriteFileSafely, CreatesANewFileWithTheUsualPermissions) {
+    TempDir dir;
+    UmaskGuard mask(022);
+    std::string path = dir.file("out.xm");
+    EXPECT_EQ(writeFileSafely(path, "new content"), ReplaceStatus::Ok);
+    EXPECT_EQ(readTextFile(path), "new content");
+    EXPECT_EQ(modeOf(path), 0644u);
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+
+TEST(WriteFileSafely, ReplacesAndKeepsThePermissions) {
+    TempDir dir;
+    std::string path = dir.file("KORVEN.INI");
+    writeTextFile(path, "a much longer original content");
+    ::chmod(path.c_str(), 0640);
+    EXPECT_EQ(writeFileSafely(path, "short"), ReplaceStatus::Ok);
+    EXPECT_EQ(readTextFile(path), "short");
+    EXPECT_EQ(modeOf(path), 0640u);
+    EXPECT_EQ(writeFileSafely(path, ""), ReplaceStatus::Ok);
+    EXPECT_EQ(readTextFile(path), "");
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+
+TEST(WriteFileSafely, MissingDirectoryCannotCreateTheTemporary) {
+    TempDir dir;
+    EXPECT_EQ(writeFileSafely(dir.file("gone/KORVEN.INI"), "x"), ReplaceStatus::TempCreateFailed);
+}
+
+TEST(WriteFileSafely, FailedRenameRemovesTheTemporary) {
+    TempDir dir;
+    std::string target = dir.file("taken");
+    fs::create_directory(target);
+    writeTextFile(dir.file("taken/inside"), "keep me");
+    SafeReplace replace(target);
+    ASSERT_TRUE(replace.isOpen());
+    replace.file().writeAll("x", 1);
+    EXPECT_EQ(replace.commit(), ReplaceStatus::RenameFailed);
+    EXPECT_NE(replace.error(), 0);
+    EXPECT_EQ(readTextFile(dir.file("taken/inside")), "keep me");
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+
+TEST(WriteFileSafely, ReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    TempDir dir;
+    std::string path = dir.file("locked.kvp");
+    writeTextFile(path, "original");
+    ::chmod(path.c_str(), 0444);
+    EXPECT_EQ(writeFileSafely(path, "new"), ReplaceStatus::TargetNotWritable);
+    EXPECT_EQ(readTextFile(path), "original");
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+
+// A file-size limit makes the write of the temporary fail part-way, as a full
+// disk would. It is set in a child process so the test runner keeps no limit.
+TEST(WriteFileSafely, ShortWriteLeavesTheOriginalIntact) {
+    TempDir dir;
+    std::string path = dir.file("song.xm");
+    writeTextFile(path, "the original module");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string big(100000, 'x');
+        _exit(int(writeFileSafely(path, big)));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), int(ReplaceStatus::WriteFailed));
+    EXPECT_EQ(readTextFile(path), "the original module");
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+
+TEST(SafeReplace, StreamedContentReplacesOnlyOnCommit) {
+    TempDir dir;
+    std::string path = dir.file("drums.xi");
+    writeTextFile(path, "old");
+    {
+        SafeReplace replace(path);
+        ASSERT_TRUE(replace.isOpen());
+        EXPECT_EQ(fs::path(replace.tempPath()).parent_path(), dir.path());
+        replace.file().writeAll("half", 4);
+        EXPECT_EQ(readTextFile(path), "old");
+    } // destroyed without commit
+    EXPECT_EQ(readTextFile(path), "old");
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+
+    SafeReplace discarded(path);
+    discarded.file().writeAll("gone", 4);
+    discarded.discard();
+    EXPECT_EQ(readTextFile(path), "old");
+
+    SafeReplace replace(path);
+    replace.file().writeAll("new ", 4);
+    replace.file().writeAll("data", 4);
+    EXPECT_EQ(replace.commit(), ReplaceStatus::Ok);
+    EXPECT_EQ(readTextFile(path), "new data");
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+
+TEST(SafeReplace, SymbolicLinkIsFollowedAndKept) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    std::string real = dir.file("real/KORVEN.INI");
+    writeTextFile(real, "old");
+    std::string link = dir.file("KORVEN.INI");
+    fs::create_symlink("real/KORVEN.INI", link);
+    EXPECT_EQ(writeFileSafely(link, "new"), ReplaceStatus::Ok);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readTextFile(real), "new");
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+    EXPECT_TRUE(tempFilesIn(dir.path() / "real").empty());
+}
