@@ -1,0 +1,242 @@
+#include "IniFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include "BinaryFile.h"
+
+namespace korven {
+
+namespace {
+
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+// White space as the C locale defines it; a line's own LF never reaches here.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The form in which names are compared: trimmed, ASCII lower case.
+std::string fold(std::string_view name) {
+    std::string_view t = trim(name);
+    std::string out(t);
+    for (char& c : out) c = foldAscii(c);
+    return out;
+}
+
+bool isBlankLine(std::string_view body) { return trim(body).empty(); }
+
+enum class LineKind { Other, Header, Key };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name;               // section or key name, trimmed
+    size_t valueBegin = 0, valueEnd = 0; // trimmed value within the body
+};
+
+ParsedLine parseHeader(std::string_view body, size_t open) {
+    ParsedLine p;
+    size_t close = body.find(']', open + 1);
+    if (close == std::string_view::npos) return p; // kept as an unknown line
+    p.kind = LineKind::Header;
+    p.name = trim(body.substr(open + 1, close - open - 1));
+    return p;
+}
+
+ParsedLine parseKey(std::string_view body, size_t start) {
+    ParsedLine p;
+    size_t eq = body.find('=', start);
+    if (eq == std::string_view::npos) return p;
+    std::string_view key = trim(body.substr(start, eq - start));
+    if (key.empty()) return p;
+    p.kind = LineKind::Key;
+    p.name = key;
+    size_t b = eq + 1, e = body.size();
+    while (b < e && isBlank(body[b])) ++b;
+    while (e > b && isBlank(body[e - 1])) --e;
+    p.valueBegin = b;
+    p.valueEnd = e;
+    return p;
+}
+
+ParsedLine parseLine(std::string_view body) {
+    size_t start = 0;
+    while (start < body.size() && isBlank(body[start])) ++start;
+    if (start == body.size() || body[start] == ';') return {};
+    if (body[start] == '[') return parseHeader(body, start);
+    return parseKey(body, start);
+}
+
+bool hasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }
+
+} // namespace
+
+int32_t parseProfileInt(std::string_view value) {
+    uint32_t n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') break;
+        n = n * 10u + uint32_t(c - '0'); // wraps modulo 2^32 by design
+    }
+    return int32_t(n);
+}
+
+IniFile IniFile::fromText(std::string_view bytes) {
+    IniFile ini;
+    if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom) {
+        ini.bom_ = Utf8Bom;
+        bytes.remove_prefix(Utf8Bom.size());
+    }
+    bool eolKnown = false;
+    while (!bytes.empty()) {
+        size_t nl = bytes.find('\n');
+        std::string_view piece = nl == bytes.npos ? bytes : bytes.substr(0, nl);
+        std::string_view eol;
+        if (nl != bytes.npos) {
+            bool crlf = !piece.empty() && piece.back() == '\r';
+            if (crlf) piece.remove_suffix(1);
+            eol = crlf ? "\r\n" : "\n";
+            if (!eolKnown) {
+                ini.eol_ = eol;
+                eolKnown = true;
+            }
+        }
+        ini.addLine(piece, eol);
+        bytes.remove_prefix(nl == bytes.npos ? bytes.size() : nl + 1);
+    }
+    return ini;
+}
+
+void IniFile::addLine(std::string_view body, std::string_view eol) {
+    ParsedLine p = parseLine(body);
+    if (p.kind == LineKind::Header) {
+        sectionIndex_.try_emplace(fold(p.name), sections_.size());
+        sections_.emplace_back();
+    }
+    Section& s = sections_.back();
+    if (p.kind == LineKind::Key && sections_.size() > 1) s.keys.try_emplace(fold(p.name), s.lines.size());
+    s.lines.push_back(Line{std::string(body), std::string(eol), p.valueBegin, p.valueEnd});
+}
+
+IniFile::LoadStatus IniFile::load(const std::string& path) {
+    *this = IniFile();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? LoadStatus::Absent : LoadStatus::Unreadable;
+    // A directory or device is never read as a profile (its size is meaningless).
+    if (!S_ISREG(st.st_mode)) return LoadStatus::Unreadable;
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes)) return LoadStatus::Unreadable;
+    *this = fromText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return LoadStatus::Loaded;
+}
+
+std::string IniFile::text() const {
+    std::string out = bom_;
+    for (const Section& s : sections_) {
+        for (const Line& l : s.lines) {
+            out += l.body;
+            out += l.eol;
+        }
+    }
+    return out;
+}
+
+ReplaceStatus IniFile::save(const std::string& path) const { return writeFileSafely(path, text()); }
+
+bool IniFile::hasSection(std::string_view section) const { return sectionIndex_.count(fold(section)) != 0; }
+
+const IniFile::Line* IniFile::findKey(std::string_view section, std::string_view key) const {
+    auto sec = sectionIndex_.find(fold(section));
+    if (sec == sectionIndex_.end()) return nullptr;
+    const Section& s = sections_[sec->second];
+    auto k = s.keys.find(fold(key));
+    return k == s.keys.end() ? nullptr : &s.lines[k->second];
+}
+
+std::optional<std::string_view> IniFile::value(std::string_view section, std::string_view key) const {
+    const Line* l = findKey(section, key);
+    if (!l) return std::nullopt;
+    return std::string_view(l->body).substr(l->valueBegin, l->valueEnd - l->valueBegin);
+}
+
+std::string IniFile::getString(std::string_view section, std::string_view key, std::string_view fallback,
+                               size_t maxChars) const {
+    std::string_view v = value(section, key).value_or(fallback);
+    return std::string(v.substr(0, maxChars));
+}
+
+int32_t IniFile::getInt(std::string_view section, std::string_view key, int32_t fallback) const {
+    std::optional<std::string_view> v = value(section, key);
+    return v ? parseProfileInt(*v) : fallback;
+}
+
+void IniFile::terminateLastLine() {
+    for (auto s = sections_.rbegin(); s != sections_.rend(); ++s) {
+        if (s->lines.empty()) continue;
+        if (s->lines.back().eol.empty()) s->lines.back().eol = eol_;
+        return;
+    }
+}
+
+IniFile::Section& IniFile::sectionForWrite(std::string_view section) {
+    auto found = sectionIndex_.find(fold(section));
+    if (found != sectionIndex_.end()) return sections_[found->second];
+    terminateLastLine();
+    // Only an empty file has a last section without lines (a header line
+    // starts every other section).
+    Section& last = sections_.back();
+    if (!last.lines.empty() && !isBlankLine(last.lines.back().body)) last.lines.push_back(Line{"", eol_});
+    addLine("[" + std::string(section) + "]", eol_);
+    return sections_.back();
+}
+
+bool IniFile::setString(std::string_view section, std::string_view key, std::string_view value) {
+    std::string_view k = trim(key);
+    if (k.empty() || k.front() == ';' || k.front() == '[' || k.find('=') != k.npos) return false;
+    if (section.find(']') != section.npos) return false;
+    if (hasLineBreakOrNul(section) || hasLineBreakOrNul(key) || hasLineBreakOrNul(value)) return false;
+
+    Section& s = sectionForWrite(section);
+    std::string folded = fold(key);
+    auto existing = s.keys.find(folded);
+    if (existing != s.keys.end()) {
+        Line& l = s.lines[existing->second];
+        if (std::string_view(l.body).substr(l.valueBegin, l.valueEnd - l.valueBegin) == value) return true;
+        // Keep the spacing after "=" that the old value had.
+        size_t keep = l.valueBegin < l.valueEnd ? l.valueBegin : l.body.find('=') + 1;
+        l.body.resize(keep);
+        l.body += value;
+        ParsedLine p = parseLine(l.body);
+        l.valueBegin = p.valueBegin;
+        l.valueEnd = p.valueEnd;
+        return true;
+    }
+    // After the section's last non-blank line, so that blank lines that
+    // separate it from the next section stay after it.
+    size_t pos = s.lines.size();
+    while (pos > 0 && isBlankLine(s.lines[pos - 1].body)) --pos;
+    if (pos > 0 && s.lines[pos - 1].eol.empty()) s.lines[pos - 1].eol = eol_;
+    std::string body = std::string(k) + "=" + std::string(value);
+    ParsedLine p = parseLine(body);
+    s.lines.insert(s.lines.begin() + std::ptrdiff_t(pos), Line{body, eol_, p.valueBegin, p.valueEnd});
+    // Only blank lines follow pos, so no indexed key moved.
+    s.keys.emplace(std::move(folded), pos);
+    return true;
+}
+
+bool IniFile::setInt(std::string_view section, std::string_view key, int32_t value) {
+    char buf[16];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof(buf), value);
+    (void)ec; // 16 characters always hold an int32_t
+    return setString(section, key, std::string_view(buf, size_t(end - buf)));
+}
+
+} // namespace korven
