@@ -112,6 +112,28 @@ public:
 private:
     friend class MidiTrackReader;
 
+    // Controller kinds of which only the last value per row and track is kept.
+    enum ThinnedKind { ThinPitch, ThinPan, ThinModulation, ThinHold, ThinnedKinds };
+    struct ThinnedSlot {
+        uint32_t event = kNoEvent; // the last stored event of this kind and channel
+        uint32_t block = 0;
+        uint32_t row = 0;
+    };
+
+    // Settings.Quantize as a shift count (0 = 1/64, 1 = 1/32, 2 = 1/16).
+    unsigned quantizeShift() const;
+    bool readHeader(const uint8_t* data, size_t size);
+    void resetStore();
+    void finishLoad();
+    // Forgets what the previous track left: thinning references, parameter selection.
+    void beginTrack();
+    // Creates the blocks up to block (never beyond kMaxStoredBlocks).
+    void reachBlock(uint32_t block);
+    // Filters, counts, thins and stores one event (channel 0: tempo).
+    void AddEvent(uint32_t block, uint32_t row, uint8_t channel, uint8_t kind, uint8_t data1, uint8_t data2);
+    // Appends at the end of the row's list; kNoEvent when the block is not stored.
+    uint32_t appendEvent(uint32_t block, uint32_t row, uint8_t kindChannel, uint8_t data1, uint8_t data2);
+
     Settings& settings_;
     std::vector<RowBlock> blocks_;
     std::vector<MidiEvent> events_;
@@ -120,6 +142,9 @@ private:
     int16_t division_ = 0;
     uint32_t ticksPerBlock_ = 0;
     uint32_t maxTrackTicks_ = 0;
+    ThinnedSlot thinned_[ThinnedKinds][16];
+    uint16_t rpnNumber_ = 0;
+    uint16_t rpnSelected_ = 0;
 };
 
 // Text of MidiError, in a buffer valid until the next call on this thread.

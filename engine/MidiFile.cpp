@@ -1,0 +1,130 @@
+#include "MidiFile.h"
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+
+#include "MidiTrackReader.h"
+#include "platform/BinaryFile.h"
+#include "platform/Progress.h"
+
+namespace korven {
+
+namespace {
+
+constexpr size_t kHeaderSize = 14;
+
+// Reads the whole file; 0 on success, else the MidiError code.
+int16_t readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return MidiErrOpen;
+    BinaryFile file(path, BinaryFile::Mode::Read);
+    if (!file.isOpen()) return MidiErrOpen;
+    int64_t size = file.size();
+    if (size < 0) return MidiErrOpen;
+    try {
+        bytes.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        return MidiErrMemory;
+    } catch (const std::length_error&) {
+        return MidiErrMemory;
+    }
+    // A file that shrank while being read is parsed as far as it goes.
+    bytes.resize(file.read(bytes.data(), bytes.size()));
+    return 0;
+}
+
+} // namespace
+
+MIDIfile::MIDIfile(Settings& settings) : settings_(settings) {}
+
+unsigned MIDIfile::quantizeShift() const {
+    // Only 0 to 2 are offered; anything else still gives well-defined shifts.
+    int16_t q = settings_.Quantize;
+    return q < 0 ? 0u : q > 15 ? 15u : unsigned(q);
+}
+
+int MIDIfile::Load() {
+    const char* path = settings_.MidiFile;
+    std::string fileName(path, strnlen(path, sizeof(settings_.MidiFile)));
+    std::vector<uint8_t> bytes;
+    if (int16_t code = readFileBytes(fileName, bytes)) {
+        MidiError = code;
+        return 0;
+    }
+    return LoadFromMemory(bytes.data(), bytes.size());
+}
+
+int MIDIfile::LoadFromMemory(const uint8_t* data, size_t size) {
+    info = MidiFileInfo{};
+    if (!readHeader(data, size)) return 0;
+    try {
+        // The 16-bit total wraps for files of 512 KB and more, as it always has:
+        // the bar then shows nothing useful, but nothing divides by it unchecked.
+        ProgInt progress(int16_t(uint16_t(size >> 4)), "Loading MIDI File");
+        resetStore();
+        MidiMemoryCursor cursor(data, size);
+        cursor.skip(kHeaderSize);
+        MidiTrackReader reader(*this, cursor, progress);
+        while (reader.ReadTrack()) {
+        }
+    } catch (const std::bad_alloc&) {
+        MidiError = MidiErrMemory;
+        return 0;
+    }
+    if (MidiError != MidiErrAllTracksRead) return 0;
+    finishLoad();
+    return 1;
+}
+
+bool MIDIfile::readHeader(const uint8_t* data, size_t size) {
+    if (size < 4 || std::memcmp(data, "MThd", 4) != 0) {
+        MidiError = MidiErrNotMidi;
+        return false;
+    }
+    if (size < kHeaderSize) {
+        MidiError = MidiErrEndOfFile;
+        return false;
+    }
+    // Bytes 4 to 7, the header length, are not used: the first track follows at once.
+    uint16_t format = readBe16(data + 8);
+    if (format >= 2) {
+        MidiError = MidiErrFormat;
+        MidiErrorFormat = format;
+        return false;
+    }
+    info.format = format;
+    info.tracks = readBe16(data + 10);
+    division_ = int16_t(readBe16(data + 12));
+    // A 16-bit product, as the block length has always been computed.
+    uint16_t blockTicks = uint16_t((4u << quantizeShift()) * uint16_t(division_));
+    uint16_t barTicks = uint16_t(4u * uint16_t(division_));
+    ticksPerBlock_ = blockTicks;
+    // SMPTE time code (bit 15) has no quarter note; a zero block or bar
+    // length has no row grid at all.
+    if (division_ < 0 || blockTicks == 0 || barTicks == 0) {
+        MidiError = MidiErrDivision;
+        return false;
+    }
+    return true;
+}
+
+void MIDIfile::resetStore() {
+    blocks_.clear();
+    events_.clear();
+    blockCount = 0;
+    tracksRead_ = 0;
+    channelMask_ = 0;
+    maxTrackTicks_ = 0;
+    reachBlock(0);
+}
+
+void MIDIfile::finishLoad() {
+    uint16_t barTicks = uint16_t(4u * uint16_t(division_));
+    info.bars = uint16_t(maxTrackTicks_ / barTicks + 1);
+    info.channels = uint16_t(std::popcount(channelMask_));
+}
+
+} // namespace korven

@@ -1,0 +1,215 @@
+// Where events land on the row grid, what tempo events store, how many
+// blocks a file makes, and which time divisions are refused.
+#include <gtest/gtest.h>
+
+#include "MidiFileTestSupport.h"
+
+using namespace korven;
+using namespace korven::test;
+
+namespace {
+
+struct GridCase {
+    const char* what;
+    uint16_t division;
+    int16_t quantize;
+    bool roundDown;
+    uint32_t tick;
+    uint32_t ticksPerBlock;
+    uint32_t block;
+    int row;
+};
+
+class MidiQuantise : public ::testing::TestWithParam<GridCase> {};
+
+} // namespace
+
+TEST_P(MidiQuantise, PutsTheEventOnItsRow) {
+    const GridCase& c = GetParam();
+    MidiWriter midi(c.division);
+    midi.track().at(c.tick).noteOn(1, 60, 100);
+    Settings s = keepEverything();
+    s.Quantize = c.quantize;
+    s.RoundDown = c.roundDown;
+    auto loaded = load(midi, s);
+    ASSERT_EQ(loaded->result, 1) << c.what << ": " << MidiErrorText();
+    EXPECT_EQ(loaded->file->ticksPerBlock(), c.ticksPerBlock) << c.what;
+    ASSERT_EQ(loaded->events().size(), 1u) << c.what;
+    EXPECT_EQ(loaded->events()[0].block, c.block) << c.what;
+    EXPECT_EQ(loaded->events()[0].row, c.row) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, MidiQuantise,
+    ::testing::Values(
+        // 1/16 at 96 ticks: a block is 1536 ticks, a row 24; half a row rounds up.
+        GridCase{"96 at 1/16, tick 11", 96, 2, false, 11, 1536, 0, 0},
+        GridCase{"96 at 1/16, tick 12", 96, 2, false, 12, 1536, 0, 1},
+        GridCase{"96 at 1/16, last tick of the block", 96, 2, false, 1524, 1536, 1, 0},
+        GridCase{"96 at 1/16 rounding down, tick 23", 96, 2, true, 23, 1536, 0, 0},
+        GridCase{"96 at 1/16 rounding down, tick 24", 96, 2, true, 24, 1536, 0, 1},
+        GridCase{"96 at 1/16 rounding down, tick 1535", 96, 2, true, 1535, 1536, 0, 63},
+        // 1/64 at 480 ticks: one 4/4 bar per block, a row is 30 ticks, half is 15.
+        GridCase{"480 at 1/64, tick 14", 480, 0, false, 14, 1920, 0, 0},
+        GridCase{"480 at 1/64, tick 15", 480, 0, false, 15, 1920, 0, 1},
+        GridCase{"480 at 1/64, second bar", 480, 0, false, 1920, 1920, 1, 0},
+        // 1/16 at 480 ticks: four bars per block.
+        GridCase{"480 at 1/16, second bar", 480, 2, false, 1920, 7680, 0, 16},
+        GridCase{"480 at 1/16, fifth bar", 480, 2, false, 7680, 7680, 1, 0},
+        GridCase{"480 at 1/32, third beat", 480, 1, false, 960, 3840, 0, 16},
+        // The block length is a 16-bit product: 4 x 30000 = 120000 wraps to 54464.
+        GridCase{"30000 at 1/64 wraps the block length", 30000, 0, false, 54464, 54464, 1, 0}));
+
+TEST(MidiQuantise, BarsCountTheLongestTrack) {
+    struct Case { uint32_t endTick; uint16_t bars; };
+    const Case cases[] = {{0, 1}, {383, 1}, {384, 2}, {1151, 3}, {1152, 4}};
+    for (const Case& c : cases) {
+        MidiWriter midi(96);
+        midi.track().at(100);
+        midi.track().at(c.endTick);
+        auto loaded = load(midi);
+        ASSERT_EQ(loaded->result, 1);
+        EXPECT_EQ(loaded->file->info.bars, c.bars) << c.endTick;
+        EXPECT_EQ(loaded->file->maxTrackTicks(), std::max<uint32_t>(100, c.endTick));
+    }
+}
+
+namespace {
+
+struct TempoCase {
+    int16_t quantize;
+    uint32_t microseconds;
+    uint32_t rowsPerMinute; // as stored: 16 bits
+};
+
+} // namespace
+
+TEST(MidiTempo, StoresRowsPerMinute) {
+    const TempoCase cases[] = {
+        {0, 500000, 1920}, {1, 500000, 960}, {2, 500000, 480},
+        {0, 1000000, 960}, {2, 333333, 720},
+        // 960000000 rows per minute keeps only its low 16 bits (0x3938'7000).
+        {0, 1, 0x7000},
+    };
+    for (const TempoCase& c : cases) {
+        MidiWriter midi(96);
+        midi.track().tempo(c.microseconds);
+        Settings s = keepEverything();
+        s.Quantize = c.quantize;
+        auto loaded = load(midi, s);
+        ASSERT_EQ(loaded->result, 1);
+        ASSERT_EQ(loaded->events().size(), 1u);
+        StoredEvent e = loaded->events()[0];
+        EXPECT_EQ(e.kind, KindTempo);
+        EXPECT_EQ(loaded->file->events()[0].kindChannel, 0x70) << "tempo events carry no channel";
+        EXPECT_EQ(uint32_t(e.data1 << 8 | e.data2), c.rowsPerMinute) << c.microseconds << " at " << c.quantize;
+        EXPECT_EQ(loaded->file->info.tempo, 1);
+        EXPECT_EQ(loaded->file->channelMask(), 0);
+    }
+}
+
+TEST(MidiTempo, ZeroTempoIsIgnoredAndTheTrackReadsOn) {
+    MidiWriter midi(96);
+    midi.track().tempo(0).wait(96).tempo(500000).noteOn(1, 60, 1);
+    auto loaded = load(midi);
+    ASSERT_EQ(loaded->result, 1);
+    auto events = loaded->events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, KindTempo);
+    EXPECT_EQ(events[0].row, 16);
+    EXPECT_EQ(loaded->file->info.tempo, 1);
+}
+
+TEST(MidiTempo, ReadsThreeBytesWhateverTheStatedLength) {
+    MidiWriter midi(96);
+    // Length 0, yet the next three bytes are taken as the tempo.
+    midi.track().raw({0x00, 0xFF, 0x51, 0x00, 0x07, 0xA1, 0x20}).noteOn(1, 60, 1);
+    auto loaded = load(midi);
+    ASSERT_EQ(loaded->result, 1);
+    ASSERT_EQ(loaded->events().size(), 2u);
+    EXPECT_EQ(loaded->events()[0].data1 << 8 | loaded->events()[0].data2, 1920);
+}
+
+TEST(MidiBlocks, AreCreatedUpToTheLastEventOfAnyKind) {
+    MidiWriter midi(96); // 384 ticks per block at 1/64
+    midi.track().noteOn(1, 60, 1).at(384 * 2 + 10).text("late text");
+    auto loaded = load(midi);
+    ASSERT_EQ(loaded->result, 1);
+    EXPECT_EQ(loaded->file->blockCount, 3);
+}
+
+TEST(MidiBlocks, StopAtTheCapButTheCountReachesIt) {
+    struct Case { const char* what; uint32_t lateTick; };
+    const Case cases[] = {
+        {"block 256 exactly", 384u * 256},
+        {"block 300", 384u * 300},
+        {"largest delta", 0x0FFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        MidiWriter midi(96);
+        midi.track().at(384).noteOn(1, 60, 1).at(c.lateTick).noteOn(2, 61, 1).pitchWheel(2, 8192);
+        auto loaded = load(midi);
+        ASSERT_EQ(loaded->result, 1) << c.what;
+        EXPECT_EQ(loaded->file->blockCount, kMaxStoredBlocks) << c.what;
+        ASSERT_EQ(loaded->events().size(), 1u) << c.what;
+        EXPECT_EQ(loaded->events()[0].block, 1u);
+        EXPECT_EQ(loaded->file->info.notes, 2) << "late events are still counted";
+        EXPECT_EQ(loaded->file->info.pitch, 1);
+    }
+}
+
+TEST(MidiBlocks, LastStoredBlockStillTakesEvents) {
+    MidiWriter midi(96);
+    midi.track().at(384 * 255 + 383 - 3).noteOn(1, 60, 1);
+    auto loaded = load(midi);
+    ASSERT_EQ(loaded->result, 1);
+    EXPECT_EQ(loaded->file->blockCount, 256);
+    ASSERT_EQ(loaded->events().size(), 1u);
+    EXPECT_EQ(loaded->events()[0], (StoredEvent{255, 63, KindNoteOn, 1, 60, 1}));
+}
+
+TEST(MidiBlocks, AnEndOfTrackFarAwayReachesTheCapAlone) {
+    MidiWriter midi(96);
+    midi.track().at(0x0FFFFFFF);
+    auto loaded = load(midi);
+    ASSERT_EQ(loaded->result, 1);
+    EXPECT_EQ(loaded->file->blockCount, 256);
+    EXPECT_TRUE(loaded->events().empty());
+}
+
+namespace {
+
+struct DivisionCase {
+    const char* what;
+    uint16_t division;
+    int16_t quantize;
+    bool accepted;
+};
+
+} // namespace
+
+TEST(MidiDivision, RefusesDivisionsWithoutARowGrid) {
+    const DivisionCase cases[] = {
+        {"division 0", 0, 0, false},
+        {"SMPTE 25 fps, 40 ticks per frame", 0xE728, 0, false},
+        {"bit 15 alone", 0x8000, 2, false},
+        {"16384 makes a zero block at 1/64", 16384, 0, false},
+        {"8192 makes a zero block at 1/32", 8192, 1, false},
+        {"4096 makes a zero block at 1/16", 4096, 2, false},
+        {"8192 still works at 1/64", 8192, 0, true},
+        {"largest division at 1/64", 32767, 0, true},
+        {"1 tick per quarter", 1, 0, true},
+    };
+    for (const DivisionCase& c : cases) {
+        MidiWriter midi(c.division);
+        midi.track().noteOn(1, 60, 1).wait(1000).noteOff(1, 60);
+        Settings s = keepEverything();
+        s.Quantize = c.quantize;
+        auto loaded = load(midi, s);
+        EXPECT_EQ(loaded->result, c.accepted ? 1 : 0) << c.what;
+        if (!c.accepted) {
+            EXPECT_EQ(MidiError, MidiErrDivision) << c.what;
+            EXPECT_STREQ(MidiErrorText(), "The file uses a time division that KORVEN can't convert");
+        }
+    }
+}
