@@ -1,2 +1,0 @@
-// Placeholder translation unit until the instrument readers land.
-namespace korven {}

@@ -1,0 +1,49 @@
+// Patch set files (".kvp"): which instrument file plays each General MIDI
+// program, the modulation sensitivities, the drum channel and the six drum
+// XI files, in section "Patches" of a private-profile file.
+#pragma once
+
+#include <string>
+
+#include "platform/Messages.h"
+#include "platform/SafeReplace.h"
+#include "settings/Settings.h"
+
+namespace korven {
+
+inline constexpr const char* kPatchSection = "Patches";
+inline constexpr const char* kDefaultPatchFile = "gm.kvp";
+inline constexpr const char* kPatchFileFilter = "KORVEN patches (*.kvp)|*.kvp|";
+inline constexpr const char* kLoadPatchTitle = "Load KORVEN patch file";
+inline constexpr const char* kSavePatchTitle = "Save KORVEN patch file";
+inline constexpr const char* kPatchLoadErrorTitle = "Patch File Load Error";
+
+// The message for a patch set file that can't be opened.
+Message patchFileMissingMessage(const std::string& path);
+
+// Reads every key of the patch set from path into the record (the caller
+// has made sure the file exists). Missing keys take their defaults; a file
+// without a "Patches" section loads as an empty patch set.
+void ReadPatchSet(Settings& settings, const std::string& path);
+
+// Writes all 391 keys, programs first, keeping other keys and sections.
+ReplaceStatus WritePatchSet(const Settings& settings, const std::string& path);
+
+// The start-up load of the patch set named by PatchConfigFile. When that file
+// can't be opened and the name is not empty, reports it and empties
+// PatchConfigFile; the patch set fields then keep their values.
+void StartupPatchLoad(Settings& settings, const MessageCallback& report);
+
+// LOAD with the path the user chose: false (with the message reported and
+// nothing changed) when the file can't be opened.
+bool LoadPatchSetFile(Settings& settings, const std::string& chosenPath, const MessageCallback& report);
+
+// SAVE with the path the user chose: stores it in PatchConfigFile (lower case
+// where the filesystem folds case, ".kvp" appended when it has no dot at all)
+// and writes the patch set there.
+ReplaceStatus SavePatchSetFile(Settings& settings, const std::string& chosenPath);
+
+// The PatchConfigFile value that SAVE derives from a chosen path.
+std::string patchSavePath(const std::string& chosenPath);
+
+} // namespace korven

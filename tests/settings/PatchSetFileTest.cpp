@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/IniFile.h"
+#include "settings/PatchSetFile.h"
+#include "support/TempDir.h"
+
+using namespace korven;
+using korven::test::TempDir;
+
+namespace {
+
+std::vector<Message> collected;
+MessageCallback collect() {
+    collected.clear();
+    return [](const Message& m) { collected.push_back(m); };
+}
+
+Settings samplePatchSet() {
+    Settings s = defaultSettings();
+    for (int p = 0; p < 128; ++p) {
+        setText(s.ProgramName[p], "Program " + std::to_string(p));
+        setText(s.ProgramInst[p], "/inst/p" + std::to_string(p) + ".xi");
+        s.ModSens[p] = int16_t(p % 5);
+    }
+    s.DrumChan = 16;
+    for (int d = 0; d < 6; ++d) setText(s.DrumInst[d], "/drums/kit" + std::to_string(d) + ".xi");
+    return s;
+}
+
+// Section "Patches" key names in file order.
+std::vector<std::string> patchKeys(const std::string& text) {
+    std::vector<std::string> keys;
+    bool inPatches = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') { inPatches = line == "[Patches]"; continue; }
+        size_t eq = line.find('=');
+        if (inPatches && eq != std::string::npos) keys.push_back(line.substr(0, eq));
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST(PatchSetFile, SavedFileHolds391KeysInOrderAndLoadsBack) {
+    TempDir dir;
+    Settings saved = samplePatchSet();
+    setText(saved.ProgramName[3], ""); // empty texts are written too
+    std::string path = dir.file("set.kvp");
+    ASSERT_EQ(WritePatchSet(saved, path), ReplaceStatus::Ok);
+
+    std::vector<std::string> keys = patchKeys(korven::test::readTextFile(path));
+    ASSERT_EQ(keys.size(), 391u);
+    EXPECT_EQ(keys[0], "Name0");
+    EXPECT_EQ(keys[1], "Inst0");
+    EXPECT_EQ(keys[2], "ModSens0");
+    EXPECT_EQ(keys[383], "ModSens127");
+    EXPECT_EQ(keys[384], "DrumChan");
+    EXPECT_EQ(keys[385], "DrumInst1");
+    EXPECT_EQ(keys[390], "DrumInst6");
+
+    Settings loaded = defaultSettings();
+    ReadPatchSet(loaded, path);
+    for (int p = 0; p < 128; ++p) {
+        EXPECT_STREQ(loaded.ProgramName[p], saved.ProgramName[p]);
+        EXPECT_STREQ(loaded.ProgramInst[p], saved.ProgramInst[p]);
+        EXPECT_EQ(loaded.ModSens[p], saved.ModSens[p]);
+    }
+    EXPECT_EQ(loaded.DrumChan, 16);
+    for (int d = 0; d < 6; ++d) EXPECT_STREQ(loaded.DrumInst[d], saved.DrumInst[d]);
+}
+
+TEST(PatchSetFile, WritingKeepsOtherSectionsAndKeys) {
+    TempDir dir;
+    std::string path = dir.file("set.kvp");
+    korven::test::writeTextFile(path, "[Mine]\r\nKeep=1\r\n[Patches]\r\nComment=hello\r\nName0=old\r\n");
+    ASSERT_EQ(WritePatchSet(samplePatchSet(), path), ReplaceStatus::Ok);
+    IniFile ini;
+    ini.load(path);
+    EXPECT_EQ(ini.getString("Mine", "Keep", "", 79), "1");
+    EXPECT_EQ(ini.getString("Patches", "Comment", "", 79), "hello");
+    EXPECT_EQ(ini.getString("Patches", "Name0", "", 79), "Program 0");
+}
+
+TEST(PatchSetFile, ReadingAppliesDefaultsAndLengthLimits) {
+    TempDir dir;
+    struct Case { const char* text; int16_t drumChan; int16_t modSens0; const char* name0; size_t inst0Length; };
+    const std::string longPath(100, 'p');
+    const std::string text1 = "[Patches]\nDrumChan=0\nName0=" + std::string(40, 'n') + "\nInst0=" + longPath + "\n";
+    const Case cases[] = {
+        {text1.c_str(), 0, 2, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnn", 79}, // DrumChan 0 means none; cuts at 29 and 79
+        {"[Patches]\nModSens0=x\n", 10, 0, "", 0},                        // no digit reads 0
+        {"[Other]\nName0=x\n", 10, 2, "", 0},                               // no section: an empty set
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file("case.kvp");
+        korven::test::writeTextFile(path, c.text);
+        Settings s = samplePatchSet();
+        s.Quantize = 2;
+        setText(s.MidiFile, "/songs/a.mid");
+        ReadPatchSet(s, path);
+        EXPECT_EQ(s.DrumChan, c.drumChan) << c.text;
+        EXPECT_EQ(s.ModSens[0], c.modSens0) << c.text;
+        EXPECT_STREQ(s.ProgramName[0], c.name0) << c.text;
+        EXPECT_EQ(std::string(s.ProgramInst[0]).size(), c.inst0Length) << c.text;
+        EXPECT_STREQ(s.DrumInst[0], "") << c.text;
+        // Loading a patch set leaves the options and the chosen MIDI file alone.
+        EXPECT_EQ(s.Quantize, 2);
+        EXPECT_STREQ(s.MidiFile, "/songs/a.mid");
+    }
+}
+
+TEST(PatchSetFile, StartupLoadReportsAMissingFileAndEmptiesTheName) {
+    TempDir dir;
+    Settings s = zeroSettings();
+    s.DrumChan = 10;
+    std::string missing = dir.file("absent.kvp");
+    setText(s.PatchConfigFile, missing);
+    StartupPatchLoad(s, collect());
+    ASSERT_EQ(collected.size(), 1u);
+    EXPECT_EQ(collected[0].text, "Patch file - " + missing + " does not exist");
+    EXPECT_EQ(collected[0].title, "Patch File Load Error");
+    EXPECT_FALSE(collected[0].showHelp);
+    EXPECT_STREQ(s.PatchConfigFile, "");
+    EXPECT_EQ(s.ModSens[0], 0);
+    EXPECT_EQ(s.DrumChan, 10);
+
+    // An empty name loads nothing and says nothing.
+    StartupPatchLoad(s, collect());
+    EXPECT_TRUE(collected.empty());
+}
+
+TEST(PatchSetFile, StartupLoadReadsTheNamedFile) {
+    TempDir dir;
+    std::string path = dir.file("gm.kvp");
+    korven::test::writeTextFile(path, "[Patches]\r\nName0=Piano\r\nInst0=piano.xi\r\nDrumInst6=kit.xi\r\n");
+    Settings s = zeroSettings();
+    setText(s.PatchConfigFile, path);
+    StartupPatchLoad(s, collect());
+    EXPECT_TRUE(collected.empty());
+    EXPECT_STREQ(s.ProgramName[0], "Piano");
+    EXPECT_STREQ(s.DrumInst[5], "kit.xi");
+    EXPECT_EQ(s.ModSens[1], 2);
+}
+
+TEST(PatchSetFile, LoadOfAMissingFileChangesNothing) {
+    TempDir dir;
+    Settings s = samplePatchSet();
+    setText(s.PatchConfigFile, "/keep/me.kvp");
+    EXPECT_FALSE(LoadPatchSetFile(s, dir.file("nope.kvp"), collect()));
+    ASSERT_EQ(collected.size(), 1u);
+    EXPECT_STREQ(s.PatchConfigFile, "/keep/me.kvp");
+    EXPECT_STREQ(s.ProgramName[5], "Program 5");
+}
+
+TEST(PatchSetFile, SavePathRules) {
+    // On this case-sensitive filesystem the chosen case is kept.
+    struct Case { const char* chosen; const char* stored; };
+    const Case cases[] = {
+        {"/tmp/mypatch", "/tmp/mypatch.kvp"},
+        {"/tmp/MyPatch.KVP", "/tmp/MyPatch.KVP"},
+        {"/tmp/a.b/set", "/tmp/a.b/set"}, // a dot in a directory name counts
+    };
+    for (const Case& c : cases) EXPECT_EQ(patchSavePath(c.chosen), c.stored) << c.chosen;
+}
+
+TEST(PatchSetFile, SaveStoresThePathAndWritesTheFile) {
+    TempDir dir;
+    Settings s = samplePatchSet();
+    ASSERT_EQ(SavePatchSetFile(s, dir.file("mine")), ReplaceStatus::Ok);
+    EXPECT_EQ(std::string(s.PatchConfigFile), dir.file("mine.kvp"));
+    Settings loaded = zeroSettings();
+    ASSERT_TRUE(LoadPatchSetFile(loaded, dir.file("mine.kvp"), collect()));
+    EXPECT_STREQ(loaded.ProgramInst[127], "/inst/p127.xi");
+}
