@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
 #include "platform/Progress.h"
+#include "platform/TerminalProgress.h"
 
 using namespace korven;
 
@@ -83,4 +90,78 @@ TEST(PumpMessage, UsesTheInstalledPumpOrDoesNothing) {
     EXPECT_EQ(PumpMessage(), 2);
     setMessagePump(previous);
     EXPECT_EQ(PumpMessage(), 0);
+}
+
+TEST(TerminalProgress, LineCases) {
+    struct Case { int percent; int columns; const char* expected; };
+    const Case cases[] = {
+        {0, 80, "\rLoading MIDI File [..........] 0%\x1b[K"},
+        {50, 80, "\rLoading MIDI File [#####.....] 50%\x1b[K"},
+        {100, 80, "\rLoading MIDI File [##########] 100%\x1b[K"},
+        {250, 80, "\rLoading MIDI File [##########] 250%\x1b[K"}, // shown full, as the popup clips
+        {-5, 80, "\rLoading MIDI File [..........] -5%\x1b[K"},
+        {42, 28, "\rLoading MI [####......] 42%\x1b[K"}, // the title gives way on a narrow terminal
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(progressLine("Loading MIDI File", c.percent, c.columns, 10), c.expected) << c.percent;
+}
+
+namespace {
+
+// Everything readable from fd within a short time.
+std::string drain(int fd) {
+    std::string out;
+    char buf[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
+        ssize_t n = ::read(fd, buf, sizeof(buf));
+        if (n <= 0) break;
+        out.append(buf, size_t(n));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TerminalProgress, DrawsOnATerminal) {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    {
+        TerminalProgress sink(terminal);
+        EXPECT_TRUE(sink.active());
+        ProgressSink* previous = setProgressSink(&sink);
+        {
+            ProgInt p(4, "Compiling XM");
+            p.Step();
+            p.Step();
+        }
+        setProgressSink(previous);
+    }
+    std::string shown = drain(master);
+    EXPECT_NE(shown.find("\rCompiling XM ["), std::string::npos);
+    EXPECT_NE(shown.find("] 50%"), std::string::npos);
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K"); // the line is erased at the end
+    ::close(terminal);
+    ::close(master);
+}
+
+TEST(TerminalProgress, DrawsNothingWhenNotATerminal) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+        TerminalProgress sink(fds[1]);
+        EXPECT_FALSE(sink.active());
+        ProgressSink* previous = setProgressSink(&sink);
+        {
+            ProgInt p(2, "Loading MIDI File");
+            p.Step();
+            p.Step();
+        }
+        setProgressSink(previous);
+    }
+    ::close(fds[1]);
+    EXPECT_EQ(drain(fds[0]), "");
+    ::close(fds[0]);
 }
