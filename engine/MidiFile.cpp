@@ -1,5 +1,6 @@
 #include "MidiFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -65,6 +66,7 @@ int MIDIfile::LoadFromMemory(const uint8_t* data, size_t size) {
         // the bar then shows nothing useful, but nothing divides by it unchecked.
         ProgInt progress(int16_t(uint16_t(size >> 4)), "Loading MIDI File");
         resetStore();
+        reserveEvents(size);
         MidiMemoryCursor cursor(data, size);
         cursor.skip(kHeaderSize);
         MidiTrackReader reader(*this, cursor, progress);
@@ -119,6 +121,13 @@ void MIDIfile::resetStore() {
     channelMask_ = 0;
     maxTrackTicks_ = 0;
     reachBlock(0);
+}
+
+// Songs store about one event per four bytes; reserving that much up front
+// saves the copies of a growing store. Big inputs are left to grow as needed.
+void MIDIfile::reserveEvents(size_t fileSize) {
+    constexpr size_t kMaxReserved = size_t(1) << 24;
+    events_.reserve(std::min(fileSize / 4, kMaxReserved));
 }
 
 void MIDIfile::finishLoad() {

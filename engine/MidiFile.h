@@ -124,6 +124,7 @@ private:
     unsigned quantizeShift() const;
     bool readHeader(const uint8_t* data, size_t size);
     void resetStore();
+    void reserveEvents(size_t fileSize);
     void finishLoad();
     // Forgets what the previous track left: thinning references, parameter selection.
     void beginTrack();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "MidiRowGrid.h"
 #include "platform/Progress.h"
 
 namespace korven {
@@ -37,14 +38,6 @@ bool MidiTrackReader::readChunkHeader() {
     return true;
 }
 
-MidiTrackReader::Position MidiTrackReader::positionOf(uint32_t ticks) const {
-    uint32_t perBlock = file_.ticksPerBlock_;
-    uint32_t t = ticks + half_; // wraps in 32 bits, as the tick counter does
-    uint32_t block = t / perBlock;
-    uint32_t offset = t - block * perBlock;
-    return Position{block, offset * 64 / perBlock};
-}
-
 void MidiTrackReader::reportProgress() {
     PumpMessage();
     progress_.Set(int16_t(cursor_.position() / 16));
@@ -54,13 +47,14 @@ int MidiTrackReader::ReadTrack() {
     if (file_.tracksRead_ == file_.info.tracks) return fail(MidiErrAllTracksRead);
     if (!readChunkHeader()) return 0;
     ++file_.tracksRead_;
-    half_ = file_.settings_.RoundDown ? 0 : file_.ticksPerBlock_ >> 7;
     file_.beginTrack();
     scanner_.resetRunningStatus();
     endOfTrack_ = false;
 
     uint32_t total = 0;
-    Position at = positionOf(total);
+    uint32_t half = file_.settings_.RoundDown ? 0 : file_.ticksPerBlock_ >> 7;
+    MidiRowGrid grid(file_.ticksPerBlock_, half);
+    Position at{grid.block(), grid.row()};
     file_.reachBlock(at.block);
     uint32_t untilProgress = 0;
     while (!endOfTrack_) {
@@ -73,7 +67,8 @@ int MidiTrackReader::ReadTrack() {
         if (!scanner_.readDelta(delta)) return fail(MidiErrEndOfFile);
         if (delta != 0) {
             total += delta;
-            at = positionOf(total);
+            grid.advance(delta);
+            at = Position{grid.block(), grid.row()};
             file_.reachBlock(at.block);
         }
         MidiMessage m;

@@ -27,7 +27,6 @@ private:
     };
 
     bool readChunkHeader();
-    Position positionOf(uint32_t ticks) const;
     void reportProgress();
     void handleChannelMessage(const MidiMessage& m, Position at);
     void trackParameterNumber(const MidiMessage& m);
@@ -41,7 +40,6 @@ private:
     MidiMemoryCursor& cursor_;
     ProgInt& progress_;
     MidiEventScanner<MidiMemoryCursor> scanner_;
-    uint32_t half_ = 0;          // half a row in ticks (0 when rounding down)
     bool endOfTrack_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MidiFileTestSupport.h"
+#include "engine/MidiRowGrid.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -19,6 +20,8 @@ struct GridCase {
     uint32_t block;
     int row;
 };
+
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.what; }
 
 class MidiQuantise : public ::testing::TestWithParam<GridCase> {};
 
@@ -58,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"480 at 1/16, fifth bar", 480, 2, false, 7680, 7680, 1, 0},
         GridCase{"480 at 1/32, third beat", 480, 1, false, 960, 3840, 0, 16},
         // The block length is a 16-bit product: 4 x 30000 = 120000 wraps to 54464.
-        GridCase{"30000 at 1/64 wraps the block length", 30000, 0, false, 54464, 54464, 1, 0}));
+        GridCase{"30000 at 1/64 wraps the block length", 30000, 0, false, 54464, 54464, 1, 0}),
+    [](const ::testing::TestParamInfo<GridCase>& param) { return "case" + std::to_string(param.index); });
 
 TEST(MidiQuantise, BarsCountTheLongestTrack) {
     struct Case { uint32_t endTick; uint16_t bars; };
@@ -210,6 +214,41 @@ TEST(MidiDivision, RefusesDivisionsWithoutARowGrid) {
         if (!c.accepted) {
             EXPECT_EQ(MidiError, MidiErrDivision) << c.what;
             EXPECT_STREQ(MidiErrorText(), "The file uses a time division that KORVEN can't convert");
+        }
+    }
+}
+
+TEST(MidiRowGridTest, MatchesPlainDivisionForEveryBlockLength) {
+    // Every block length a header can produce, at the offsets where rows change.
+    for (uint32_t perBlock = 1; perBlock <= 65535; perBlock += (perBlock < 2000 ? 1 : 97)) {
+        MidiRowGrid grid(perBlock, 0);
+        for (uint32_t row = 0; row < 64; ++row) {
+            uint32_t start = (row * perBlock + 63) / 64; // first offset of this row
+            for (uint32_t offset : {start, start == 0 ? 0 : start - 1, perBlock - 1}) {
+                if (offset >= perBlock) continue;
+                ASSERT_EQ(grid.rowOf(offset), offset * 64 / perBlock) << perBlock << " " << offset;
+            }
+        }
+    }
+}
+
+TEST(MidiRowGridTest, AdvancesLikeDividingTheWholeClock) {
+    struct Case { uint32_t perBlock; uint32_t half; std::vector<uint32_t> deltas; };
+    const Case cases[] = {
+        {1536, 12, {0, 11, 1, 1500, 12, 3000, 1536 * 3, 1}},
+        {65535, 511, {65000, 600, 1, 0x0FFFFFFF, 0x0FFFFFFF}},
+        // The 32-bit clock wraps after sixteen of the largest deltas.
+        {1920, 15, std::vector<uint32_t>(20, 0x0FFFFFFF)},
+    };
+    for (const Case& c : cases) {
+        MidiRowGrid grid(c.perBlock, c.half);
+        uint32_t total = 0;
+        for (uint32_t delta : c.deltas) {
+            total += delta;
+            grid.advance(delta);
+            uint32_t t = total + c.half;
+            ASSERT_EQ(grid.block(), t / c.perBlock) << total;
+            ASSERT_EQ(grid.row(), (t % c.perBlock) * 64 / c.perBlock) << total;
         }
     }
 }
