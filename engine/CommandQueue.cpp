@@ -1,0 +1,40 @@
+#include "ChannelState.h"
+
+namespace korven {
+
+void CommandQueue::push(uint16_t type, int16_t value) {
+    for (Command& c : slots_) {
+        if (c.type == CmdNone) {
+            c = {type, value};
+            return;
+        }
+    }
+}
+
+void CommandQueue::putKeyOff() { slots_[0] = {CmdKeyOff, 0}; }
+
+void CommandQueue::replace(uint16_t type, int16_t value) {
+    for (Command& c : slots_) {
+        if (c.type == CmdNone || c.type == type) {
+            c = {type, value};
+            return;
+        }
+    }
+}
+
+void CommandQueue::pop() {
+    for (int i = 0; i + 1 < kSlots; ++i) slots_[i] = slots_[i + 1];
+    slots_[kSlots - 1] = {};
+}
+
+void CommandQueue::clear() {
+    for (Command& c : slots_) c = {};
+}
+
+int CommandQueue::size() const {
+    int n = 0;
+    while (n < kSlots && slots_[n].type != CmdNone) ++n;
+    return n;
+}
+
+} // namespace korven

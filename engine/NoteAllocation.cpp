@@ -1,0 +1,162 @@
+// Note-on and note-off events: start volume, XM channel choice, the bend of
+// a note struck with the wheel off centre, and timed drum notes.
+#include <algorithm>
+
+#include "ConvXM.h"
+#include "PitchBend.h"
+
+namespace korven {
+
+uint8_t ConvXM::startVolume(const MidiChannel& mc, int v) const {
+    // In 32 bits: a full velocity at full volume, expression and boost
+    // (128 x 256) is one past the 16-bit range.
+    int32_t l = (int32_t(v) * channelFactor(mc)) >> 7;
+    return uint8_t(std::clamp<int32_t>(l, 0, 128));
+}
+
+int ConvXM::NoteEvent(int row, int channel, uint8_t note, uint8_t velocity) {
+    if (note > 95) {
+        if (velocity > 0) ++stats_.lostRange;
+        return 1;
+    }
+    const MidiChannel& mc = midiChannels_[channel - 1];
+    const int v = velocity + 1;
+    const uint8_t l = startVolume(mc, v);
+    if (velocity == 0) {
+        noteOff(channel, note);
+        return 1;
+    }
+    if (l == 0 && settings_.IgnoreZeroVol) {
+        ++stats_.lostZeroVolume;
+        return 1;
+    }
+    return noteOn(row, channel, note, velocity, l);
+}
+
+int ConvXM::findPlayingChannel(int channel, uint8_t note) const {
+    for (int e = 0; e < channels_; ++e) {
+        if (xm_[e].owner == channel && xm_[e].note == note + 1) return e;
+    }
+    return -1;
+}
+
+void ConvXM::noteOff(int channel, uint8_t note) {
+    int e = findPlayingChannel(channel, note);
+    if (e < 0) return;
+    XmChannel& ch = xm_[e];
+    if (ch.timer != 0) return; // a timed drum note: the timer ends it
+    if (midiChannels_[channel - 1].hold) {
+        ch.releasedUnderHold = 1; // the pedal's release ends it
+        return;
+    }
+    ch.queue.clear();
+    ch.clearNote();
+    // Written in the first row, from this one on, whose cell has no note.
+    ch.queueCommand(CmdKeyOff, 0);
+}
+
+int ConvXM::noteOn(int row, int channel, uint8_t note, uint8_t velocity, uint8_t startVol) {
+    MidiChannel& mc = midiChannels_[channel - 1];
+    int e = findPlayingChannel(channel, note); // the same note struck again restarts there
+    if (e >= 0) {
+        current_ = e;
+    } else {
+        e = AllocateChannel(channel, row);
+    }
+    if (e < 0) {
+        ++stats_.lostNoChannel;
+        return 1;
+    }
+    if (isDrumChannel(channel) && MapDrumNote(channel, note, e) == DrumMapping::NoSample) {
+        ++stats_.lostDrums;
+        return 1;
+    }
+    if (mc.instrument == 0) {
+        ++stats_.lostNoInstrument;
+        if (mc.missingProgram != 0) ++stats_.lostPerProgram[mc.missingProgram - 1];
+        return 1;
+    }
+    ++stats_.notes;
+    PatternCell& cell = cellAt(row, e);
+    cell.note = uint8_t(note + 1);
+    cell.instrument = mc.instrument;
+    cell.volume = uint8_t((startVol >> 1) + kVolumeSetBase);
+
+    XmChannel& ch = xm_[e];
+    ch.queue.clear();
+    ch.owner = uint8_t(channel);
+    ch.note = uint8_t(note + 1);
+    ch.velocity = uint8_t(velocity + 1);
+    ch.volume = startVol;
+    if (mc.wheel != 0 && !startBend(e, channel, cell)) return 0;
+    if (!isDrumChannel(channel) && settings_.Pan) ch.queueCommand(CmdPan, mc.pan);
+    if (mc.modulation != 0) SetModulationFor(e);
+    return 1;
+}
+
+int ConvXM::AllocateChannel(int channel, int row) {
+    int chosen = -1;
+    // A channel that last served this MIDI channel is reused first, whatever the mask.
+    if (!countingPass_) {
+        for (int e = 0; e < channels_ && chosen < 0; ++e) {
+            if (xm_[e].owner == channel && !xm_[e].sounding() && !cellAt(row, e).hasNote()) chosen = e;
+        }
+    }
+    const uint32_t mask = settings_.ChanMask[channel - 1];
+    for (int e = 0; e < channels_ && chosen < 0; ++e) {
+        if (((mask >> e) & 1) && !xm_[e].sounding() && !cellAt(row, e).hasNote()) chosen = e;
+    }
+    if (chosen < 0) return -1;
+    usedChannels_ = std::max<uint16_t>(usedChannels_, uint16_t(chosen + 1));
+    current_ = chosen;
+    return chosen;
+}
+
+int ConvXM::startBend(int e, int channel, PatternCell& cell) {
+    const MidiChannel& mc = midiChannels_[channel - 1];
+    NoteStartBend bend = noteStartBend(mc.wheel, speed_, mc.bendRange, cell.note, !isDrumChannel(channel));
+    if (bend.position > kMaxBendPerTick || bend.position < -kMaxBendPerTick) {
+        setPitchErrorName(channel, mc.wheel, mc.bendRange);
+        return 0;
+    }
+    XmChannel& ch = xm_[e];
+    ch.bendPosition = int16_t(bend.position);
+    // The whole semitones are played as a transposed note; portamento does the rest.
+    cell.note = uint8_t(cell.note + bend.semitones);
+    ch.queueCommand(CmdBendStart, int16_t(bend.start));
+    return 1;
+}
+
+void ConvXM::endNote(XmChannel& ch) {
+    ch.queue.clear();
+    ch.clearNote();
+    ch.queueCommand(CmdKeyOff, 0);
+}
+
+void ConvXM::AdvanceTimers() {
+    if (speed_ == 0 || bpm_ == 0) return;
+    // One row lasts 2.5 * speed / BPM seconds.
+    const long double rowSeconds = 1.0L / ((bpm_ * 24.0L) / (speed_ * 60.0L));
+    for (int e = 0; e < channels_; ++e) {
+        XmChannel& ch = xm_[e];
+        if (ch.timer == 0) continue;
+        ch.timer -= rowSeconds;
+        if (ch.timer <= 0) {
+            ch.timer = 0;
+            endNote(ch);
+        }
+    }
+}
+
+void ConvXM::EndTimedNotes() {
+    if (patterns_.empty()) return;
+    const size_t last = patterns_.size() - 1;
+    for (int e = 0; e < channels_; ++e) {
+        XmChannel& ch = xm_[e];
+        if (ch.timer == 0) continue;
+        patterns_.cell(last, kPatternRows - 1, e).note = kKeyOffNote;
+        ch.note = 0;
+    }
+}
+
+} // namespace korven

@@ -1,0 +1,93 @@
+#include "TempoConversion.h"
+
+#include <cstdio>
+
+#include "ConvXM.h"
+#include "ConversionErrorText.h"
+#include "PitchBend.h"
+#include "platform/ErrorState.h"
+
+namespace korven {
+
+namespace {
+struct TempoRange {
+    int32_t minRows, maxRows;
+    int32_t minSpeed, maxSpeed;
+};
+constexpr TempoRange kNarrow{86, 3060, 2, 9};
+constexpr TempoRange kWide{32, 6120, 1, 24};
+// 24 * BPM for the XM BPM range 32..255.
+constexpr int32_t kMinScaledBpm = 768;
+constexpr int32_t kMaxScaledBpm = 6120;
+} // namespace
+
+TempoChoice chooseSpeedAndBpm(int32_t rowsPerMinute, bool narrowRange) {
+    const TempoRange& range = narrowRange ? kNarrow : kWide;
+    TempoChoice choice;
+    if (rowsPerMinute > range.maxRows) {
+        choice.error = ConvErrTooFast;
+        return choice;
+    }
+    if (rowsPerMinute < range.minRows) {
+        choice.error = ConvErrTooSlow;
+        return choice;
+    }
+    // The remainder of 24 * BPM is the error of the row rate; search the
+    // smallest remainder first. The range check guarantees a speed whose
+    // product lies in the BPM window, so some remainder below 24 is found.
+    for (int32_t remainder = 0; remainder < 24; ++remainder) {
+        for (int32_t s = range.minSpeed; s <= range.maxSpeed; ++s) {
+            int32_t d = rowsPerMinute * s;
+            if (d % 24 == remainder && d >= kMinScaledBpm && d <= kMaxScaledBpm) {
+                choice.speed = uint16_t(s);
+                choice.bpm = uint16_t(d / 24);
+                return choice;
+            }
+        }
+    }
+    choice.error = ConvErrTooSlow; // unreachable after the range check
+    return choice;
+}
+
+int ConvXM::SetTempo(int32_t rowsPerMinute) {
+    TempoChoice choice = chooseSpeedAndBpm(rowsPerMinute, settings_.Pitch || settings_.Modulation);
+    if (choice.error) {
+        setLastError(choice.error);
+        return 0;
+    }
+    // Until the first note the tempo is the module's own default.
+    if (stats_.notes == 0) {
+        header_.defaultSpeed = choice.speed;
+        header_.defaultBpm = choice.bpm;
+    }
+    tempoQueue_.push(CmdTempo, int16_t(choice.speed));
+    tempoQueue_.push(CmdTempo, int16_t(choice.bpm));
+    uint16_t oldSpeed = speed_;
+    speed_ = choice.speed;
+    bpm_ = choice.bpm;
+    if (!settings_.Modulation) return 1;
+    return rescaleBends(oldSpeed);
+}
+
+// The vibrato speed and the portamento per tick both depend on the speed:
+// sounding vibratos are asked for again and bends are rescaled so that each
+// note keeps its pitch.
+int ConvXM::rescaleBends(uint16_t oldSpeed) {
+    for (int e = 0; e < channels_; ++e) {
+        XmChannel& ch = xm_[e];
+        if (ch.vibrato) SetModulationFor(e);
+        if (ch.bendPosition == 0) continue;
+        int16_t scaled = int16_t(int32_t(ch.bendPosition) * (int32_t(oldSpeed) - 1));
+        int32_t g = int32_t(scaled) / (int32_t(speed_) - 1);
+        if (g > kMaxBendPerTick || g < -kMaxBendPerTick) {
+            char name[16];
+            std::snprintf(name, sizeof(name), "%d.", int(ch.owner));
+            setLastError(ConvErrPitchBend, name);
+            return 0;
+        }
+        ch.bendPosition = int16_t(g);
+    }
+    return 1;
+}
+
+} // namespace korven
