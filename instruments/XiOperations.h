@@ -1,0 +1,86 @@
+// Operations that create and change XI instrument files.
+//
+// Every operation returns 1 (or another non-zero value) on success and 0 on
+// failure, after setting LastError and LastErrorName (FileErrorText.h). A
+// failing operation leaves the user's XI exactly as it was: new content is
+// written to a "QZT" temporary file beside the XI and renamed over it only
+// when it is complete.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "XiFormat.h"
+
+namespace korven {
+
+// Size of the buffer through which sample data are copied between files.
+inline constexpr size_t CopyBufferSize = 20000;
+inline constexpr size_t kXiNameLength = 22;
+inline constexpr int kXiNoteCount = 96;
+
+// The instrument and sample name a file gives: the text after the last '/'
+// (or '\', for names from DOS-era files), its last 22 characters when longer.
+std::string instrumentNameFromPath(const std::string& path);
+// Copies text into a zero-filled 22-byte name field, without terminator
+// (text longer than the field is cut at 22 characters).
+void setNameField(char (&field)[kXiNameLength], std::string_view text);
+
+struct XiSamplePitch {
+    int8_t relativeNote = 0; // semitones
+    int8_t finetune = 0;     // 1/128 semitone
+};
+// Relative note and finetune that make a sample recorded at rate (Hz) play at
+// its recorded pitch at note key. A rate of 0 (unknown) counts as 8363 Hz.
+XiSamplePitch pitchFromRate(uint32_t rate, int16_t key);
+
+// A new XI header: magic, name, tracker name, version, a one-point volume
+// envelope, sample count 1; the fadeout of 2560 only when it holds a sample.
+XiFileHeader newXiHeader(std::string_view instrumentName, bool holdsSample);
+void setTrackerName(XiFileHeader& header);
+// The sample header for the WAVE data that info describes, playing at its
+// recorded pitch at note key; named after wavePath.
+SampleHeader waveSampleHeader(const std::string& wavePath, const WaveInfo& info, int16_t key);
+
+// Writes a new XI at xiPath (replacing any file there). With key >= 0 it
+// holds one sample from the WAVE that info describes, playing at its pitch
+// at note key (0..95); with key < 0 one empty sample header and no data, and
+// wavePath only gives the instrument name.
+// Codes: 1 (the file can't be created or written), 2 (WAVE can't be opened),
+// 11 (the WAVE holds less data than info says).
+int CreateXiFromWave(const std::string& xiPath, const std::string& wavePath, const WaveInfo& info, int16_t key);
+
+// Puts the WAVE sample into sample slot (1..15) of the XI and maps note
+// (0..95) to it. A slot beyond the sample count adds empty samples up to it;
+// a slot that already holds a sample has it replaced.
+// Codes: 2, 3, 5, 10 (slot or note out of range), 11, 12, 1, 13.
+int AddSampleToXi(const std::string& xiPath, int16_t slot, const std::string& wavePath, const WaveInfo& info,
+                  int16_t note);
+
+// Empties sample slot (zero header, no data) and maps every note that played
+// it to sample 0. The sample count is kept.
+// Codes: 2, 3, 5, 11, 12, 1, 13.
+int ClearXiSample(const std::string& xiPath, int16_t slot);
+
+// Puts the complete file tempPath in the place of xiPath with one rename.
+// Codes: 2 (tempPath can't be opened), 1 (xiPath may not be written; the
+// temporary file stays), 13 (the rename failed; the temporary file stays and
+// LastErrorName names it).
+int ReplaceFileFromTemp(const std::string& xiPath, const std::string& tempPath);
+
+// In-place update of the fields that change no length: opens the XI,
+// replaces its instrument name and note map, rewrites the tracker name and
+// writes the header back, leaving the file open at the first sample header.
+// Returns the sample count, or 0 on failure (codes 2, 3, 11).
+// Only one update is open per thread; beginning another closes the first.
+uint16_t BeginXiUpdate(const std::string& xiPath, std::string_view name, const uint8_t (&noteMap)[kXiNoteCount]);
+// Writes the next 40-byte sample header. Code 11 when the write fails (the
+// update is then closed), 10 when every header of the XI was written already.
+int WriteXiSampleHeader(const SampleHeader& header);
+// Closes the open update. Returns 0 with code 11 when the last data could
+// not be written; 1 otherwise (also when nothing was open).
+int EndXiUpdate();
+
+} // namespace korven
