@@ -42,7 +42,9 @@ void ReadPatchSet(Settings& s, const std::string& path) {
 
 ReplaceStatus WritePatchSet(const Settings& s, const std::string& path) {
     IniFile ini;
-    ini.load(path); // keeps what else the file holds
+    // The other keys and sections of the file are kept; a file that exists
+    // but can't be read is left alone rather than replaced by the patches only.
+    if (ini.load(path) == IniFile::LoadStatus::Unreadable) return ReplaceStatus::TargetNotWritable;
     for (int p = 0; p < 128; ++p) {
         ini.setString(kPatchSection, key("Name", p), s.ProgramName[p]);
         ini.setString(kPatchSection, key("Inst", p), s.ProgramInst[p]);
