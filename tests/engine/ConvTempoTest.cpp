@@ -1,0 +1,196 @@
+// MIDI tempo to XM speed and BPM, the header's default tempo, the F
+// commands of tempo changes and the rescaling of bends at a speed change.
+#include <gtest/gtest.h>
+
+#include "ConvTestSupport.h"
+#include "engine/ConversionErrorText.h"
+#include "engine/TempoConversion.h"
+
+using namespace korven;
+using namespace korven::test;
+
+TEST(ChooseSpeedAndBpm, Cases) {
+    struct Case {
+        int32_t rows;
+        bool narrow; // pitch wheel or modulation converted
+        int16_t error;
+        uint16_t speed, bpm;
+    };
+    const Case cases[] = {
+        {1920, true, 0, 2, 160},   // 120 per quarter at 1/64
+        {1920, false, 0, 1, 80},
+        {480, true, 0, 2, 40},     // 120 per quarter at 1/16
+        {480, false, 0, 2, 40},    // speed 1 would need BPM 20
+        {3060, true, 0, 2, 255},
+        {3200, true, ConvErrTooFast, 0, 0},
+        {3200, false, 0, 1, 133},  // no exact BPM: remainder 8 at speed 1
+        {40, true, ConvErrTooSlow, 0, 0},
+        {40, false, 0, 21, 35},    // the first exact choice
+        {86, true, 0, 9, 32},      // no exact BPM within speeds 2..9: remainder 6
+        {85, true, ConvErrTooSlow, 0, 0},
+        {3061, true, ConvErrTooFast, 0, 0},
+        {2500, true, 0, 2, 208},
+        {2500, false, 0, 1, 104},
+        {32, false, 0, 24, 32},
+        {31, false, ConvErrTooSlow, 0, 0},
+        {6120, false, 0, 1, 255},
+        {6121, false, ConvErrTooFast, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TempoChoice t = chooseSpeedAndBpm(c.rows, c.narrow);
+        EXPECT_EQ(t.error, c.error) << c.rows << (c.narrow ? " narrow" : " wide");
+        if (c.error) continue;
+        EXPECT_EQ(t.speed, c.speed) << c.rows << (c.narrow ? " narrow" : " wide");
+        EXPECT_EQ(t.bpm, c.bpm) << c.rows << (c.narrow ? " narrow" : " wide");
+    }
+}
+
+TEST(ChooseSpeedAndBpm, ExactChoicesGiveExactlyTheRowRate) {
+    for (int32_t a = 32; a <= 6120; ++a) {
+        TempoChoice t = chooseSpeedAndBpm(a, false);
+        ASSERT_EQ(t.error, 0) << a;
+        ASSERT_GE(t.bpm, 32) << a;
+        ASSERT_LE(t.bpm, 255) << a;
+        if ((a * t.speed) % 24 == 0) {
+            ASSERT_EQ(24 * t.bpm, a * t.speed) << a;
+        }
+    }
+}
+
+namespace {
+
+// Default tempo 120 at 1/64, a tempo meta event of the given microseconds
+// per quarter at a row, and a note at another row.
+MidiWriter tempoSong(uint32_t tempoRow, uint32_t microseconds, uint32_t noteRow) {
+    MidiWriter w = pianoSong();
+    w.track(0).at(rowTick(noteRow)).noteOn(1, 60, 100).wait(6).noteOff(1, 60);
+    w.track().at(rowTick(tempoRow)).tempo(microseconds);
+    return w;
+}
+
+} // namespace
+
+TEST(SetTempo, DefaultTempoGoesIntoTheHeaderAndRowZero) {
+    auto c = convert(tempoSong(10, 500000, 20));
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->at(0, 0), (CellValue{0, 0, 0, 15, 2}));
+    EXPECT_EQ(c->at(0, 1), (CellValue{0, 0, 0, 15, 160}));
+    EXPECT_EQ(c->conv->speed(), 2);
+    EXPECT_EQ(c->conv->bpm(), 160);
+}
+
+TEST(SetTempo, ChangesBeforeTheFirstNoteSetTheHeaderDefaults) {
+    // 1 000 000 microseconds per quarter: 960 rows per minute, speed 2 BPM 80.
+    auto c = convert(tempoSong(10, 1000000, 20));
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->conv->header().defaultSpeed.get(), 2);
+    EXPECT_EQ(c->conv->header().defaultBpm.get(), 80);
+    EXPECT_EQ(c->at(10, 0), (CellValue{0, 0, 0, 15, 2}));
+    EXPECT_EQ(c->at(10, 1), (CellValue{0, 0, 0, 15, 80}));
+}
+
+TEST(SetTempo, ChangesAfterTheFirstNoteOnlyQueueCommands) {
+    // 960 000 microseconds: 1000 rows per minute, speed 3 BPM 125.
+    auto c = convert(tempoSong(30, 960000, 20));
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->conv->header().defaultSpeed.get(), 2);
+    EXPECT_EQ(c->conv->header().defaultBpm.get(), 160);
+    EXPECT_EQ(c->at(30, 0), (CellValue{0, 0, 0, 15, 3}));
+    EXPECT_EQ(c->at(30, 1), (CellValue{0, 0, 0, 15, 125}));
+    EXPECT_EQ(c->conv->speed(), 3);
+}
+
+TEST(SetTempo, TempoChangesAreIgnoredWhenNotConverted) {
+    Settings s = convSettings();
+    s.Tempo = 0;
+    auto c = convert(tempoSong(10, 1000000, 20), s);
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->conv->header().defaultBpm.get(), 160);
+    EXPECT_EQ(c->at(10, 0), CellValue{});
+}
+
+TEST(SetTempo, OutOfRangeTempoFailsThePass) {
+    struct Case {
+        uint32_t microseconds;
+        int16_t error;
+    };
+    // At 1/64 rows per minute = 960 000 000 / microseconds.
+    const Case cases[] = {{300000, ConvErrTooFast},   // 3200
+                          {12000000, ConvErrTooSlow}}; // 80
+    for (const Case& tc : cases) {
+        auto c = convert(tempoSong(3, tc.microseconds, 20));
+        EXPECT_EQ(c->result, 0) << tc.microseconds;
+        EXPECT_EQ(LastError, tc.error) << tc.microseconds;
+    }
+}
+
+TEST(SetTempo, DefaultTempoTooFastFailsBeforeAnyRow) {
+    Settings s = convSettings();
+    s.DefTempo = 200;
+    auto c = convert(tempoSong(3, 500000, 20), s);
+    EXPECT_EQ(c->result, 0);
+    EXPECT_EQ(LastError, ConvErrTooFast);
+    EXPECT_EQ(c->at(20, 0), CellValue{});
+
+    s.Pitch = s.Modulation = 0;
+    auto wide = convert(tempoSong(3, 500000, 20), s);
+    ASSERT_EQ(wide->result, 1);
+    EXPECT_EQ(wide->at(0, 0), (CellValue{0, 0, 0, 15, 1}));
+    EXPECT_EQ(wide->at(0, 1), (CellValue{0, 0, 0, 15, 133}));
+}
+
+TEST(SetTempo, Bpm255KeepsItsParameter) {
+    // 3060 rows per minute: speed 2 and BPM 255, whose parameter must not be lost.
+    MidiWriter w = pianoSong();
+    w.track().at(rowTick(5)).tempo(313725); // 960 000 000 / 313725 = 3060 (truncated)
+    auto c = convert(w);
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->at(5, 1), (CellValue{0, 0, 0, 15, 255}));
+    EXPECT_EQ(c->conv->header().defaultBpm.get(), 255);
+}
+
+namespace {
+
+// 1/16, default tempo 22 per quarter: 88 rows per minute, speed 9 BPM 33.
+// A bent note, then a tempo of 120 per quarter (480 rows: speed 2).
+MidiWriter speedChangeSong(int bendRange) {
+    MidiWriter w(kConvDivision);
+    w.track().program(1, 0).bendRange(1, bendRange).pitchWheel(1, 16383).noteOn(1, 60, 100);
+    w.track().at(24 * 4).tempo(500000); // row 4 at 1/16 (24 ticks per row)
+    return w;
+}
+
+Settings speedChangeSettings() {
+    Settings s = convSettings();
+    s.Quantize = 2;
+    s.DefTempo = 22;
+    s.Pan = 0;
+    return s;
+}
+
+} // namespace
+
+TEST(SetTempo, RescalesBendsToTheNewSpeed) {
+    // Range 12 at speed 9: q = 8 * 8192 / 192 = 341, full wheel 8191 -> 24 per tick;
+    // at speed 2 the same pitch needs 24 * 8 / 1 = 192 per tick.
+    auto c = convert(speedChangeSong(12), speedChangeSettings());
+    ASSERT_EQ(c->result, 1) << ConversionErrorText();
+    EXPECT_EQ(c->conv->speed(), 2);
+    EXPECT_EQ(c->conv->xmChannel(0).bendPosition, 192);
+}
+
+TEST(SetTempo, BendRescaledOutOfRangeFailsWithTheChannelAlone) {
+    // Range 24: 48 per tick at speed 9 becomes 384 at speed 2.
+    auto c = convert(speedChangeSong(24), speedChangeSettings());
+    EXPECT_EQ(c->result, 0);
+    EXPECT_EQ(LastError, ConvErrPitchBend);
+    EXPECT_STREQ(ConversionErrorText(), "A pitch bend is out of range on channel 1.");
+}
+
+TEST(SetTempo, BendsAreNotRescaledWithoutModulation) {
+    Settings s = speedChangeSettings();
+    s.Modulation = 0;
+    auto c = convert(speedChangeSong(24), s);
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->conv->xmChannel(0).bendPosition, 48);
+}
