@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -27,11 +26,6 @@ int failWith(int16_t code, const std::string& name) {
     return 0;
 }
 
-SampleHeader zeroSampleHeader() {
-    SampleHeader header{};
-    return header;
-}
-
 // The file a rename replaces: the target of a symbolic link, not the link.
 std::string realTarget(const std::string& path) {
     std::error_code ec;
@@ -49,7 +43,7 @@ int CreateXiFromWave(const std::string& xiPath, const std::string& wavePath, con
     const XiFileHeader header = newXiHeader(instrumentNameFromPath(wavePath), key >= 0);
     if (!out.file().writeAll(&header, sizeof(header))) return failWith(FileError::CantCreate, xiPath);
     if (key < 0) {
-        const SampleHeader empty = zeroSampleHeader();
+        const SampleHeader empty{};
         if (!out.file().writeAll(&empty, sizeof(empty))) return failWith(FileError::CantCreate, xiPath);
     } else {
         const SampleHeader sample = waveSampleHeader(wavePath, info, key);
@@ -76,7 +70,7 @@ int AddSampleToXi(const std::string& xiPath, int16_t slot, const std::string& wa
     // Samples beyond the old count are empty; the slot gets the WAVE's header.
     std::vector<uint32_t> oldLengths(newCount, 0), newLengths(newCount, 0);
     for (uint16_t i = 0; i < newCount; ++i) {
-        SampleHeader sample = zeroSampleHeader();
+        SampleHeader sample{};
         if (i < oldCount && !rewrite.readSampleHeader(sample)) return 0;
         oldLengths[i] = sample.length;
         if (i == slot) sample = waveSampleHeader(wavePath, info, note);
@@ -109,10 +103,10 @@ int ClearXiSample(const std::string& xiPath, int16_t slot) {
     const uint16_t count = header.sampleCount; // the emptied slot stays in place
     std::vector<uint32_t> lengths(count, 0);
     for (uint16_t i = 0; i < count; ++i) {
-        SampleHeader sample = zeroSampleHeader();
+        SampleHeader sample{};
         if (!rewrite.readSampleHeader(sample)) return 0;
         lengths[i] = sample.length;
-        if (i == slot) sample = zeroSampleHeader();
+        if (i == slot) sample = SampleHeader{};
         if (!rewrite.writeSampleHeader(sample)) return 0;
     }
     for (uint16_t i = 0; i < count; ++i) {
