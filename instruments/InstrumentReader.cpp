@@ -1,0 +1,52 @@
+#include "InstrumentReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korven {
+
+bool InstrumentReader::open(const std::string& path) {
+    close();
+    if (!file.open(path, BinaryFile::Mode::Read)) return false;
+    fileSize = std::max<int64_t>(file.size(), 0);
+    buffer.clear();
+    previous = 0;
+    bits = PackedBits{};
+    return true;
+}
+
+void InstrumentReader::close() {
+    file.close();
+    fileSize = 0;
+}
+
+bool InstrumentReader::readAt(int64_t offset, void* dst, size_t n) {
+    if (offset < 0 || !file.seek(offset)) return false;
+    return file.readExact(dst, n);
+}
+
+bool InstrumentReader::startSampleData(int64_t offset) {
+    if (offset < 0 || !file.seek(offset)) return false;
+    buffer.fillFrom(file);
+    previous = 0;
+    return true;
+}
+
+bool InstrumentReader::startSampleDataLazily(int64_t offset) {
+    if (offset < 0 || !file.seek(offset)) return false;
+    buffer.markEmpty();
+    previous = 0;
+    return true;
+}
+
+void copyNameBytes(char* buffer, int maxLength, const char* field, int fieldLength) {
+    const int n = std::clamp(maxLength, 0, fieldLength);
+    std::memcpy(buffer, field, size_t(n));
+}
+
+void copyNameText(char* buffer, int maxLength, const char* field, int fieldLength) {
+    const int n = std::clamp(maxLength, 0, fieldLength);
+    for (int i = 0; i < n && field[i] != '\0'; ++i) buffer[i] = field[i];
+}
+
+} // namespace korven

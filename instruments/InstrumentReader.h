@@ -1,0 +1,84 @@
+// The state of the one open instrument file and the reading primitives that
+// the format readers share: positioned record reads that report short reads,
+// the sample buffer, and the two ways sample data turn into value changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "SampleBuffer.h"
+#include "platform/BinaryFile.h"
+
+namespace korven {
+
+// Bit reader over 16-bit little-endian words for packed sample data.
+struct PackedBits {
+    uint16_t word = 0;
+    uint32_t mask = 0x8000;     // 0x8000: the next bit starts a new word
+};
+
+struct InstrumentReader {
+    BinaryFile file;
+    int64_t fileSize = 0;
+    SampleBuffer buffer;
+    int32_t previous = 0;       // last absolute value (or low byte) returned
+    PackedBits bits;
+
+    bool open(const std::string& path);
+    void close();
+
+    // Reads n bytes at offset; false on a short read (or a negative offset).
+    bool readAt(int64_t offset, void* dst, size_t n);
+    template <class Record>
+    bool readRecordAt(int64_t offset, Record& record) { return readAt(offset, &record, sizeof record); }
+    // True when [offset, offset + length) lies inside the file.
+    bool holds(int64_t offset, uint64_t length) const {
+        return offset >= 0 && offset <= fileSize && length <= uint64_t(fileSize - offset);
+    }
+
+    // Positions the file at the first data byte and fills the buffer from
+    // there; previous = 0.
+    bool startSampleData(int64_t offset);
+    // Positions the file and leaves the buffer empty, so that the first read
+    // refills (or decodes) it; previous = 0.
+    bool startSampleDataLazily(int64_t offset);
+
+    uint8_t nextByte() {
+        if (buffer.empty()) buffer.fillFrom(file);
+        return buffer.takeByte();
+    }
+    uint16_t nextLe16() {
+        if (buffer.hasWholeValue()) return buffer.takeLe16();
+        const uint8_t low = nextByte();
+        return uint16_t(low | (nextByte() << 8));
+    }
+};
+
+// Formats that store deltas: the change over `count` samples is the sum of
+// their stored deltas.
+template <class NextDelta>
+int32_t sumOfDeltas(int count, NextDelta nextDelta) {
+    int32_t sum = 0;
+    for (int i = 0; i < count; ++i) sum += nextDelta();
+    return sum;
+}
+
+// Formats that store absolute values: skip count - 1 values and return the
+// change from the previous returned value to the count-th.
+template <class NextValue>
+int32_t changeOfValues(InstrumentReader& reader, int count, NextValue nextValue) {
+    if (count < 1) return 0;
+    for (int i = 1; i < count; ++i) nextValue();
+    const int32_t value = nextValue();
+    const int32_t change = value - reader.previous;
+    reader.previous = value;
+    return change;
+}
+
+// Copies at most maxLength bytes of a fixed-width name field as stored.
+void copyNameBytes(char* buffer, int maxLength, const char* field, int fieldLength);
+// Copies at most maxLength characters of a name field, stopping at a zero
+// byte; the caller has zero-filled the buffer.
+void copyNameText(char* buffer, int maxLength, const char* field, int fieldLength);
+
+} // namespace korven
