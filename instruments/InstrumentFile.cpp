@@ -1,0 +1,120 @@
+#include "InstrumentFile.h"
+
+#include <cstring>
+
+#include "InstrumentFormat.h"
+
+namespace korven {
+
+namespace {
+
+struct OpenInstrument {
+    InstrumentReader reader;
+    const InstrumentFormat* format = nullptr;
+};
+
+thread_local OpenInstrument current;
+
+// The current format, or null when no file is open or none was detected.
+const InstrumentFormat* currentFormat() { return current.reader.file.isOpen() ? current.format : nullptr; }
+
+void zeroFill(char* buffer, int maxLength) {
+    if (buffer && maxLength > 0) std::memset(buffer, 0, size_t(maxLength));
+}
+
+// Detects the open file with the first `formats` table entries only.
+int detectAmong(int formats) {
+    current.format = nullptr;
+    if (!current.reader.file.isOpen()) return 0;
+    for (int i = 0; i < formats; ++i) {
+        if (kInstrumentFormats[i]->detect(current.reader)) {
+            current.format = kInstrumentFormats[i];
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+int openAndDetect(const std::string& path, int formats) {
+    if (!OpenInstrumentFile(path)) return 0;
+    const int found = detectAmong(formats);
+    CloseInstrumentFile();
+    return found != 0 ? 1 : 0;
+}
+
+} // namespace
+
+int OpenInstrumentFile(const std::string& path) {
+    current.format = nullptr;
+    return current.reader.open(path) ? 1 : 0;
+}
+
+void CloseInstrumentFile() {
+    current.reader.close();
+    current.format = nullptr;
+}
+
+int DetectInstrumentFormat() { return detectAmong(kInstrumentFormatCount); }
+
+const char* InstrumentFormatName() {
+    const InstrumentFormat* format = currentFormat();
+    return format ? format->name : "";
+}
+
+int GetInstrumentName(char* buffer, int maxLength) {
+    zeroFill(buffer, maxLength);
+    const InstrumentFormat* format = currentFormat();
+    return format && buffer ? format->instrumentName(current.reader, buffer, maxLength) : 0;
+}
+
+int GetSampleCount() {
+    const InstrumentFormat* format = currentFormat();
+    return format ? format->sampleCount(current.reader) : 0;
+}
+
+int GetSampleName(char* buffer, int maxLength, int index) {
+    zeroFill(buffer, maxLength);
+    const InstrumentFormat* format = currentFormat();
+    return format && buffer ? format->sampleName(current.reader, buffer, maxLength, index) : 0;
+}
+
+int GetInstrumentHeader(InstrumentHeader& record) {
+    record = InstrumentHeader{};
+    record.headerSize = uint32_t(sizeof(InstrumentHeader));
+    record.sampleHeaderSize = uint32_t(sizeof(SampleHeader));
+    const InstrumentFormat* format = currentFormat();
+    return format ? format->instrumentHeader(current.reader, record) : 0;
+}
+
+int GetSampleHeader(SampleHeader& record, int index) {
+    record = SampleHeader{};
+    const InstrumentFormat* format = currentFormat();
+    return format ? format->sampleHeader(current.reader, record, index) : 0;
+}
+
+uint16_t ReaderFlagsOf(int sampleHeaderResult, const SampleHeader& record) {
+    return sampleHeaderResult >= 256 ? uint16_t(sampleHeaderResult - 1) : record.type;
+}
+
+int SeekSampleData(int index) {
+    const InstrumentFormat* format = currentFormat();
+    return format ? format->seekSample(current.reader, index) : 0;
+}
+
+// A format without 8-bit data (SMP) has no read8; asking it for 8-bit values
+// yields no change rather than a crash.
+int32_t ReadSamples8(int count, uint16_t flags) {
+    const InstrumentFormat* format = currentFormat();
+    return format && format->read8 && count >= 1 ? format->read8(current.reader, count, flags) : 0;
+}
+
+int32_t ReadSamples16(int count, uint16_t flags) {
+    const InstrumentFormat* format = currentFormat();
+    return format && count >= 1 ? format->read16(current.reader, count, flags) : 0;
+}
+
+int IsInstrumentFile(const std::string& path) { return openAndDetect(path, kInstrumentFormatCount); }
+
+int IsXiFile(const std::string& path) { return openAndDetect(path, kXiFormatNumber); }
+
+} // namespace korven
