@@ -1,0 +1,307 @@
+// PAT through the access layer: note map from frequency ranges, vibrato and
+// envelope from the first wave, sample headers from the mode bits, absolute
+// values signed or unsigned.
+#include <cstring>
+
+#include "InstrumentFileTestHelpers.h"
+
+namespace korven::test {
+namespace {
+
+PatWave rangeWave(uint32_t low, uint32_t high) {
+    PatWave w = patWave16({0});
+    w.lowFrequency = low;
+    w.highFrequency = high;
+    return w;
+}
+
+struct NoteRange {
+    int first, last, wave;
+};
+
+struct NoteMapCase {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint32_t>> waves; // (low, high) millihertz
+    std::vector<NoteRange> expected;                  // every other note plays wave 0
+};
+
+class PatNoteMapTest : public InstrumentFileTest, public ::testing::WithParamInterface<NoteMapCase> {};
+
+TEST_P(PatNoteMapTest, MapsEachNoteInAWavesRange) {
+    const NoteMapCase& c = GetParam();
+    std::vector<PatWave> waves;
+    for (auto [low, high] : c.waves) waves.push_back(rangeWave(low, high));
+    ASSERT_EQ(open(makePat(waves)), 2);
+    InstrumentHeader header;
+    ASSERT_EQ(GetInstrumentHeader(header), 1);
+    uint8_t expected[96] = {};
+    for (const NoteRange& r : c.expected)
+        for (int n = r.first; n <= r.last; ++n) expected[n] = uint8_t(r.wave);
+    for (int n = 0; n < 96; ++n) EXPECT_EQ(header.body.noteMap[n], expected[n]) << c.what << ", note " << n;
+}
+
+// Note n is C0 * 2^(n/12) with C0 = 16351.6 mHz; a range from l to h maps
+// trunc(l), trunc(l + 1), ... while below h.
+const NoteMapCase kNoteMapCases[] = {
+    {"fractional bounds", {{0, 0}, {20000, 25000}}, {{3, 6, 1}}},
+    {"low frequency below C0 starts at note 0", {{0, 0}, {8000, 17000}}, {{0, 0, 1}}},
+    {"low frequency 0 starts at note 0", {{0, 0}, {0, 17000}}, {{0, 0, 1}}},
+    {"range above B7 stops at note 95", {{0, 0}, {3046689, 100000000}}, {{90, 95, 1}}},
+    {"high below low maps nothing", {{0, 0}, {30000, 20000}}, {}},
+    {"high frequency 0 maps nothing", {{0, 0}, {20000, 0}}, {}},
+    {"later waves overwrite earlier ones",
+     {{0, 261626}, {261626, 100000000}, {100000, 400000}},
+     {{0, 30, 0}, {31, 55, 2}, {56, 95, 1}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ranges, PatNoteMapTest, ::testing::ValuesIn(kNoteMapCases));
+
+struct EnvelopeCase {
+    const char* what;
+    std::array<uint8_t, 6> rates;
+    std::array<uint8_t, 6> offsets;
+    uint8_t modes;
+    std::vector<std::pair<int, int>> points;
+    int type;
+    int sustain;
+    int fadeout;
+};
+
+class PatEnvelopeTest : public InstrumentFileTest, public ::testing::WithParamInterface<EnvelopeCase> {};
+
+TEST_P(PatEnvelopeTest, FollowsTheFirstWavesStages) {
+    const EnvelopeCase& c = GetParam();
+    PatWave first = patWave16({0});
+    first.envelopeRates = c.rates;
+    first.envelopeOffsets = c.offsets;
+    first.modes = c.modes;
+    PatWave second = patWave16({0}); // its envelope is ignored
+    second.envelopeOffsets = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(open(makePat({first, second})), 2);
+    InstrumentHeader header;
+    ASSERT_EQ(GetInstrumentHeader(header), 1);
+    const InstrumentBody& body = header.body;
+    ASSERT_EQ(body.volumePoints, c.points.size()) << c.what;
+    for (size_t p = 0; p < c.points.size(); ++p) {
+        EXPECT_EQ(body.volumeEnvelope[p].x.get(), c.points[p].first) << c.what << ", point " << p;
+        EXPECT_EQ(body.volumeEnvelope[p].y.get(), c.points[p].second) << c.what << ", point " << p;
+    }
+    EXPECT_EQ(body.volumeType, c.type) << c.what;
+    if (c.sustain >= 0) {
+        EXPECT_EQ(body.volumeSustain, c.sustain) << c.what;
+    }
+    EXPECT_EQ(body.fadeout.get(), c.fadeout) << c.what;
+    EXPECT_EQ(body.panningPoints, 0);
+}
+
+// Each stage takes |offset - level| * 8^(rate >> 6) / 16 / (max(rate & 63, 1) * 16) ticks.
+const EnvelopeCase kEnvelopeCases[] = {
+    {"instant attack, sustained: one point at full level",
+     {63, 63, 63, 63, 63, 63}, {255, 255, 255, 0, 0, 0}, 0x21, {{0, 63}}, 3, 0, 4091},
+    {"instant attack, released: a final point at level 0",
+     {63, 63, 63, 63, 63, 63}, {255, 255, 255, 0, 0, 0}, 0x01, {{0, 63}, {0, 0}}, 1, -1, 4091},
+    {"slow stages add points; the release adds a final one",
+     {0x41, 0x42, 0x81, 0xC1, 1, 1}, {200, 100, 100, 0, 0, 0}, 0x01,
+     {{0, 0}, {6, 50}, {7, 25}, {207, 0}, {207, 0}}, 1, -1, 256},
+    {"fast release runs three stages",
+     {0x41, 0x42, 0x81, 0xC1, 1, 1}, {200, 100, 100, 0, 0, 0}, 0xA1, {{0, 0}, {6, 50}, {7, 25}}, 3, 2, 3992},
+    {"a first stage at level 0 keeps point 0 at (0, 0)",
+     {0x41, 0x42, 0x81, 0xC1, 1, 1}, {0, 100, 100, 0, 0, 0}, 0x21, {{0, 0}, {1, 25}, {201, 0}}, 3, 1, 256},
+    {"the sustain point is not overwritten by later stages",
+     {0x41, 0x02, 0x43, 0x05, 0x3F, 0x3F}, {64, 200, 40, 10, 0, 0}, 0x21, {{0, 0}, {2, 50}, {3, 10}}, 3, 2, 3974},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stages, PatEnvelopeTest, ::testing::ValuesIn(kEnvelopeCases));
+
+TEST_F(InstrumentFileTest, PatVibratoComesFromTheFirstWaveWhenItHasARate) {
+    PatWave vibrating = patWave16({0});
+    vibrating.vibratoSweep = 3;
+    vibrating.vibratoRate = 2;
+    vibrating.vibratoDepth = 5;
+    PatWave still = patWave16({0});
+    still.vibratoSweep = 9;
+    still.vibratoDepth = 9;
+    InstrumentHeader header;
+    ASSERT_EQ(open(makePat({vibrating, still})), 2);
+    ASSERT_EQ(GetInstrumentHeader(header), 1);
+    EXPECT_EQ(header.body.vibratoSweep, 3);
+    EXPECT_EQ(header.body.vibratoDepth, 2);
+    EXPECT_EQ(header.body.vibratoRate, 15);
+    EXPECT_EQ(header.body.vibratoType, 0);
+    ASSERT_EQ(open(makePat({still, vibrating})), 2);
+    ASSERT_EQ(GetInstrumentHeader(header), 1);
+    EXPECT_EQ(header.body.vibratoSweep, 0);
+    EXPECT_EQ(header.body.vibratoDepth, 0);
+    EXPECT_EQ(header.body.vibratoRate, 0);
+}
+
+TEST_F(InstrumentFileTest, PatInstrumentNameAndCount) {
+    PatSpec spec;
+    spec.name = "sixteen-chars-ab";
+    spec.waves = {patWave16({0}), patWave16({0}), patWave8({0})};
+    spec.waves[2].name = "wavename";
+    ASSERT_EQ(open(makePat(spec)), 2);
+    InstrumentHeader header;
+    ASSERT_EQ(GetInstrumentHeader(header), 1);
+    EXPECT_EQ(std::string(header.name, 22), std::string("sixteen-chars-ab\0\0\0\0\0\0", 22));
+    EXPECT_EQ(header.sampleCount.get(), 3);
+    EXPECT_EQ(GetSampleCount(), 3);
+    char name[31];
+    ASSERT_EQ(GetInstrumentName(name, 30), 1);
+    EXPECT_EQ(std::string(name), "sixteen-chars-ab");
+    ASSERT_EQ(GetSampleName(name, 30, 2), 1);
+    EXPECT_EQ(std::string(name), "wavenam") << "7 bytes";
+    EXPECT_EQ(GetSampleName(name, 30, 3), 0);
+}
+
+struct ModesCase {
+    uint8_t modes;
+    int type;
+    int flags;
+};
+
+class PatModesTest : public InstrumentFileTest, public ::testing::WithParamInterface<ModesCase> {};
+
+TEST_P(PatModesTest, GiveLoopKindWidthAndSignedFlag) {
+    const ModesCase& c = GetParam();
+    PatWave w = patWave8({1, 2, 3, 4});
+    w.modes = c.modes;
+    ASSERT_EQ(open(makePat({w})), 2);
+    SampleHeader header;
+    const int result = GetSampleHeader(header, 0);
+    EXPECT_EQ(header.type, c.type) << int(c.modes);
+    EXPECT_EQ(ReaderFlagsOf(result, header), c.flags) << int(c.modes);
+    EXPECT_EQ(result, (header.type | ((c.modes & 2) ? 0 : 0x1000)) + 1);
+}
+
+const ModesCase kModesCases[] = {
+    {0x00, 0x00, 0x1000}, // 8-bit signed, no loop
+    {0x02, 0x00, 0x00},   // 8-bit unsigned
+    {0x01, 0x10, 0x1010}, // 16-bit signed
+    {0x03, 0x10, 0x10},   // 16-bit unsigned
+    {0x04, 0x01, 0x1001}, // forward loop
+    {0x0C, 0x02, 0x1002}, // bidirectional loop
+    {0x08, 0x02, 0x1002}, // bidirectional without the looping bit
+    {0x10, 0x02, 0x1002}, // backward without the looping bit
+    {0x17, 0x12, 0x12},   // 16-bit unsigned backward loop
+    {0xE5, 0x11, 0x1011}, // sustain, envelope and fast release bits don't matter
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, PatModesTest, ::testing::ValuesIn(kModesCases));
+
+TEST_F(InstrumentFileTest, PatSampleHeaderFields) {
+    PatWave w = patWave16(std::vector<int>(50, 0));
+    w.name = "abcdefg";
+    w.loopStart = 10;
+    w.loopEnd = 90;
+    w.balance = 15;
+    w.sampleRate = 44100;
+    w.rootFrequency = 261626;
+    PatWave odd = patWave16({0});
+    odd.loopStart = 8;
+    odd.loopEnd = 4;
+    odd.balance = 0;
+    ASSERT_EQ(open(makePat({w, odd})), 2);
+    SampleHeader header;
+    ASSERT_NE(GetSampleHeader(header, 0), 0);
+    EXPECT_EQ(std::string(header.name, 8), std::string("abcdefg\0", 8));
+    EXPECT_EQ(header.length.get(), 100u);
+    EXPECT_EQ(header.loopStart.get(), 10u);
+    EXPECT_EQ(header.loopLength.get(), 80u);
+    EXPECT_EQ(header.volume, 64);
+    EXPECT_EQ(header.panning, 248);
+    EXPECT_EQ(header.relativeNote, 16);
+    EXPECT_EQ(header.finetune, 100);
+    ASSERT_NE(GetSampleHeader(header, 1), 0);
+    EXPECT_EQ(header.panning, 8);
+    EXPECT_EQ(header.loopLength.get(), 0u) << "a loop ending before its start has no length";
+}
+
+TEST_F(InstrumentFileTest, PatSignedValuesAreAbsolute) {
+    PatWave sixteen;
+    sixteen.data = countingBytes(1100, 3); // crosses two refills
+    ASSERT_EQ(open(makePat({sixteen})), 2);
+    ASSERT_EQ(SeekSampleData(0), 1);
+    int previous = 0;
+    for (int i = 0; i < 550; ++i) {
+        const int value = int16_t(uint16_t(((3 + 2 * i) & 0xFF) | (((4 + 2 * i) & 0xFF) << 8)));
+        ASSERT_EQ(ReadSamples16(1, 0x1010), value - previous) << i;
+        previous = value;
+    }
+}
+
+// Unsigned data are centred by subtracting 32768 (128 for 8-bit).
+TEST_F(InstrumentFileTest, PatUnsignedValuesAreCentred) {
+    PatWave sixteen;
+    sixteen.modes = 0x03;
+    sixteen.data = bytes16({0x8000, 0xFFFF, 0x0000, 0x8001});
+    PatWave eight;
+    eight.modes = 0x02;
+    eight.data = {0x80, 0xFF, 0x00, 0x81};
+    ASSERT_EQ(open(makePat({sixteen, eight})), 2);
+    ASSERT_EQ(SeekSampleData(0), 1);
+    EXPECT_EQ(ReadSamples16(1, 0x10), 0);
+    EXPECT_EQ(ReadSamples16(1, 0x10), 32767);
+    EXPECT_EQ(ReadSamples16(1, 0x10), -65535);
+    EXPECT_EQ(ReadSamples16(1, 0x10), 32769);
+    ASSERT_EQ(SeekSampleData(1), 1);
+    EXPECT_EQ(ReadSamples8(1, 0), 0);
+    EXPECT_EQ(ReadSamples8(1, 0), 127);
+    EXPECT_EQ(ReadSamples8(1, 0), -255);
+    EXPECT_EQ(ReadSamples8(1, 0), 129);
+    EXPECT_EQ(readSample(1), (std::vector<int>{0, 127, -128, 1}));
+}
+
+TEST_F(InstrumentFileTest, PatCountAboveOneTakesTheLastValue) {
+    ASSERT_EQ(open(makePat({patWave16({10, 20, 30, 40, 50, 60, 70})})), 2);
+    ASSERT_EQ(SeekSampleData(0), 1);
+    EXPECT_EQ(ReadSamples16(2, 0x1010), 20);
+    EXPECT_EQ(ReadSamples16(3, 0x1010), 30);
+    EXPECT_EQ(ReadSamples16(1, 0x1010), 10);
+    ASSERT_EQ(SeekSampleData(0), 1) << "a seek starts again from 0";
+    EXPECT_EQ(ReadSamples16(1, 0x1010), 10);
+}
+
+TEST_F(InstrumentFileTest, PatSeeksPastEveryEarlierWave) {
+    PatWave a = patWave8({1, 2, 3}); // odd length
+    PatWave b = patWave16({-5, 500, -32768});
+    PatWave c = patWave8({-1, -2}, false);
+    ASSERT_EQ(open(makePat({a, b, c})), 2);
+    EXPECT_EQ(readSample(2), (std::vector<int>{-1, -2}));
+    EXPECT_EQ(readSample(1), (std::vector<int>{-5, 500, -32768}));
+    EXPECT_EQ(readSample(0), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(SeekSampleData(3), 0);
+}
+
+TEST_F(InstrumentFileTest, PatTruncatedWavesFail) {
+    std::vector<uint8_t> file = makePat({patWave16({1, 2}), patWave16({3, 4})});
+    file.pop_back();
+    ASSERT_EQ(open(file), 2);
+    SampleHeader sample;
+    InstrumentHeader instrument;
+    EXPECT_NE(GetSampleHeader(sample, 0), 0);
+    EXPECT_EQ(GetSampleHeader(sample, 1), 0) << "its data are one byte short";
+    EXPECT_EQ(GetInstrumentHeader(instrument), 1) << "every wave header is there";
+    file.resize(239 + 96 + 4 + 50);
+    ASSERT_EQ(open(file), 2);
+    EXPECT_EQ(GetInstrumentHeader(instrument), 0) << "the second wave header is cut";
+    char name[8];
+    EXPECT_EQ(GetSampleName(name, 7, 1), 0);
+    EXPECT_EQ(SeekSampleData(1), 0);
+}
+
+TEST_F(InstrumentFileTest, PatWaveCountBeyondTheFileFails) {
+    PatSpec spec;
+    spec.waves = {patWave16({1})};
+    spec.waveCount = 65535;
+    ASSERT_EQ(open(makePat(spec)), 2);
+    EXPECT_EQ(GetSampleCount(), 65535);
+    InstrumentHeader instrument;
+    EXPECT_EQ(GetInstrumentHeader(instrument), 0);
+    SampleHeader sample;
+    EXPECT_NE(GetSampleHeader(sample, 0), 0);
+    EXPECT_EQ(GetSampleHeader(sample, 60000), 0);
+}
+
+} // namespace
+} // namespace korven::test
