@@ -1,0 +1,128 @@
+// Real patches nobody here wrote: every freepats PAT file is detected, gives
+// its headers, and yields its sample data to the end. The expected values
+// are decoded by this test from the raw file, walking the waves itself.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "InstrumentFileTestHelpers.h"
+#include "platform/BinaryFile.h"
+
+namespace korven::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFreepats = "/usr/share/midi/freepats";
+
+std::vector<fs::path> patFiles() {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(kFreepats, fs::directory_options::follow_directory_symlink, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (it->is_regular_file() && ext == ".pat") files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+uint32_t le32At(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The values of one wave, straight from the file bytes.
+std::vector<int> rawValues(const std::vector<uint8_t>& file, size_t data, uint32_t size, uint8_t modes) {
+    std::vector<int> values;
+    const bool sixteen = modes & 1;
+    const bool isUnsigned = modes & 2;
+    for (size_t i = 0; i + (sixteen ? 1 : 0) < size; i += sixteen ? 2 : 1) {
+        if (sixteen) {
+            const int v = file[data + i] | file[data + i + 1] << 8;
+            values.push_back(isUnsigned ? v - 32768 : int16_t(v));
+        } else {
+            values.push_back(isUnsigned ? file[data + i] - 128 : int8_t(file[data + i]));
+        }
+    }
+    return values;
+}
+
+// Reads every wave of the open file and compares it with the raw values;
+// returns the number of samples read.
+size_t checkWaves(const std::vector<uint8_t>& file, const std::string& what) {
+    size_t samples = 0;
+    size_t wave = 239;
+    for (int i = 0; i < GetSampleCount(); ++i) {
+        const uint32_t size = le32At(file, wave + 8);
+        const uint8_t modes = file[wave + 55];
+        SampleHeader header;
+        const int result = GetSampleHeader(header, i);
+        EXPECT_GT(result, 0) << what << " wave " << i;
+        EXPECT_EQ(header.length.get(), size) << what << " wave " << i;
+        EXPECT_EQ(std::memcmp(header.name, &file[wave], 7), 0) << what << " wave " << i;
+        const uint16_t flags = ReaderFlagsOf(result, header);
+        EXPECT_EQ((flags & 0x1000) != 0, (modes & 2) == 0) << what << " wave " << i;
+        const std::vector<int> expected = rawValues(file, wave + 96, size, modes);
+        EXPECT_EQ(readValues(i, expected.size(), (flags & 0x10) != 0, flags), expected) << what << " wave " << i;
+        samples += expected.size();
+        wave += 96 + size;
+    }
+    EXPECT_EQ(wave, file.size()) << what << ": waves end where the file ends";
+    return samples;
+}
+
+TEST(FreepatsPatches, EveryPatchReadsToTheEnd) {
+    if (!fs::is_directory(kFreepats)) GTEST_SKIP() << kFreepats << " is absent (Debian package freepats)";
+    const std::vector<fs::path> files = patFiles();
+    ASSERT_FALSE(files.empty()) << "no .pat files under " << kFreepats;
+    size_t samples = 0;
+    for (const fs::path& path : files) {
+        const std::string what = path.string();
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(readWholeFile(what, file)) << what;
+        EXPECT_EQ(IsInstrumentFile(what), 1) << what;
+        ASSERT_EQ(OpenInstrumentFile(what), 1) << what;
+        ASSERT_EQ(DetectInstrumentFormat(), 2) << what;
+        EXPECT_STREQ(InstrumentFormatName(), "Gravis UltraSound PAT");
+        char name[23] = {};
+        EXPECT_EQ(GetInstrumentName(name, 22), 1) << what;
+        EXPECT_EQ(std::memcmp(name, &file[131], std::min<size_t>(16, std::strlen(name))), 0) << what;
+        InstrumentHeader instrument;
+        ASSERT_EQ(GetInstrumentHeader(instrument), 1) << what;
+        EXPECT_GE(instrument.sampleCount.get(), 1) << what;
+        EXPECT_LE(instrument.body.volumePoints, 12) << what;
+        for (uint8_t n : instrument.body.noteMap) EXPECT_LT(n, instrument.sampleCount.get()) << what;
+        samples += checkWaves(file, what);
+        CloseInstrumentFile();
+    }
+    std::cout << "[ freepats ] read " << files.size() << " PAT files, " << samples << " sample values\n";
+    RecordProperty("files", int(files.size()));
+}
+
+// The grand piano's first wave: an instant attack to 246 held at the
+// sustain point, a release of about five ticks, vibrato rate 2.
+TEST(FreepatsPatches, GrandPianoEnvelopeAndVibrato) {
+    const std::string piano = (kFreepats / "Tone_000/000_Acoustic_Grand_Piano.pat").string();
+    if (!fs::exists(piano)) GTEST_SKIP() << piano << " is absent (Debian package freepats)";
+    ASSERT_EQ(OpenInstrumentFile(piano), 1);
+    ASSERT_EQ(DetectInstrumentFormat(), 2);
+    InstrumentHeader header;
+    ASSERT_EQ(GetInstrumentHeader(header), 1);
+    CloseInstrumentFile();
+    const InstrumentBody& b = header.body;
+    ASSERT_EQ(b.volumePoints, 2);
+    EXPECT_EQ(b.volumeEnvelope[0].x.get(), 0);
+    EXPECT_EQ(b.volumeEnvelope[0].y.get(), 61);
+    EXPECT_EQ(b.volumeEnvelope[1].x.get(), 4);
+    EXPECT_EQ(b.volumeEnvelope[1].y.get(), 0);
+    EXPECT_EQ(b.volumeType, 3);
+    EXPECT_EQ(b.volumeSustain, 0);
+    EXPECT_EQ(b.fadeout.get(), 3527);
+    EXPECT_EQ(b.vibratoRate, 15);
+    EXPECT_EQ(b.vibratoDepth, 0);
+}
+
+} // namespace
+} // namespace korven::test
