@@ -102,7 +102,7 @@ int ConvXM::runPass() {
     }
     if (countingPass_) return 1;
     finishFullPass();
-    return CheckInstruments();
+    return instrumentCheck_ ? instrumentCheck_(*this) : CheckInstruments();
 }
 
 int ConvXM::loadDrumKits() {

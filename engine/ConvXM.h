@@ -30,6 +30,9 @@ public:
     // Shows a note to the user (text, caption); each front end supplies its
     // own. Without one the note is not shown.
     using MessageHandler = std::function<void(const char* text, const char* title)>;
+    // The step that ends the full pass after the patterns are complete;
+    // 1 on success, 0 with LastError set.
+    using InstrumentCheck = std::function<int(ConvXM&)>;
 
     ConvXM(const MIDIfile& midi, Settings& settings);
     ConvXM(const ConvXM&) = delete;
@@ -43,6 +46,9 @@ public:
     int Convert();
 
     void setMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
+    // Replaces CheckInstruments at the end of the full pass (for conversions
+    // whose instrument files are not there, such as tests). Empty: CheckInstruments.
+    void setInstrumentCheck(InstrumentCheck check) { instrumentCheck_ = std::move(check); }
 
     // Results, read by the module writer and the results dialog.
     const XmHeader& header() const { return header_; }
@@ -147,6 +153,7 @@ private:
     CommandQueue tempoQueue_;
     DrumKit drumKits_[kDrumKits];
     MessageHandler messageHandler_;
+    InstrumentCheck instrumentCheck_;
 };
 
 } // namespace korven

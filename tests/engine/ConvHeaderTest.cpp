@@ -202,3 +202,31 @@ TEST(Convert, RefusesMoreThan255Blocks) {
     EXPECT_EQ(c->result, 0);
     EXPECT_EQ(LastError, ConvErrTooManyPatterns);
 }
+
+TEST(Convert, InstrumentCheckEndsTheFullPassOnly) {
+    MidiWriter w = pianoSong();
+    w.track(0).noteOn(1, 60, 100).wait(6).noteOff(1, 60);
+    Settings s = convSettings();
+    s.Channels = 0;
+    auto c = prepare(w, s);
+    uint16_t instrumentsSeen = 0;
+    int checks = 0;
+    c->conv->setInstrumentCheck([&](ConvXM& conv) {
+        ++checks;
+        instrumentsSeen = conv.stats().instruments;
+        return 1;
+    });
+    ASSERT_EQ(c->conv->CountChannels(), 2);
+    EXPECT_EQ(checks, 0);
+    ASSERT_EQ(c->conv->Convert(), 1);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(instrumentsSeen, 1) << "the instruments are counted before the check";
+
+    auto failing = prepare(w, convSettings());
+    failing->conv->setInstrumentCheck([](ConvXM&) {
+        setLastError(ConvErrOpenInstrument, "program0.xi");
+        return 0;
+    });
+    EXPECT_EQ(failing->conv->Convert(), 0);
+    EXPECT_EQ(LastError, ConvErrOpenInstrument);
+}

@@ -61,6 +61,7 @@ struct Conversion {
     int loaded = 0;
     int counted = 0;  // CountChannels result when it ran
     int result = 0;   // Convert result
+    int instrumentChecks = 0;
 
     ConvXM* operator->() const { return conv.get(); }
     // Cell of an absolute row, while the pattern store still follows the blocks.
@@ -83,6 +84,8 @@ inline std::unique_ptr<Conversion> prepare(const MidiWriter& writer, const Setti
     c->conv = std::make_unique<ConvXM>(*c->midi, c->settings);
     Conversion* self = c.get();
     c->conv->setMessageHandler([self](const char* text, const char* title) { self->messages.emplace_back(text, title); });
+    // The pass's own results need no instrument files.
+    c->conv->setInstrumentCheck([self](ConvXM&) { return ++self->instrumentChecks, 1; });
     return c;
 }
 
