@@ -1,0 +1,106 @@
+#include "FileList.h"
+
+#include "FileListBitmaps.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace korven::ui {
+
+namespace {
+
+enum Role { KindRole = Qt::UserRole, DepthRole, NameRole, PathRole };
+
+constexpr int kBitmapHeight = 13;
+constexpr int kTextOffset = 20; // from the bitmap's left edge to the name
+
+// Indentation, bitmap on the item's bottom row, then the name. The item that
+// has the focus is inverted; the selection is not drawn otherwise.
+class FileListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const auto kind = EntryKind(index.data(KindRole).toInt());
+        QRect r = option.rect;
+        r.setLeft(r.left() + 10 * index.data(DepthRole).toInt() + 2);
+        painter->save();
+        const QImage& bitmap = fileListBitmap(bitmapIdForKind(kind));
+        if (!bitmap.isNull()) painter->drawImage(r.left(), option.rect.bottom() - bitmap.height() + 1, bitmap);
+        r.setLeft(r.left() + kTextOffset);
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFile::decodeName(index.data(NameRole).toByteArray()));
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter->fillRect(option.rect, Qt::white);
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {0, std::max(option.fontMetrics.height(), kBitmapHeight)};
+    }
+};
+
+} // namespace
+
+FileList::FileList(QWidget* parent) : QListWidget(parent) {
+    setItemDelegate(new FileListDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit openRequested(); });
+}
+
+void FileList::addEntry(const FileListEntry& entry) {
+    auto* item = new QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(entry.text())));
+    item->setData(KindRole, int(entry.kind));
+    item->setData(DepthRole, entry.depth);
+    item->setData(NameRole, QByteArray::fromStdString(entry.name));
+    item->setData(PathRole, QByteArray::fromStdString(entry.path));
+    addItem(item);
+}
+
+FileListEntry FileList::entry(int row) const {
+    const QListWidgetItem* it = item(row);
+    if (!it) return {};
+    FileListEntry e;
+    e.kind = EntryKind(it->data(KindRole).toInt());
+    e.depth = it->data(DepthRole).toInt();
+    e.name = it->data(NameRole).toByteArray().toStdString();
+    e.path = it->data(PathRole).toByteArray().toStdString();
+    return e;
+}
+
+int FileList::selectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+int FileList::selectText(const QString& text) {
+    for (int row = 0; row < count(); ++row) {
+        if (item(row)->text() != text) continue;
+        setCurrentRow(row);
+        scrollToItem(item(row));
+        return row;
+    }
+    clearSelection();
+    return -1;
+}
+
+void FileList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        QMetaObject::invokeMethod(this, &FileList::openRequested, Qt::QueuedConnection);
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+} // namespace korven::ui
