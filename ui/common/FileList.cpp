@@ -56,6 +56,8 @@ FileList::FileList(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
+    // The scroll bar stays, disabled, when everything fits.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit openRequested(); });
 }
 
