@@ -15,8 +15,9 @@ struct OpenInstrument {
 
 thread_local OpenInstrument current;
 
-// The current format, or null when no file is open or none was detected.
-const InstrumentFormat* currentFormat() { return current.reader.file.isOpen() ? current.format : nullptr; }
+// The current format, or null when no file is open or none was detected:
+// opening and closing clear it, and only detection on an open file sets it.
+const InstrumentFormat* currentFormat() { return current.format; }
 
 void zeroFill(char* buffer, int maxLength) {
     if (buffer && maxLength > 0) std::memset(buffer, 0, size_t(maxLength));

@@ -54,6 +54,22 @@ struct InstrumentReader {
     }
 };
 
+// The common call, one 16-bit value whose bytes are both in the buffer, is
+// answered here; readers keep their general loop out of line, so that this
+// path stays a handful of instructions.
+inline bool takeSingleLe16(InstrumentReader& reader, int count, uint16_t& word) {
+    if (count != 1 || !reader.buffer.hasWholeValue()) return false;
+    word = reader.buffer.takeLe16();
+    return true;
+}
+
+// The change to an absolute value from the previous one.
+inline int32_t changeTo(InstrumentReader& reader, int32_t value) {
+    const int32_t change = value - reader.previous;
+    reader.previous = value;
+    return change;
+}
+
 // Formats that store deltas: the change over `count` samples is the sum of
 // their stored deltas.
 template <class NextDelta>
@@ -69,10 +85,7 @@ template <class NextValue>
 int32_t changeOfValues(InstrumentReader& reader, int count, NextValue nextValue) {
     if (count < 1) return 0;
     for (int i = 1; i < count; ++i) nextValue();
-    const int32_t value = nextValue();
-    const int32_t change = value - reader.previous;
-    reader.previous = value;
-    return change;
+    return changeTo(reader, nextValue());
 }
 
 // Copies at most maxLength bytes of a fixed-width name field as stored.

@@ -136,9 +136,18 @@ int32_t patRead8(InstrumentReader& r, int count, uint16_t flags) {
     return changeOfValues(r, count, [&r] { return int32_t(r.nextByte()) - 128; });
 }
 
+int32_t patValue16(uint16_t word, uint16_t flags) {
+    return (flags & ReaderSigned) ? int32_t(int16_t(word)) : int32_t(word) - 32768;
+}
+
+[[gnu::noinline]] int32_t patRead16Loop(InstrumentReader& r, int count, uint16_t flags) {
+    return changeOfValues(r, count, [&r, flags] { return patValue16(r.nextLe16(), flags); });
+}
+
 int32_t patRead16(InstrumentReader& r, int count, uint16_t flags) {
-    if (flags & ReaderSigned) return changeOfValues(r, count, [&r] { return int32_t(int16_t(r.nextLe16())); });
-    return changeOfValues(r, count, [&r] { return int32_t(r.nextLe16()) - 32768; });
+    uint16_t word = 0;
+    if (takeSingleLe16(r, count, word)) return changeTo(r, patValue16(word, flags));
+    return patRead16Loop(r, count, flags);
 }
 
 } // namespace

@@ -124,8 +124,14 @@ int smpSeekSample(InstrumentReader& r, int index) {
     return r.startSampleData(kSmpDataOffset) ? 1 : 0;
 }
 
-int32_t smpRead16(InstrumentReader& r, int count, uint16_t) {
+[[gnu::noinline]] int32_t smpRead16Loop(InstrumentReader& r, int count) {
     return changeOfValues(r, count, [&r] { return int32_t(int16_t(r.nextLe16())); });
+}
+
+int32_t smpRead16(InstrumentReader& r, int count, uint16_t) {
+    uint16_t word = 0;
+    if (takeSingleLe16(r, count, word)) return changeTo(r, int16_t(word));
+    return smpRead16Loop(r, count);
 }
 
 } // namespace

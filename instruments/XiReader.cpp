@@ -96,8 +96,14 @@ int32_t xiRead8(InstrumentReader& r, int count, uint16_t) {
     return sumOfDeltas(count, [&r] { return int32_t(int8_t(r.nextByte())); });
 }
 
-int32_t xiRead16(InstrumentReader& r, int count, uint16_t) {
+[[gnu::noinline]] int32_t xiRead16Loop(InstrumentReader& r, int count) {
     return sumOfDeltas(count, [&r] { return int32_t(int16_t(r.nextLe16())); });
+}
+
+int32_t xiRead16(InstrumentReader& r, int count, uint16_t) {
+    uint16_t word = 0;
+    if (takeSingleLe16(r, count, word)) return int16_t(word);
+    return xiRead16Loop(r, count);
 }
 
 } // namespace
