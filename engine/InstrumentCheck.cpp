@@ -1,11 +1,79 @@
 // The instrument check that ends the full pass: it opens every instrument
-// file, counts the samples that will be written and creates their option
-// words. It belongs to the module writer; until that lands the check
-// accepts every instrument.
+// file of the conversion, counts the samples that will be written and makes
+// one option word for each.
 #include "ConvXM.h"
+#include "ConversionErrorText.h"
+#include "XmWriter.h"
+#include "instruments/InstrumentFile.h"
+#include "platform/ErrorState.h"
+#include "platform/Progress.h"
+
+#include <algorithm>
 
 namespace korven {
 
-int ConvXM::CheckInstruments() { return 1; }
+namespace {
+
+int instrumentCount(const ConversionStats& stats) {
+    int n = 0;
+    while (n < kMaxXmInstruments && stats.instrumentCode[n + 1] != 0) ++n;
+    return n;
+}
+
+} // namespace
+
+int OpenModuleInstrument(const Settings& settings, uint8_t code) {
+    const std::string path = instrumentPath(settings, code);
+    if (!OpenInstrumentFile(path)) {
+        setLastError(ConvErrOpenInstrument, path);
+        return 0;
+    }
+    const int format = DetectInstrumentFormat();
+    if (format == 0 || (isDrumKitCode(code) && format != 1)) {
+        CloseInstrumentFile();
+        setLastError(ConvErrUnsupportedType, path);
+        return 0;
+    }
+    return 1;
+}
+
+std::string instrumentPath(const Settings& settings, uint8_t code) {
+    if (isDrumKitCode(code)) return settings.DrumInst[code - kDrumKitCodeBase];
+    return settings.ProgramInst[code - 1];
+}
+
+int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
+    const int instruments = instrumentCount(stats);
+    ProgInt progress(int16_t(instruments), "Checking Instruments");
+    const bool dropUnusedDrums = (settings.Optimization & OptRemoveUnusedDrumSamples) != 0;
+    int total = 0;
+    for (int n = 1; n <= instruments; ++n) {
+        PumpMessage();
+        const uint8_t code = stats.instrumentCode[n];
+        if (!OpenModuleInstrument(settings, code)) return 0;
+        const int count = std::min(GetSampleCount(), kDrumKitSamples);
+        total += count;
+        for (int s = 0; s < count; ++s) {
+            SampleHeader header{};
+            GetSampleHeader(header, s); // a header that can't be read stays zero: no data
+            bool dropped = header.length == 0u;
+            if (isDrumKitCode(code)) {
+                const int kit = code - kDrumKitCodeBase;
+                dropped = dropped || s == 0 || (dropUnusedDrums && stats.drumSampleUse[kit][s] == 0);
+            }
+            if (dropped) --total;
+        }
+        CloseInstrumentFile();
+        progress.Step();
+    }
+    stats.samples = uint16_t(total);
+    uint16_t word = uint16_t(settings.Resample);
+    if (settings.Optimization & OptResample) word |= kOptionResample;
+    if (settings.Optimization & OptConvert16To8) word |= kOptionTo8Bit;
+    stats.sampleOptions.assign(size_t(total), word);
+    return 1;
+}
+
+int ConvXM::CheckInstruments() { return CheckModuleInstruments(settings_, stats_); }
 
 } // namespace korven

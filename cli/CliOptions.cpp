@@ -1,0 +1,323 @@
+#include "CliOptions.h"
+
+#include <charconv>
+#include <cstring>
+#include <map>
+
+namespace korven::cli {
+
+namespace {
+
+using Setter = std::function<void(Settings&)>;
+
+bool parseInt(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+bool parseHex32(const std::string& text, uint32_t& value) {
+    std::string t = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? text.substr(2) : text;
+    if (t.empty() || t.size() > 8) return false;
+    const char* end = t.data() + t.size();
+    auto [ptr, ec] = std::from_chars(t.data(), end, value, 16);
+    return ec == std::errc() && ptr == end;
+}
+
+// A comma-separated list of MIDI channels 1..16.
+bool parseChannelList(const std::string& text, std::vector<int>& channels) {
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t comma = text.find(',', pos);
+        std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        int c = 0;
+        if (!parseInt(item, c) || c < 1 || c > 16) return false;
+        channels.push_back(c);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return !channels.empty();
+}
+
+Setter setFlag(int16_t Settings::*field, int16_t value) {
+    return [field, value](Settings& s) { s.*field = value; };
+}
+
+Setter setOptimizationBit(int16_t bit, bool on) {
+    return [bit, on](Settings& s) { s.Optimization = int16_t(on ? (s.Optimization | bit) : (s.Optimization & ~bit)); };
+}
+
+struct FlagOption {
+    const char* on;
+    const char* off;
+    Setter whenOn;
+    Setter whenOff;
+};
+
+const std::vector<FlagOption>& flagOptions() {
+    static const std::vector<FlagOption> options = {
+        {"--tempo", "--no-tempo", setFlag(&Settings::Tempo, 1), setFlag(&Settings::Tempo, 0)},
+        {"--round-down", "--round-nearest", setFlag(&Settings::RoundDown, 1), setFlag(&Settings::RoundDown, 0)},
+        {"--hold", "--no-hold", setFlag(&Settings::Hold, 1), setFlag(&Settings::Hold, 0)},
+        {"--pan", "--no-pan", setFlag(&Settings::Pan, 1), setFlag(&Settings::Pan, 0)},
+        {"--volume", "--no-volume", setFlag(&Settings::Volume, 1), setFlag(&Settings::Volume, 0)},
+        {"--expression", "--no-expression", setFlag(&Settings::Expression, 1), setFlag(&Settings::Expression, 0)},
+        {"--pitch", "--no-pitch", setFlag(&Settings::Pitch, 1), setFlag(&Settings::Pitch, 0)},
+        {"--modulation", "--no-modulation", setFlag(&Settings::Modulation, 1), setFlag(&Settings::Modulation, 0)},
+        {"--ignore-zero-volume", "--keep-zero-volume", setFlag(&Settings::IgnoreZeroVol, 1),
+         setFlag(&Settings::IgnoreZeroVol, 0)},
+        {"--auto-drum-duration", "--no-auto-drum-duration", setFlag(&Settings::HoldDrums, 1),
+         setFlag(&Settings::HoldDrums, 0)},
+        {"--remove-duplicates", "--keep-duplicates", setOptimizationBit(OptRemoveDuplicatePatterns, true),
+         setOptimizationBit(OptRemoveDuplicatePatterns, false)},
+        {"--remove-unused-drums", "--keep-unused-drums", setOptimizationBit(OptRemoveUnusedDrumSamples, true),
+         setOptimizationBit(OptRemoveUnusedDrumSamples, false)},
+        {"--8bit", "--no-8bit", setOptimizationBit(OptConvert16To8, true), setOptimizationBit(OptConvert16To8, false)},
+    };
+    return options;
+}
+
+struct RangeOption {
+    const char* name;
+    int16_t Settings::*field;
+    int low, high;
+};
+
+const std::vector<RangeOption>& rangeOptions() {
+    static const std::vector<RangeOption> options = {
+        {"--drum-channel", &Settings::DrumChan, 0, 16},
+        {"--pitch-range", &Settings::PitchRange, 1, 12},
+        {"--default-volume", &Settings::DefVolume, 1, 127},
+        {"--default-expression", &Settings::DefExpression, 1, 127},
+        {"--default-tempo", &Settings::DefTempo, 10, 300},
+        {"--volume-boost", &Settings::VolumeBoost, 0, 100},
+    };
+    return options;
+}
+
+class Parser {
+public:
+    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+
+    ParseResult run() {
+        if (!args_.empty()) {
+            static const std::map<std::string, Command> commands = {
+                {"convert", Command::Convert}, {"wave2xi", Command::WaveToXi},
+                {"info", Command::Info},       {"import-gus", Command::ImportGus}};
+            auto it = commands.find(args_[0]);
+            if (it != commands.end()) {
+                req_.command = it->second;
+                i_ = 1;
+            }
+        }
+        for (; i_ < args_.size(); ++i_) {
+            const std::string& a = args_[i_];
+            if (a == "--") {
+                for (++i_; i_ < args_.size(); ++i_) req_.inputs.push_back(args_[i_]);
+                break;
+            }
+            if (a.size() > 1 && a[0] == '-') {
+                if (!option(a)) return fail();
+            } else {
+                req_.inputs.push_back(a);
+            }
+        }
+        if (req_.command == Command::Help || req_.command == Command::Version) return {req_, {}};
+        if (req_.inputs.empty()) return fail("no input files given");
+        if (req_.output && req_.inputs.size() != 1) return fail("-o/--output takes exactly one input file");
+        if (req_.command == Command::ImportGus && req_.inputs.size() != 2)
+            return fail("import-gus takes the ULTRAMID.INI or ULTRASND.INI file and the .kvp file to write");
+        return {req_, {}};
+    }
+
+private:
+    ParseResult fail(std::string message = {}) {
+        if (!message.empty()) error_ = std::move(message);
+        return {std::nullopt, error_};
+    }
+
+    bool value(const std::string& name, std::string& out) {
+        if (i_ + 1 >= args_.size()) {
+            error_ = name + " needs a value";
+            return false;
+        }
+        out = args_[++i_];
+        return true;
+    }
+
+    bool intValue(const std::string& name, int low, int high, int& out) {
+        std::string text;
+        if (!value(name, text)) return false;
+        if (!parseInt(text, out) || out < low || out > high) {
+            error_ = name + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) +
+                     ", not '" + text + "'";
+            return false;
+        }
+        return true;
+    }
+
+    bool option(const std::string& a) {
+        if (a == "-h" || a == "--help") { req_.command = Command::Help; return true; }
+        if (a == "--version") { req_.command = Command::Version; return true; }
+        if (a == "--json") { req_.json = true; return true; }
+        if (a == "-q" || a == "--quiet") { req_.quiet = true; return true; }
+        if (a == "--dry-run") { req_.dryRun = true; return true; }
+        if (a == "--no-settings") { req_.noSettingsFile = true; return true; }
+        if (a == "--maximize") { req_.maximize = true; return true; }
+        if (a == "--loop") { req_.useLoop = true; return true; }
+        for (const FlagOption& f : flagOptions()) {
+            if (a == f.on) { req_.overrides.push_back(f.whenOn); return true; }
+            if (a == f.off) { req_.overrides.push_back(f.whenOff); return true; }
+        }
+        for (const RangeOption& r : rangeOptions()) {
+            if (a != r.name) continue;
+            int v = 0;
+            if (!intValue(a, r.low, r.high, v)) return false;
+            auto field = r.field;
+            req_.overrides.push_back([field, v](Settings& s) { s.*field = int16_t(v); });
+            return true;
+        }
+        std::string text;
+        if (a == "--patches") return value(a, text) && (req_.patches = text, true);
+        if (a == "--settings") return value(a, text) && (req_.settingsFile = text, true);
+        if (a == "-o" || a == "--output") return value(a, text) && (req_.output = text, true);
+        if (a == "--output-dir") return value(a, text) && (req_.outputDir = text, true);
+        if (a == "-j" || a == "--jobs") return intValue(a, 1, 256, req_.jobs);
+        if (a == "--key") return intValue(a, 0, 95, req_.key);
+        if (a == "--start-level") return intValue(a, 0, 100, req_.startLevel);
+        if (a == "--end-level") return intValue(a, 0, 100, req_.endLevel);
+        if (a == "--channels") return channels();
+        if (a == "--quantize") return quantize();
+        if (a == "--resample") return resample();
+        if (a == "--no-resample") { req_.overrides.push_back(setOptimizationBit(OptResample, false)); return true; }
+        if (a == "--channel-off" || a == "--channel-on") return channelSwitch(a, a == "--channel-off");
+        if (a == "--channel-mask") return channelMask();
+        error_ = "unknown option '" + a + "'";
+        return false;
+    }
+
+    bool channels() {
+        std::string text;
+        if (!value("--channels", text)) return false;
+        int n = 0;
+        if (text == "auto") n = 0;
+        else if (!parseInt(text, n) || n < 2 || n > 32 || n % 2 != 0) {
+            error_ = "--channels takes auto or an even number from 2 to 32, not '" + text + "'";
+            return false;
+        }
+        req_.overrides.push_back([n](Settings& s) { s.Channels = int16_t(n); });
+        return true;
+    }
+
+    bool quantize() {
+        std::string text;
+        if (!value("--quantize", text)) return false;
+        static const std::map<std::string, int> grids = {{"64", 0}, {"1/64", 0}, {"32", 1}, {"1/32", 1},
+                                                         {"16", 2}, {"1/16", 2}};
+        auto it = grids.find(text);
+        if (it == grids.end()) {
+            error_ = "--quantize takes 64, 32 or 16 (rows per whole note), not '" + text + "'";
+            return false;
+        }
+        int q = it->second;
+        req_.overrides.push_back([q](Settings& s) { s.Quantize = int16_t(q); });
+        return true;
+    }
+
+    bool resample() {
+        int p = 0;
+        if (!intValue("--resample", 25, 100, p)) return false;
+        req_.overrides.push_back([p](Settings& s) {
+            s.Resample = int16_t(p);
+            s.Optimization = int16_t(s.Optimization | OptResample);
+        });
+        return true;
+    }
+
+    bool channelSwitch(const std::string& name, bool off) {
+        std::string text;
+        if (!value(name, text)) return false;
+        std::vector<int> list;
+        if (!parseChannelList(text, list)) {
+            error_ = name + " takes MIDI channels 1 to 16 separated by commas, not '" + text + "'";
+            return false;
+        }
+        req_.overrides.push_back([list, off](Settings& s) {
+            for (int c : list) s.ChanOff[c - 1] = off ? 1 : 0;
+        });
+        return true;
+    }
+
+    bool channelMask() {
+        std::string text;
+        if (!value("--channel-mask", text)) return false;
+        size_t eq = text.find('=');
+        int c = 0;
+        uint32_t mask = 0;
+        if (eq == std::string::npos || !parseInt(text.substr(0, eq), c) || c < 1 || c > 16 ||
+            !parseHex32(text.substr(eq + 1), mask)) {
+            error_ = "--channel-mask takes CHANNEL=HEXMASK (e.g. 10=0000ffff), not '" + text + "'";
+            return false;
+        }
+        req_.overrides.push_back([c, mask](Settings& s) { s.ChanMask[c - 1] = mask; });
+        return true;
+    }
+
+    const std::vector<std::string>& args_;
+    size_t i_ = 0;
+    CliRequest req_;
+    std::string error_;
+};
+
+} // namespace
+
+ParseResult parseCommandLine(const std::vector<std::string>& args) { return Parser(args).run(); }
+
+const char* usageText() {
+    return R"(Usage:
+  korven-convert [convert] [OPTIONS] MIDI-FILE|DIRECTORY...
+  korven-convert wave2xi [--key NOTE] [--start-level PCT] [--end-level PCT] [--maximize] [--loop] WAVE...
+  korven-convert info INSTRUMENT-FILE...
+  korven-convert import-gus ULTRAMID.INI|ULTRASND.INI OUT.kvp [--patches BASE.kvp]
+
+Converts Standard MIDI Files into XM modules, written beside each MIDI file
+under its name with the extension .XM. Directories are searched for MIDI files.
+The settings file KORVEN.INI is read as the desktop application reads it; the
+options below override it, and it is never written.
+
+Files and output:
+  --patches FILE.kvp        patch set to use (default: PatchConfigFile of the settings, gm.kvp)
+  --settings FILE           read this settings file instead of searching for KORVEN.INI
+  --no-settings             use the built-in defaults, not a settings file
+  -o, --output FILE         module path (one input only)
+  --output-dir DIR          write the modules into DIR
+  --dry-run                 convert and report, but write no module
+  -j, --jobs N              convert N files at once (default 1)
+  --json                    print the summary as JSON
+  -q, --quiet               print only errors
+Channels:
+  --channels auto|N         XM channels: automatic or an even number 2..32
+  --channel-off LIST        switch MIDI channels off (e.g. 3,4); --channel-on LIST
+  --channel-mask CH=HEX     XM channels that MIDI channel CH may use (bit i = channel i)
+  --drum-channel N          MIDI channel of the drums, 0 = none
+Events:
+  --[no-]tempo --[no-]pan --[no-]volume --[no-]expression --[no-]pitch --[no-]modulation --[no-]hold
+  --ignore-zero-volume | --keep-zero-volume
+  --auto-drum-duration | --no-auto-drum-duration
+  --pitch-range N (1..12)  --default-volume N (1..127)  --default-expression N (1..127)
+  --default-tempo BPM (10..300)  --volume-boost PCT (0..100)
+Quantization:
+  --quantize 64|32|16       rows per whole note
+  --round-down | --round-nearest
+Optimization:
+  --remove-duplicates | --keep-duplicates      duplicate patterns
+  --remove-unused-drums | --keep-unused-drums  drum samples that no note plays
+  --8bit | --no-8bit                           16-bit samples written as 8-bit
+  --resample PCT | --no-resample               samples resampled to PCT percent (25..100)
+  -h, --help                --version
+
+Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage.
+)";
+}
+
+} // namespace korven::cli

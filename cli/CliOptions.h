@@ -1,0 +1,46 @@
+// The command line of korven-convert: the command, its inputs and the
+// conversion options, which are applied over the settings file's values.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/Settings.h"
+
+namespace korven::cli {
+
+enum class Command { Convert, WaveToXi, Info, ImportGus, Help, Version };
+
+struct CliRequest {
+    Command command = Command::Convert;
+    std::vector<std::string> inputs;
+    // Changes to Settings, in the order given, applied after the settings
+    // file and the patch set were read.
+    std::vector<std::function<void(Settings&)>> overrides;
+    std::optional<std::string> patches;       // --patches FILE.kvp
+    std::optional<std::string> settingsFile;  // --settings FILE
+    bool noSettingsFile = false;              // --no-settings
+    std::optional<std::string> output;        // -o FILE (one input only)
+    std::optional<std::string> outputDir;     // --output-dir DIR
+    bool dryRun = false;                      // convert, but write no module
+    bool json = false;
+    bool quiet = false;
+    int jobs = 1;
+    // wave2xi
+    int key = 48;
+    int startLevel = 0, endLevel = 0;
+    bool maximize = false, useLoop = false;
+};
+
+struct ParseResult {
+    std::optional<CliRequest> request;
+    std::string error; // set when request is empty
+};
+
+ParseResult parseCommandLine(const std::vector<std::string>& args);
+
+const char* usageText();
+
+} // namespace korven::cli

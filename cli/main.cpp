@@ -1,0 +1,33 @@
+// korven-convert: converts Standard MIDI Files into XM modules with the same
+// engine, settings file and patch sets as the desktop application.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "CliOptions.h"
+#include "ConvertCommand.h"
+#include "ToolCommands.h"
+
+#ifndef KORVEN_VERSION
+#define KORVEN_VERSION "0"
+#endif
+
+int main(int argc, char** argv) {
+    using namespace korven::cli;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ParseResult parsed = parseCommandLine(args);
+    if (!parsed.request) {
+        std::cerr << "korven-convert: " << parsed.error << "\nTry 'korven-convert --help'.\n";
+        return kExitUsage;
+    }
+    const CliRequest& request = *parsed.request;
+    switch (request.command) {
+    case Command::Help: std::cout << usageText(); return kExitOk;
+    case Command::Version: std::cout << "korven-convert " KORVEN_VERSION "\n"; return kExitOk;
+    case Command::WaveToXi: return runWaveToXi(request);
+    case Command::Info: return runInfo(request);
+    case Command::ImportGus: return runImportGus(request);
+    case Command::Convert: break;
+    }
+    return runConvert(request);
+}

@@ -1,0 +1,48 @@
+#include "ConversionResults.h"
+
+#include <cstdlib>
+
+#include "platform/NoteName.h"
+
+namespace korven {
+
+ConversionResults collectResults(const MidiFileInfo& midi, const ConversionStats& stats, const Settings& settings) {
+    ConversionResults r;
+    r.midi = midi;
+    r.channels = unsigned(std::abs(int(settings.Channels)));
+    r.songLength = stats.songLength;
+    r.patterns = stats.patterns;
+    r.instruments = stats.instruments;
+    r.samples = stats.samples;
+    r.notes = stats.notes;
+    r.lostNoChannel = stats.lostNoChannel;
+    r.lostNoInstrument = stats.lostNoInstrument;
+    r.lostDrums = stats.lostDrums;
+    r.lostZeroVolume = stats.lostZeroVolume;
+    r.lostRange = stats.lostRange;
+    r.lostTotal = stats.lostTotal();
+    for (int p = 0; p < 128; ++p)
+        if (stats.lostPerProgram[p] != 0)
+            r.undefinedPrograms.push_back({p, settings.ProgramName[p], stats.lostPerProgram[p]});
+    for (int n = 0; n < 96; ++n)
+        if (stats.undefinedDrumNotes[n] != 0) r.undefinedDrums.push_back({n, stats.undefinedDrumNotes[n]});
+    return r;
+}
+
+std::vector<std::string> undefinedProgramItems(const ConversionResults& results) {
+    std::vector<std::string> items;
+    for (const UndefinedProgram& u : results.undefinedPrograms)
+        items.push_back("  " + std::to_string(u.program) + " : " + u.name + " (" + std::to_string(u.lost) + ")");
+    if (items.empty()) items.emplace_back("  none");
+    return items;
+}
+
+std::vector<std::string> undefinedDrumItems(const ConversionResults& results) {
+    std::vector<std::string> items;
+    for (const UndefinedDrumNote& u : results.undefinedDrums)
+        items.push_back(std::string("  ") + NoteName(int16_t(u.note)) + " (" + std::to_string(u.count) + ")");
+    if (items.empty()) items.emplace_back("  none");
+    return items;
+}
+
+} // namespace korven

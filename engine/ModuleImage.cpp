@@ -1,0 +1,50 @@
+#include "ModuleImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace korven {
+
+bool ModuleImage::reserveFor(uint32_t n) {
+    if (!built_) {
+        // The first append starts the image with one step of room.
+        data_.reset(new (std::nothrow) uint8_t[kGrowStep]);
+        if (!data_) return false;
+        size_ = 0;
+        capacity_ = kGrowStep;
+        built_ = true;
+    }
+    if (uint64_t(size_) + n <= capacity_) return true;
+    uint64_t wanted = std::max<uint64_t>(uint64_t(size_) + n, uint64_t(capacity_) + kGrowStep);
+    if (wanted > UINT32_MAX) return false;
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size_t(wanted)]);
+    if (!grown) return false;
+    if (size_) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = uint32_t(wanted);
+    return true;
+}
+
+bool ModuleImage::Append(const void* bytes, uint32_t n) {
+    if (!reserveFor(n)) return false;
+    if (n) std::memcpy(data_.get() + size_, bytes, n);
+    size_ += n;
+    return true;
+}
+
+bool ModuleImage::AppendZeros(uint32_t n) {
+    if (!reserveFor(n)) return false;
+    if (n) std::memset(data_.get() + size_, 0, n);
+    size_ += n;
+    return true;
+}
+
+void ModuleImage::Release() {
+    data_.reset();
+    size_ = 0;
+    capacity_ = 0;
+    built_ = false;
+}
+
+} // namespace korven

@@ -1,0 +1,35 @@
+// The module built in memory, so that it can be played or saved without
+// converting again. One linear block that grows in large steps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace korven {
+
+class ModuleImage {
+public:
+    static constexpr uint32_t kGrowStep = 40000;
+
+    // Adds n bytes at the end. False when memory runs out (nothing added).
+    bool Append(const void* bytes, uint32_t n);
+    // Adds n zero bytes at the end.
+    bool AppendZeros(uint32_t n);
+    void Release();
+
+    bool built() const { return built_; }
+    const uint8_t* data() const { return data_.get(); }
+    uint32_t size() const { return size_; }
+    uint32_t capacity() const { return capacity_; }
+
+private:
+    bool reserveFor(uint32_t n);
+
+    std::unique_ptr<uint8_t[]> data_;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+    bool built_ = false;
+};
+
+} // namespace korven

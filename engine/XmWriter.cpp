@@ -1,0 +1,290 @@
+#include "XmWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ConversionErrorText.h"
+#include "PatternPacking.h"
+#include "instruments/InstrumentFile.h"
+#include "platform/ErrorState.h"
+#include "platform/Progress.h"
+#include "platform/SafeReplace.h"
+
+namespace korven {
+
+namespace {
+
+constexpr uint32_t kCopyBatch = 20000;
+
+// What the writer decided for one sample of an instrument.
+struct SamplePlan {
+    int64_t sourceSamples = -1; // L: samples to read from the file, <= 0 for none
+    uint32_t targetBytes = 0;   // T: data length after resampling, 0 when not resampling
+    uint16_t flags = 0;         // ReaderFlags for the reads
+    uint16_t option = 0;        // the sample's option word
+};
+
+int instrumentCount(const ConversionStats& stats) {
+    int n = 0;
+    while (n < kMaxXmInstruments && stats.instrumentCode[n + 1] != 0) ++n;
+    return n;
+}
+
+bool appendOrFail(ModuleImage& image, const void* bytes, uint32_t n) {
+    if (image.Append(bytes, n)) return true;
+    setLastError(ConvErrMemory);
+    return false;
+}
+
+// The resampling percentage of an option word; 0 would divide by zero, so it
+// means no change of rate.
+uint16_t resamplePercent(uint16_t option) {
+    uint16_t p = option & kOptionPercentMask;
+    return p == 0 ? 100 : p;
+}
+
+uint32_t scaledLength(uint32_t bytes, unsigned shift, uint16_t percent) {
+    uint64_t samples = uint64_t(bytes >> shift) * percent / 100;
+    return uint32_t(std::min<uint64_t>(samples << shift, UINT32_MAX));
+}
+
+// Halves the data of a 16-bit sample that is written as 8 bits.
+void convertHeaderTo8Bit(SampleHeader& h) {
+    h.length = h.length.get() / 2;
+    h.loopStart = h.loopStart.get() / 2;
+    h.loopLength = h.loopLength.get() / 2;
+    h.type = uint8_t(h.type & ~Sample16Bit);
+}
+
+// Shortens the sample to percent of its length and lowers its tuning by the
+// same ratio, so that it still plays at its pitch.
+void resampleHeader(SampleHeader& h, uint16_t percent) {
+    const unsigned shift = (h.type & Sample16Bit) ? 1 : 0;
+    h.length = scaledLength(h.length, shift, percent);
+    h.loopStart = scaledLength(h.loopStart, shift, percent);
+    h.loopLength = scaledLength(h.loopLength, shift, percent);
+    int32_t t = int32_t(h.relativeNote) * 128 + h.finetune;
+    t -= int32_t(std::trunc(1536.0L * std::log2(100.0L / percent)));
+    const int32_t relative = t / 128;
+    h.relativeNote = int8_t(relative);
+    h.finetune = int8_t(t - 128 * relative);
+}
+
+// Copies one sample's value changes into the image, clipping each change to
+// the target width and carrying the excess into the next one.
+class SampleCopier {
+public:
+    SampleCopier(ModuleImage& image, const SamplePlan& plan) : image_(image), plan_(plan) {}
+
+    bool copy() {
+        const bool source16 = (plan_.flags & Sample16Bit) != 0;
+        const bool to8 = source16 && (plan_.option & kOptionTo8Bit);
+        const bool resample = (plan_.option & kOptionResample) != 0;
+        const long double step = resample ? 100.0L / resamplePercent(plan_.option) : 1.0L;
+        const int32_t limit = source16 ? 0x8000 : 0x80;
+        const uint32_t start = image_.size();
+        long double pos = 0;
+        int64_t last = 0;
+        int32_t carry = 0, acc = 0, prev = 0;
+        while (pos + step <= (long double)plan_.sourceSamples) {
+            // A resampled sample never gets more data than its header states.
+            if (resample && written(start) + pending_.size() + (source16 && !to8 ? 2 : 1) > plan_.targetBytes) break;
+            const int64_t k = int64_t(pos + step);
+            const int count = int(k - last);
+            int32_t v = source16 ? ReadSamples16(count, plan_.flags) : ReadSamples8(count, plan_.flags);
+            last = k;
+            v += carry;
+            carry = 0;
+            if (v > limit - 1) {
+                carry = v - (limit - 1);
+                v = limit - 1;
+            } else if (v < -limit) {
+                carry = v + limit;
+                v = -limit;
+            }
+            if (to8) {
+                acc += v;
+                const int32_t d = std::clamp((acc >> 8) - prev, -128, 127);
+                prev += d;
+                pending_.push_back(uint8_t(d));
+            } else if (source16) {
+                pending_.push_back(uint8_t(v));
+                pending_.push_back(uint8_t(v >> 8));
+            } else {
+                pending_.push_back(uint8_t(v));
+            }
+            if (pending_.size() >= kCopyBatch && !flush()) return false;
+            pos += step;
+        }
+        if (!flush()) return false;
+        const uint32_t done = written(start);
+        if (done < plan_.targetBytes && !image_.AppendZeros(plan_.targetBytes - done)) {
+            setLastError(ConvErrMemory);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    uint32_t written(uint32_t start) const { return image_.size() - start; }
+    bool flush() {
+        if (pending_.empty()) return true;
+        if (!appendOrFail(image_, pending_.data(), uint32_t(pending_.size()))) return false;
+        pending_.clear();
+        PumpMessage();
+        return true;
+    }
+
+    ModuleImage& image_;
+    const SamplePlan& plan_;
+    std::vector<uint8_t> pending_;
+};
+
+class InstrumentWriter {
+public:
+    InstrumentWriter(const ModuleSource& source, ModuleImage& image, size_t& optionIndex)
+        : src_(source), image_(image), optionIndex_(optionIndex) {}
+
+    int write(uint8_t code) {
+        code_ = code;
+        if (!OpenModuleInstrument(src_.settings, code)) return 0;
+        const int ok = writeOpen();
+        CloseInstrumentFile();
+        return ok;
+    }
+
+private:
+    int writeOpen() {
+        const int count = std::min(GetSampleCount(), kDrumKitSamples);
+        InstrumentHeader ih{};
+        GetInstrumentHeader(ih);
+        // The header states as many samples as headers follow it, also for a
+        // file with more samples than a module instrument holds.
+        ih.sampleCount = uint16_t(count);
+        if (!appendOrFail(image_, &ih, sizeof ih)) return 0;
+        const size_t firstOption = optionIndex_;
+        std::vector<SamplePlan> plans(static_cast<size_t>(count));
+        for (int s = 0; s < count; ++s)
+            if (!writeSampleHeader(s, plans[size_t(s)])) return 0;
+        optionIndex_ = firstOption;
+        for (int s = 0; s < count; ++s) {
+            SeekSampleData(s);
+            PumpMessage();
+            const SamplePlan& plan = plans[size_t(s)];
+            if (plan.sourceSamples <= 0) continue;
+            if (!SampleCopier(image_, plan).copy()) return 0;
+            ++optionIndex_;
+        }
+        return 1;
+    }
+
+    bool droppedDrumSample(int s) const {
+        if (!isDrumKitCode(code_)) return false;
+        if (s == 0) return true;
+        const int kit = code_ - kDrumKitCodeBase;
+        return (src_.settings.Optimization & OptRemoveUnusedDrumSamples) && src_.stats.drumSampleUse[kit][s] == 0;
+    }
+
+    uint16_t currentOption() const {
+        const auto& options = src_.stats.sampleOptions;
+        return optionIndex_ < options.size() ? options[optionIndex_] : 0;
+    }
+
+    bool writeSampleHeader(int s, SamplePlan& plan) {
+        SampleHeader h{};
+        const int result = GetSampleHeader(h, s);
+        if (result == 0) h = SampleHeader{}; // unreadable: an empty sample
+        plan.flags = ReaderFlagsOf(result, h);
+        plan.sourceSamples = int64_t(h.length.get() >> ((h.type & Sample16Bit) ? 1 : 0));
+        if (droppedDrumSample(s)) {
+            plan.sourceSamples = -1;
+            h = SampleHeader{};
+        }
+        plan.option = currentOption();
+        if (plan.sourceSamples > 0) {
+            if ((plan.option & kOptionTo8Bit) && (h.type & Sample16Bit)) convertHeaderTo8Bit(h);
+            if (plan.option & kOptionResample) {
+                resampleHeader(h, resamplePercent(plan.option));
+                plan.targetBytes = h.length;
+            }
+        }
+        if (!appendOrFail(image_, &h, sizeof h)) return false;
+        if (plan.sourceSamples > 0) ++optionIndex_;
+        return true;
+    }
+
+    const ModuleSource& src_;
+    ModuleImage& image_;
+    size_t& optionIndex_;
+    uint8_t code_ = 0;
+};
+
+bool appendPattern(ModuleImage& image, const Pattern& pattern, std::vector<uint8_t>& work) {
+    const uint32_t packed = packPattern(pattern, work.data());
+    uint8_t header[9] = {};
+    writeLe32(header, 9);             // header length
+    header[4] = 0;                    // packing type
+    writeLe16(header + 5, kPatternRows);
+    writeLe16(header + 7, uint16_t(packed));
+    return appendOrFail(image, header, sizeof header) && appendOrFail(image, work.data(), packed);
+}
+
+} // namespace
+
+int CompileModule(const ModuleSource& src, ModuleImage& image) {
+    if (image.built()) return 1;
+    const int instruments = instrumentCount(src.stats);
+    ProgInt progress(int16_t(src.patterns.size() + size_t(instruments) + 1), "Compiling XM");
+    if (!appendOrFail(image, &src.header, sizeof src.header)) return 0;
+    progress.Step();
+
+    std::vector<uint8_t> work(size_t(kPatternRows) * std::max<uint16_t>(src.patterns.channels(), 1) * 5);
+    for (const Pattern& pattern : src.patterns) {
+        PumpMessage();
+        if (!appendPattern(image, pattern, work)) return 0;
+        progress.Step();
+    }
+    size_t optionIndex = 0;
+    for (int n = 1; n <= instruments; ++n) {
+        PumpMessage();
+        if (!InstrumentWriter(src, image, optionIndex).write(src.stats.instrumentCode[n])) return 0;
+        progress.Step();
+    }
+    return 1;
+}
+
+std::string modulePathFor(const std::string& midiPath) {
+    const size_t dot = midiPath.rfind('.');
+    const std::string stem = (dot == std::string::npos || dot == 0) ? midiPath : midiPath.substr(0, dot);
+    return stem + ".XM";
+}
+
+int SaveModule(const ModuleSource& src, ModuleImage& image) {
+    return SaveModuleTo(src, image, modulePathFor(src.settings.MidiFile));
+}
+
+int SaveModuleTo(const ModuleSource& src, ModuleImage& image, const std::string& modulePath) {
+    if (!CompileModule(src, image)) {
+        image.Release();
+        return 0;
+    }
+    SafeReplace out(modulePath);
+    if (!out.isOpen()) {
+        image.Release();
+        setLastError(ConvErrCreateFile);
+        return 0;
+    }
+    const bool written = out.file().writeAll(image.data(), image.size());
+    image.Release();
+    if (!written) {
+        setLastError(ConvErrWriteFile);
+        return 0; // out's destructor removes the temporary file
+    }
+    const ReplaceStatus status = out.commit();
+    if (status == ReplaceStatus::Ok) return 1;
+    setLastError(status == ReplaceStatus::WriteFailed ? ConvErrWriteFile : ConvErrCreateFile);
+    return 0;
+}
+
+} // namespace korven

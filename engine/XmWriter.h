@@ -1,0 +1,59 @@
+// The XM module writer: packs the patterns, embeds every instrument of the
+// conversion with its samples (dropping unused drum samples, converting 16-bit
+// data to 8 bits and resampling under each sample's option word) and writes
+// the module file beside the MIDI file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ConversionStats.h"
+#include "ModuleImage.h"
+#include "XmHeader.h"
+#include "PatternStore.h"
+#include "settings/Settings.h"
+
+namespace korven {
+
+// Bits of a sample option word.
+inline constexpr uint16_t kOptionPercentMask = 0x7F;
+inline constexpr uint16_t kOptionResample = 0x4000;
+inline constexpr uint16_t kOptionTo8Bit = 0x8000;
+
+// Everything the writer reads from one finished conversion.
+struct ModuleSource {
+    const XmHeader& header;
+    const PatternStore& patterns;
+    const ConversionStats& stats;
+    const Settings& settings;
+};
+
+// The file of XM instrument n's source (its instrument code).
+std::string instrumentPath(const Settings& settings, uint8_t code);
+inline bool isDrumKitCode(uint8_t code) { return code >= kDrumKitCodeBase; }
+
+// Opens XM instrument code's file in the instrument access layer and detects
+// its format (a drum kit must be XI). 1, or 0 with LastError 2 or 17, the
+// path in LastErrorName and the file closed.
+int OpenModuleInstrument(const Settings& settings, uint8_t code);
+
+// Counts the samples that will be written and makes their option words.
+// 1, or 0 with LastError 2 or 17 and the path in LastErrorName.
+int CheckModuleInstruments(const Settings& settings, ConversionStats& stats);
+
+// Builds the module image unless it is built already. 1, or 0 with
+// LastError 2, 5 or 17; after a failure the caller releases the image.
+int CompileModule(const ModuleSource& source, ModuleImage& image);
+
+// The module's path: the MIDI path cut at its last "." (none, or one at
+// position 0, leaves it whole) plus ".XM".
+std::string modulePathFor(const std::string& midiPath);
+
+// Compiles, writes the module beside the MIDI file, and releases the image in
+// every case. 1, or 0 with LastError 1, 2, 5, 13 or 17. A module already at
+// that path is replaced only by a complete new one.
+int SaveModule(const ModuleSource& source, ModuleImage& image);
+// The same, to an explicit module path.
+int SaveModuleTo(const ModuleSource& source, ModuleImage& image, const std::string& modulePath);
+
+} // namespace korven
