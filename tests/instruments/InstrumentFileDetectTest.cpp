@@ -1,6 +1,8 @@
 // Detection: table order, display names, and the files each format refuses.
 #include <functional>
+#include <latch>
 #include <random>
+#include <thread>
 
 #include "InstrumentFileTestHelpers.h"
 #include "instruments/InstrumentFormat.h"
@@ -144,6 +146,7 @@ TEST_F(InstrumentFileTest, PredicatesOpenDetectAndCloseAgain) {
     EXPECT_EQ(IsXiFile(junk), 0);
     EXPECT_EQ(IsInstrumentFile(dir.file("missing.xi")), 0);
     EXPECT_EQ(IsXiFile(dir.file("missing.xi")), 0);
+    EXPECT_EQ(IsInstrumentFile(dir.path().string()), 0) << "a directory";
     // Closed afterwards: no format is current.
     EXPECT_STREQ(InstrumentFormatName(), "");
     EXPECT_EQ(GetSampleCount(), 0);
@@ -182,6 +185,41 @@ TEST_F(InstrumentFileTest, OpeningAnotherFileForgetsTheFormat) {
     ASSERT_EQ(OpenInstrumentFile(write(validPat(), "b.pat")), 1);
     EXPECT_STREQ(InstrumentFormatName(), "");
     EXPECT_EQ(DetectInstrumentFormat(), 2);
+}
+
+// The open file and its format belong to the thread that opened them.
+TEST(InstrumentFileThreads, EachThreadHasItsOwnOpenFile) {
+    TempDir dir;
+    writeFile(dir.file("a.xi"), makeXi({xiSample16({7, 8, 9})}));
+    writeFile(dir.file("b.pat"), makePat({patWave16({-1, -2}), patWave16({3})}));
+    std::latch bothOpen(2);
+    struct Seen {
+        int format = 0, count = 0;
+        std::string name;
+        std::vector<int> values;
+    } xi, pat;
+    auto reader = [&bothOpen](const std::string& path, Seen& seen) {
+        OpenInstrumentFile(path);
+        seen.format = DetectInstrumentFormat();
+        bothOpen.arrive_and_wait();
+        seen.count = GetSampleCount();
+        seen.name = InstrumentFormatName();
+        seen.values = readSample(0);
+        CloseInstrumentFile();
+    };
+    std::thread a(reader, dir.file("a.xi"), std::ref(xi));
+    std::thread b(reader, dir.file("b.pat"), std::ref(pat));
+    a.join();
+    b.join();
+    EXPECT_EQ(xi.format, 1);
+    EXPECT_EQ(xi.count, 1);
+    EXPECT_EQ(xi.name, "FastTracker 2 XI");
+    EXPECT_EQ(xi.values, (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(pat.format, 2);
+    EXPECT_EQ(pat.count, 2);
+    EXPECT_EQ(pat.name, "Gravis UltraSound PAT");
+    EXPECT_EQ(pat.values, (std::vector<int>{-1, -2}));
+    EXPECT_STREQ(InstrumentFormatName(), "") << "this thread opened nothing";
 }
 
 TEST(ReaderFlags, ComeFromTheResultWhenAboveAByte) {
