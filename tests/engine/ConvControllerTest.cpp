@@ -83,7 +83,7 @@ TEST(PitchWheel, OutOfRangeFailsWithWheelAndRange) {
     w.track(1).at(rowTick(2)).bendRange(1, 24).pitchWheel(1, 16383);
     auto c = convert(w, noPan());
     EXPECT_EQ(c->result, 0);
-    EXPECT_EQ(LastError, ConvErrPitchBend);
+    EXPECT_EQ(lastErrorCode(), ConvErrPitchBend);
     EXPECT_STREQ(ConversionErrorText(),
                  "A pitch bend is out of range on channel 1.\n(Pitch Wheel: 8191, Pitch Wheel Range: +/- 24 semi-tones)");
 }

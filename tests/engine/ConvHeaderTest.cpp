@@ -181,7 +181,7 @@ TEST(CountChannels, FailingCountLeavesChannelsAtZero) {
     EXPECT_EQ(c->counted, -1);
     EXPECT_EQ(c->settings.Channels, 0);
     EXPECT_EQ(c->result, 0);
-    EXPECT_EQ(LastError, ConvErrTooFast);
+    EXPECT_EQ(lastErrorCode(), ConvErrTooFast);
 }
 
 TEST(CountChannels, IgnoresThePitchWheelThatTheFullPassRefuses) {
@@ -192,7 +192,7 @@ TEST(CountChannels, IgnoresThePitchWheelThatTheFullPassRefuses) {
     auto c = convert(w, s);
     EXPECT_EQ(c->counted, 2);
     EXPECT_EQ(c->result, 0);
-    EXPECT_EQ(LastError, ConvErrPitchBend);
+    EXPECT_EQ(lastErrorCode(), ConvErrPitchBend);
 }
 
 TEST(Convert, RefusesMoreThan255Blocks) {
@@ -200,7 +200,7 @@ TEST(Convert, RefusesMoreThan255Blocks) {
     auto c = convert(songOfBlocks(256), s);
     ASSERT_EQ(c->midi->blockCount, 256);
     EXPECT_EQ(c->result, 0);
-    EXPECT_EQ(LastError, ConvErrTooManyPatterns);
+    EXPECT_EQ(lastErrorCode(), ConvErrTooManyPatterns);
 }
 
 TEST(Convert, InstrumentCheckEndsTheFullPassOnly) {
@@ -228,5 +228,5 @@ TEST(Convert, InstrumentCheckEndsTheFullPassOnly) {
         return 0;
     });
     EXPECT_EQ(failing->conv->Convert(), 0);
-    EXPECT_EQ(LastError, ConvErrOpenInstrument);
+    EXPECT_EQ(lastErrorCode(), ConvErrOpenInstrument);
 }

@@ -365,7 +365,7 @@ TEST(DrumKits, LoadFailuresNameThePath) {
         setText(s.DrumInst[2], tc.path);
         auto c = convert(pianoSong(), s);
         EXPECT_EQ(c->result, 0) << tc.path;
-        EXPECT_EQ(LastError, tc.code) << tc.path;
+        EXPECT_EQ(lastErrorCode(), tc.code) << tc.path;
         EXPECT_EQ(c->errorName(), tc.path);
         EXPECT_EQ(ConversionErrorText(), tc.text);
     }

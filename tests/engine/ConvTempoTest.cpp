@@ -120,7 +120,7 @@ TEST(SetTempo, OutOfRangeTempoFailsThePass) {
     for (const Case& tc : cases) {
         auto c = convert(tempoSong(3, tc.microseconds, 20));
         EXPECT_EQ(c->result, 0) << tc.microseconds;
-        EXPECT_EQ(LastError, tc.error) << tc.microseconds;
+        EXPECT_EQ(lastErrorCode(), tc.error) << tc.microseconds;
     }
 }
 
@@ -129,7 +129,7 @@ TEST(SetTempo, DefaultTempoTooFastFailsBeforeAnyRow) {
     s.DefTempo = 200;
     auto c = convert(tempoSong(3, 500000, 20), s);
     EXPECT_EQ(c->result, 0);
-    EXPECT_EQ(LastError, ConvErrTooFast);
+    EXPECT_EQ(lastErrorCode(), ConvErrTooFast);
     EXPECT_EQ(c->at(20, 0), CellValue{});
 
     s.Pitch = s.Modulation = 0;
@@ -183,7 +183,7 @@ TEST(SetTempo, BendRescaledOutOfRangeFailsWithTheChannelAlone) {
     // Range 24: 48 per tick at speed 9 becomes 384 at speed 2.
     auto c = convert(speedChangeSong(24), speedChangeSettings());
     EXPECT_EQ(c->result, 0);
-    EXPECT_EQ(LastError, ConvErrPitchBend);
+    EXPECT_EQ(lastErrorCode(), ConvErrPitchBend);
     EXPECT_STREQ(ConversionErrorText(), "A pitch bend is out of range on channel 1.");
 }
 

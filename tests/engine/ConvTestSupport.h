@@ -34,6 +34,12 @@ inline Settings convSettings() {
     return s;
 }
 
+// LastError read outside the test bodies: GCC 12 with -fsanitize=null
+// misreads the flags of an inlined thread_local access and reports a null
+// load where there is none.
+int lastErrorCode();
+std::string lastErrorName();
+
 // A cell as numbers; parameter -1 when the effect has none.
 struct CellValue {
     int note = 0;
@@ -71,7 +77,7 @@ struct Conversion {
     const PatternCell& raw(uint32_t absoluteRow, int channel) const {
         return conv->patterns().cell(absoluteRow / 64, int(absoluteRow % 64), channel);
     }
-    std::string errorName() const { return LastErrorName; }
+    std::string errorName() const { return lastErrorName(); }
 };
 
 // Loads the fixture and creates the ConvXM without running any pass.
@@ -92,8 +98,7 @@ inline std::unique_ptr<Conversion> prepare(const MidiWriter& writer, const Setti
 // Runs what the CONVERT command runs: the channel count when automatic, then the pass.
 inline std::unique_ptr<Conversion> convert(const MidiWriter& writer, const Settings& settings = convSettings()) {
     auto c = prepare(writer, settings);
-    LastError = 0;
-    LastErrorName[0] = '\0';
+    setLastError(0, "");
     if (c->settings.Channels == 0) c->counted = c->conv->CountChannels();
     if (c->settings.Channels != 0) c->result = c->conv->Convert();
     return c;
