@@ -219,7 +219,7 @@ TEST_F(InstrumentFileTest, PatSampleHeaderFields) {
 
 TEST_F(InstrumentFileTest, PatSignedValuesAreAbsolute) {
     PatWave sixteen;
-    sixteen.data = countingBytes(1100, 3); // crosses two refills
+    sixteen.data = countingSampleBytes(1100, 3); // crosses two refills
     ASSERT_EQ(open(makePat({sixteen})), 2);
     ASSERT_EQ(SeekSampleData(0), 1);
     int previous = 0;

@@ -28,7 +28,7 @@ XiSpec richSpec() {
     XiSample b = xiSample16({100, -100}, "second");
     XiSample c;
     c.name = "third";
-    c.data = countingBytes(1200);
+    c.data = countingSampleBytes(1200);
     c.is16Bit = true;
     spec.samples = {a, b, c};
     return spec;
@@ -87,7 +87,7 @@ TEST_F(InstrumentFileTest, XiNamesAreCutToTheRoomGiven) {
 
 TEST_F(InstrumentFileTest, Xi8BitReadsReturnTheStoredDeltas) {
     XiSample s;
-    s.data = countingBytes(700, 200); // crosses a buffer refill
+    s.data = countingSampleBytes(700, 200); // crosses a buffer refill
     ASSERT_EQ(open(makeXi({s})), 1);
     ASSERT_EQ(SeekSampleData(0), 1);
     for (size_t i = 0; i < 700; ++i) ASSERT_EQ(ReadSamples8(1, 0), int8_t(uint8_t(200 + i))) << i;
@@ -130,7 +130,7 @@ TEST_F(InstrumentFileTest, XiCountAboveOneSumsThatManyDeltas) {
 // boundary: it is taken from both sides, as a byte stream would be.
 TEST_F(InstrumentFileTest, XiValueAcrossARefillComesFromBothBuffers) {
     XiSample s;
-    s.data = countingBytes(1024);
+    s.data = countingSampleBytes(1024);
     ASSERT_EQ(open(makeXi({s})), 1);
     ASSERT_EQ(SeekSampleData(0), 1);
     EXPECT_EQ(ReadSamples8(1, 0), 0);

@@ -37,7 +37,7 @@ uint32_t sizeOf(const std::vector<uint8_t>& data, const std::optional<uint32_t>&
 
 // ---- sample data ----------------------------------------------------------
 
-std::vector<uint8_t> countingBytes(size_t count, uint8_t first) {
+std::vector<uint8_t> countingSampleBytes(size_t count, uint8_t first) {
     std::vector<uint8_t> out(count);
     for (size_t i = 0; i < count; ++i) out[i] = uint8_t(first + i);
     return out;

@@ -27,7 +27,7 @@ namespace korven::test {
 // ---- sample data as stored ----------------------------------------------
 
 // first, first + 1, ... (wrapping): offset and byte-order slips show at once.
-std::vector<uint8_t> countingBytes(size_t count, uint8_t first = 0);
+std::vector<uint8_t> countingSampleBytes(size_t count, uint8_t first = 0);
 // Absolute values as 8-bit bytes (low byte of each value).
 std::vector<uint8_t> bytes8(const std::vector<int>& values);
 // Absolute values as 16-bit little-endian words (low 16 bits of each value).
