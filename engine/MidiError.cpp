@@ -4,8 +4,8 @@
 
 namespace korven {
 
-thread_local int16_t MidiError = 0;
-thread_local uint16_t MidiErrorFormat = 0;
+constinit thread_local int16_t MidiError = 0;
+constinit thread_local uint16_t MidiErrorFormat = 0;
 
 const char* MidiErrorText() {
     thread_local char text[80];

@@ -60,6 +60,7 @@ int MIDIfile::Load() {
 
 int MIDIfile::LoadFromMemory(const uint8_t* data, size_t size) {
     info = MidiFileInfo{};
+    std::memset(name, 0, sizeof(name));
     if (!readHeader(data, size)) return 0;
     try {
         // The 16-bit total wraps for files of 512 KB and more, as it always has:

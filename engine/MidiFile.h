@@ -72,8 +72,8 @@ enum MidiErrorCode : int16_t {
 };
 
 // The code of the last MIDI reading failure, and the refused format number for code 3.
-extern thread_local int16_t MidiError;
-extern thread_local uint16_t MidiErrorFormat;
+extern constinit thread_local int16_t MidiError;
+extern constinit thread_local uint16_t MidiErrorFormat;
 
 // The event store never holds more than this many blocks: a conversion
 // refuses more than 255, so blocks past the 256th are not created and the

@@ -51,11 +51,9 @@ int MidiTrackReader::ReadTrack() {
     scanner_.resetRunningStatus();
     endOfTrack_ = false;
 
-    uint32_t total = 0;
     uint32_t half = file_.settings_.RoundDown ? 0 : file_.ticksPerBlock_ >> 7;
-    MidiRowGrid grid(file_.ticksPerBlock_, half);
-    Position at{grid.block(), grid.row()};
-    file_.reachBlock(at.block);
+    TrackClock clock{0, MidiRowGrid(file_.ticksPerBlock_, half)};
+    file_.reachBlock(clock.grid.block());
     uint32_t untilProgress = 0;
     while (!endOfTrack_) {
         if (untilProgress == 0) {
@@ -63,24 +61,26 @@ int MidiTrackReader::ReadTrack() {
             untilProgress = kEventsPerProgressStep;
         }
         --untilProgress;
-        uint32_t delta = 0;
-        if (!scanner_.readDelta(delta)) return fail(MidiErrEndOfFile);
-        if (delta != 0) {
-            total += delta;
-            grid.advance(delta);
-            at = Position{grid.block(), grid.row()};
-            file_.reachBlock(at.block);
-        }
-        MidiMessage m;
-        if (!scanner_.readMessage(m)) return fail(MidiErrEndOfFile);
-        if (m.type == MidiMessage::Channel) {
-            handleChannelMessage(m, at);
-        } else if (m.type == MidiMessage::Meta) {
-            if (!handleMetaEvent(m, at)) return fail(MidiErrEndOfFile);
-        }
+        if (!readEvent(clock)) return fail(MidiErrEndOfFile);
     }
-    file_.maxTrackTicks_ = std::max(file_.maxTrackTicks_, total);
+    file_.maxTrackTicks_ = std::max(file_.maxTrackTicks_, clock.total);
     return 1;
+}
+
+bool MidiTrackReader::readEvent(TrackClock& clock) {
+    uint32_t delta = 0;
+    if (!scanner_.readDelta(delta)) return false;
+    if (delta != 0) {
+        clock.total += delta;
+        clock.grid.advance(delta);
+        file_.reachBlock(clock.grid.block());
+    }
+    MidiMessage m;
+    if (!scanner_.readMessage(m)) return false;
+    Position at{clock.grid.block(), clock.grid.row()};
+    if (m.type == MidiMessage::Channel) handleChannelMessage(m, at);
+    if (m.type == MidiMessage::Meta) return handleMetaEvent(m, at);
+    return true;
 }
 
 void MidiTrackReader::handleChannelMessage(const MidiMessage& m, Position at) {

@@ -7,6 +7,7 @@
 
 #include "MidiEventScanner.h"
 #include "MidiFile.h"
+#include "MidiRowGrid.h"
 
 namespace korven {
 
@@ -26,7 +27,15 @@ private:
         uint32_t row = 0;
     };
 
+    // Ticks since the start of the track and where they fall on the grid.
+    struct TrackClock {
+        uint32_t total;
+        MidiRowGrid grid;
+    };
+
     bool readChunkHeader();
+    // One event: false when the file ends inside it.
+    bool readEvent(TrackClock& clock);
     void reportProgress();
     void handleChannelMessage(const MidiMessage& m, Position at);
     void trackParameterNumber(const MidiMessage& m);
