@@ -18,10 +18,14 @@ void setPoint(EnvelopePoint& point, uint16_t x, uint16_t y) {
 
 } // namespace
 
-// Frequencies are in millihertz; note 0 is C0 = 2^-1.75 * 55000 mHz. A range
-// starting below C0 starts at note 0, and no note above 95 is touched.
+// Frequencies are in millihertz. Note n of the map is the note that MIDI note
+// n plays (the conversion writes MIDI note n as XM note n + 1), so note 0 sounds
+// at 2^-2.75 * 55000 mHz (8.18 Hz), the frequency that the pitch rule gives it
+// too; with 16.35 Hz every wave would be chosen an octave too high and
+// transposed down. A range starting below note 0 starts at note 0, and no
+// note above 95 is touched.
 void mapPatWaveNotes(const PatWaveHeader& wave, uint8_t waveNumber, uint8_t (&noteMap)[96]) {
-    const long double c0 = std::pow(2.0L, -1.75L) * 55000.0L;
+    const long double c0 = std::pow(2.0L, -2.75L) * 55000.0L;
     long double low = 12.0L * log2Extended(wave.lowFrequency.get() / c0);
     const long double high = 12.0L * log2Extended(wave.highFrequency.get() / c0);
     if (low < 0.0L) low = 0.0L; // also a low frequency of 0 (log of 0 is -infinity)

@@ -40,17 +40,19 @@ TEST_P(PatNoteMapTest, MapsEachNoteInAWavesRange) {
     for (int n = 0; n < 96; ++n) EXPECT_EQ(header.body.noteMap[n], expected[n]) << c.what << ", note " << n;
 }
 
-// Note n is C0 * 2^(n/12) with C0 = 16351.6 mHz; a range from l to h maps
+// Note n sounds at 8175.8 mHz * 2^(n/12), the pitch of MIDI note n (so
+// 130813 mHz, C3 of the pitch rule, is note 48); a range from l to h maps
 // trunc(l), trunc(l + 1), ... while below h.
 const NoteMapCase kNoteMapCases[] = {
-    {"fractional bounds", {{0, 0}, {20000, 25000}}, {{3, 6, 1}}},
-    {"low frequency below C0 starts at note 0", {{0, 0}, {8000, 17000}}, {{0, 0, 1}}},
-    {"low frequency 0 starts at note 0", {{0, 0}, {0, 17000}}, {{0, 0, 1}}},
-    {"range above B7 stops at note 95", {{0, 0}, {3046689, 100000000}}, {{90, 95, 1}}},
-    {"high below low maps nothing", {{0, 0}, {30000, 20000}}, {}},
-    {"high frequency 0 maps nothing", {{0, 0}, {20000, 0}}, {}},
+    {"fractional bounds", {{0, 0}, {10000, 12500}}, {{3, 6, 1}}},
+    {"low frequency below note 0 starts at note 0", {{0, 0}, {4000, 8500}}, {{0, 0, 1}}},
+    {"low frequency 0 starts at note 0", {{0, 0}, {0, 8500}}, {{0, 0, 1}}},
+    {"range above B7 stops at note 95", {{0, 0}, {1523345, 50000000}}, {{90, 95, 1}}},
+    {"high below low maps nothing", {{0, 0}, {15000, 10000}}, {}},
+    {"high frequency 0 maps nothing", {{0, 0}, {10000, 0}}, {}},
+    {"middle C is note 60", {{0, 0}, {261626, 270000}}, {{60, 60, 1}}},
     {"later waves overwrite earlier ones",
-     {{0, 261626}, {261626, 100000000}, {100000, 400000}},
+     {{0, 130813}, {130813, 50000000}, {50000, 200000}},
      {{0, 30, 0}, {31, 55, 2}, {56, 95, 1}}},
 };
 
