@@ -72,6 +72,8 @@ enum MidiErrorCode : int16_t {
 };
 
 // The code of the last MIDI reading failure, and the refused format number for code 3.
+// constinit: no dynamic initialisation, so every file reaches them directly
+// instead of through a thread-local init wrapper.
 extern constinit thread_local int16_t MidiError;
 extern constinit thread_local uint16_t MidiErrorFormat;
 

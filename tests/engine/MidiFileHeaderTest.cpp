@@ -167,7 +167,8 @@ namespace {
 struct CountingSink : ProgressSink {
     std::string title;
     int opened = 0, closed = 0;
-    void open(const ProgInt& p) override { ++opened; title = p.title(); }
+    int16_t total = 0;
+    void open(const ProgInt& p) override { ++opened; title = p.title(); total = p.total(); }
     void invalidate(const ProgInt&, int16_t) override {}
     void close(const ProgInt&) override { ++closed; }
 };
@@ -191,6 +192,21 @@ TEST(MidiProgress, PumpsEveryTwentyEventsUnderItsTitle) {
     EXPECT_EQ(sink.title, "Loading MIDI File");
     EXPECT_EQ(sink.opened, 1);
     EXPECT_EQ(sink.closed, 1);
+}
+
+TEST(MidiProgress, TotalIsTheSizeOver16In16Bits) {
+    // About 1 KB, 600 KB (the total turns negative) and 1.1 MB (it wraps past 0).
+    for (size_t sysexBytes : {size_t(1000), size_t(600000), size_t(1100000)}) {
+        CountingSink sink;
+        ProgressSink* previousSink = setProgressSink(&sink);
+        MidiWriter midi(96);
+        midi.track().sysex(std::vector<uint8_t>(sysexBytes, 0x11)).noteOn(1, 60, 1);
+        std::vector<uint8_t> bytes = midi.bytes();
+        auto loaded = loadBytes(bytes);
+        setProgressSink(previousSink);
+        ASSERT_EQ(loaded->result, 1) << sysexBytes;
+        EXPECT_EQ(sink.total, int16_t(uint16_t(bytes.size() >> 4))) << sysexBytes;
+    }
 }
 
 TEST(MidiProgress, ClosesOnFailureToo) {
