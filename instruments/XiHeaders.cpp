@@ -5,6 +5,7 @@
 
 #include "SampleValues.h"
 #include "XiOperations.h"
+#include "SamplePitch.h"
 
 namespace korven {
 
@@ -21,15 +22,8 @@ void setNameField(char (&field)[kXiNameLength], std::string_view text) {
 }
 
 XiSamplePitch pitchFromRate(uint32_t rate, int16_t key) {
-    constexpr long double kBaseRate = 8363.0L; // the rate that plays at C4 with no relative note
-    const long double hz = rate == 0 ? kBaseRate : static_cast<long double>(rate);
-    // v in 1/64 semitone above C0; 3072 = 48 semitones.
-    const long double v = 768.0L * (std::log(hz / kBaseRate) / std::log(2.0L)) + 3072.0L;
-    const int32_t n = static_cast<int32_t>(v / 64.0L);
-    XiSamplePitch pitch;
-    pitch.relativeNote = static_cast<int8_t>(n - key);
-    pitch.finetune = static_cast<int8_t>(static_cast<int32_t>(2.0L * v - 128.0L * static_cast<long double>(n)));
-    return pitch;
+    constexpr uint32_t kBaseRate = 8363; // the rate that plays at C4 with no relative note
+    return tuningFromRateAndKey(rate == 0 ? kBaseRate : rate, key);
 }
 
 void setTrackerName(XiFileHeader& header) {

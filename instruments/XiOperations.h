@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "SamplePitch.h"
 #include "XiFormat.h"
 
 namespace korven {
@@ -28,10 +29,7 @@ std::string instrumentNameFromPath(const std::string& path);
 // (text longer than the field is cut at 22 characters).
 void setNameField(char (&field)[kXiNameLength], std::string_view text);
 
-struct XiSamplePitch {
-    int8_t relativeNote = 0; // semitones
-    int8_t finetune = 0;     // 1/128 semitone
-};
+using XiSamplePitch = SampleTuning;
 // Relative note and finetune that make a sample recorded at rate (Hz) play at
 // its recorded pitch at note key. A rate of 0 (unknown) counts as 8363 Hz.
 XiSamplePitch pitchFromRate(uint32_t rate, int16_t key);
