@@ -1,0 +1,152 @@
+#include "player/VantirLoader.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <SDL.h>
+
+namespace korven::vantir {
+namespace {
+
+std::string& PathOverride() {
+    static std::string path;
+    return path;
+}
+
+std::string ExecutableDirectory() {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : exe.parent_path().string();
+}
+
+// The files to try, in order. A set path is the only candidate, so that a
+// test build is never replaced by an installed library.
+std::vector<std::string> LibraryCandidates() {
+    std::string chosen = PathOverride();
+    if (chosen.empty()) {
+        const char* variable = std::getenv(kLibraryPathVariable);
+        if (variable != nullptr) chosen = variable;
+    }
+    if (!chosen.empty()) return {chosen};
+
+    std::vector<std::string> candidates;
+    const std::string exeDir = ExecutableDirectory();
+    if (!exeDir.empty()) candidates.push_back((std::filesystem::path(exeDir) / kLibraryFileName).string());
+    candidates.emplace_back(kLibraryFileName); // no slash: the dynamic loader searches
+    return candidates;
+}
+
+struct OpenedLibrary {
+    void* handle = nullptr;
+    std::string path;
+    std::string error;
+};
+
+OpenedLibrary OpenLibrary() {
+    OpenedLibrary opened;
+    for (const std::string& candidate : LibraryCandidates()) {
+        opened.handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (opened.handle != nullptr) {
+            opened.path = candidate;
+            opened.error.clear();
+            return opened;
+        }
+        const char* reason = dlerror();
+        opened.error = reason != nullptr ? reason : candidate;
+    }
+    return opened;
+}
+
+template <typename Entry>
+bool Resolve(void* handle, const char* name, Entry& entry) {
+    entry = reinterpret_cast<Entry>(dlsym(handle, name));
+    return entry != nullptr;
+}
+
+} // namespace
+
+void SetLibraryPath(std::string path) { PathOverride() = std::move(path); }
+
+PlayOutcome VantirLibrary::Load() {
+    Unload();
+    OpenedLibrary opened = OpenLibrary();
+    loadError_ = opened.error;
+    if (opened.handle == nullptr) return {PlayFailure::LibraryMissing};
+    handle_ = opened.handle;
+    path_ = opened.path;
+
+    const bool resolved = Resolve(handle_, kInitXMName, initXM_) && Resolve(handle_, kGetInfoName, getInfo_) &&
+                          Resolve(handle_, kVantirName, vantir_) && Resolve(handle_, kUpdateName, update_);
+    if (!resolved) {
+        Unload();
+        return {PlayFailure::EntryMissing};
+    }
+    const uint16_t version = GetInfo().version;
+    if (version < kMinimumVersion) {
+        Unload();
+        return {PlayFailure::OldVersion, version};
+    }
+    return {};
+}
+
+PlayOutcome VantirLibrary::InitXM(int32_t device) {
+    if (!loaded()) return {PlayFailure::LibraryMissing};
+    const int32_t result = initXM_(device);
+    return {InitFailure(result), result};
+}
+
+PlayerInfo VantirLibrary::GetInfo() const {
+    PlayerInfo info{};
+    if (loaded()) getInfo_(&info);
+    return info;
+}
+
+PlayOutcome VantirLibrary::Play(const void* moduleImage) {
+    if (!loaded()) return {PlayFailure::LibraryMissing};
+    const int32_t result = vantir_(moduleImage);
+    return {result != 0 ? PlayFailure::None : PlayFailure::PlayFailed, result};
+}
+
+PlayerStatus VantirLibrary::Update() const {
+    PlayerStatus status{};
+    if (loaded()) update_(&status);
+    return status;
+}
+
+void VantirLibrary::Unload() {
+    if (handle_ != nullptr) dlclose(handle_);
+    handle_ = nullptr;
+    initXM_ = nullptr;
+    getInfo_ = nullptr;
+    vantir_ = nullptr;
+    update_ = nullptr;
+    path_.clear();
+}
+
+bool HasGenericThunks() {
+    OpenedLibrary opened = OpenLibrary();
+    if (opened.handle == nullptr) return false;
+    dlclose(opened.handle);
+    return true;
+}
+
+std::vector<std::string> OutputDevices() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return {};
+    // -1: the audio system cannot list its devices but has a default one.
+    const int count = SDL_GetNumAudioDevices(0);
+    std::vector<std::string> devices;
+    if (count != 0) {
+        devices.emplace_back(kDefaultDeviceName);
+        for (int i = 0; i < count; ++i) {
+            const char* name = SDL_GetAudioDeviceName(i, 0);
+            devices.emplace_back(name != nullptr ? name : "");
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return devices;
+}
+
+} // namespace korven::vantir
