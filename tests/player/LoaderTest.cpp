@@ -108,5 +108,14 @@ TEST_F(LoaderFailures, EnvironmentNamesTheLibraryWhenNoPathIsSet) {
     EXPECT_EQ(failure, PlayFailure::OldVersion);
 }
 
+TEST_F(LoaderFailures, OrdinarySearchFindsTheBuiltLibrary) {
+    vantir::SetLibraryPath("");
+    unsetenv(vantir::kLibraryPathVariable);
+    VantirLibrary library;
+    ASSERT_TRUE(library.Load().ok()) << library.loadError();
+    EXPECT_EQ(library.libraryPath(), vantir::kLibraryFileName); // through the run path
+    EXPECT_TRUE(vantir::HasGenericThunks());
+}
+
 } // namespace
 } // namespace korven::test
