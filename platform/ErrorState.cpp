@@ -5,8 +5,8 @@
 
 namespace korven {
 
-thread_local int16_t LastError = 0;
-thread_local char LastErrorName[128] = {};
+constinit thread_local int16_t LastError = 0;
+constinit thread_local char LastErrorName[128] = {};
 
 void setLastError(int16_t code) { LastError = code; }
 

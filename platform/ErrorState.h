@@ -9,10 +9,10 @@
 namespace korven {
 
 // Code of the last conversion, instrument-file or module failure.
-extern thread_local int16_t LastError;
+extern constinit thread_local int16_t LastError;
 // The argument that some messages show: a file name or a channel text
 // (at least 81 characters).
-extern thread_local char LastErrorName[128];
+extern constinit thread_local char LastErrorName[128];
 
 void setLastError(int16_t code);
 void setLastError(int16_t code, const std::string& name);
