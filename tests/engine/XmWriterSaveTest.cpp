@@ -1,0 +1,161 @@
+// Saving the module: the file beside the MIDI file holds exactly the image,
+// the image is released in every case, and a failure to create or to write
+// the file reports its own code and leaves a module already there byte for
+// byte as it was, with no temporary file behind. The failures are forced in
+// a child process (as an ordinary user, or under a file-size limit), so the
+// test process itself is never limited.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "XmWriterTestSupport.h"
+#include "e2e/ModuleCheck.h"
+#include "engine/ConversionErrorText.h"
+
+using namespace korven;
+using namespace korven::test;
+
+namespace {
+
+constexpr int kChildSucceeded = 200;
+constexpr int kChildCantDropPrivileges = 201;
+constexpr uid_t kNobody = 65534;
+
+struct ChildLimits {
+    std::optional<rlim_t> maxFileSize;
+    bool unprivileged = false;
+};
+
+// Runs operation in a child process; its LastError on failure, kChildSucceeded on success.
+int runInChild(const ChildLimits& limits, const std::function<int()>& operation) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (limits.maxFileSize) {
+            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+            const rlimit limit{*limits.maxFileSize, *limits.maxFileSize};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (limits.unprivileged && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(kChildCantDropPrivileges);
+        ::_exit(operation() ? kChildSucceeded : writerLastError());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+size_t countTempFiles(const std::filesystem::path& dir) {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("QZT", 0) == 0) ++n;
+    return n;
+}
+
+// A conversion of one 16-bit instrument of about 40 KB, to be saved beside
+// <dir>/songs/TUNE.MID.
+class XmSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        songs = rig.dir.path() / "songs";
+        std::filesystem::create_directory(songs);
+        rig.addProgram(0, makeXi({xiSample16(triangle(20000, 25000))}));
+        setText(rig.settings.MidiFile, (songs / "TUNE.MID").string());
+        ASSERT_EQ(rig.check(), 1);
+        module = (songs / "TUNE.XM").string();
+    }
+    void TearDown() override { ::chmod(songs.c_str(), 0755); }
+
+    std::vector<uint8_t> compiled() {
+        ModuleImage image;
+        EXPECT_EQ(CompileModule(rig.source(), image), 1);
+        return {image.data(), image.data() + image.size()};
+    }
+    void placeOldModule() {
+        old = std::vector<uint8_t>(1000, 0xAB);
+        writeFile(module, old);
+    }
+    void expectOldModuleIntact() {
+        EXPECT_EQ(readFile(module), old);
+        EXPECT_EQ(countTempFiles(songs), 0u);
+    }
+
+    WriterRig rig;
+    std::filesystem::path songs;
+    std::string module;
+    std::vector<uint8_t> old;
+};
+
+} // namespace
+
+TEST_F(XmSave, WritesTheImageBesideTheMidiFileAndReleasesIt) {
+    placeOldModule();
+    const std::vector<uint8_t> image = compiled();
+    ASSERT_EQ(SaveModule(rig.source(), rig.image), 1);
+    EXPECT_FALSE(rig.image.built());
+    EXPECT_EQ(rig.image.size(), 0u);
+    EXPECT_EQ(readFile(module), image);
+    EXPECT_EQ(countTempFiles(songs), 0u);
+    expectPlayersAccept(readFile(module), {2, 1, 1, 1, 1});
+    // A second save builds the image again and writes the same bytes.
+    ASSERT_EQ(SaveModule(rig.source(), rig.image), 1);
+    EXPECT_EQ(readFile(module), image);
+}
+
+TEST_F(XmSave, SaveToAnExplicitPath) {
+    const std::string elsewhere = rig.dir.file("elsewhere.xm");
+    ASSERT_EQ(SaveModuleTo(rig.source(), rig.image, elsewhere), 1);
+    EXPECT_EQ(readFile(elsewhere), compiled());
+    EXPECT_FALSE(std::filesystem::exists(module));
+}
+
+TEST_F(XmSave, AMissingDirectoryCantBeCreated) {
+    setText(rig.settings.MidiFile, (rig.dir.path() / "no such dir" / "TUNE.MID").string());
+    setLastError(0, "");
+    EXPECT_EQ(SaveModule(rig.source(), rig.image), 0);
+    EXPECT_EQ(writerLastError(), ConvErrCreateFile);
+    EXPECT_STREQ(ConversionErrorText(), "Can't create the file");
+    EXPECT_FALSE(rig.image.built());
+}
+
+TEST_F(XmSave, AReadOnlyDirectoryKeepsTheModuleThatIsThere) {
+    placeOldModule();
+    ::chmod(rig.dir.path().c_str(), 0755);
+    ::chmod(songs.c_str(), 0555);
+    const int code = runInChild({{}, true}, [&] { return SaveModule(rig.source(), rig.image); });
+    ASSERT_NE(code, kChildCantDropPrivileges);
+    EXPECT_EQ(code, ConvErrCreateFile);
+    expectOldModuleIntact();
+}
+
+TEST_F(XmSave, AShortWriteKeepsTheModuleThatIsThere) {
+    placeOldModule();
+    const std::vector<uint8_t> image = compiled();
+    ASSERT_GT(image.size(), 30000u);
+    const int code = runInChild({rlim_t(16384), false}, [&] { return SaveModule(rig.source(), rig.image); });
+    EXPECT_EQ(code, ConvErrWriteFile);
+    expectOldModuleIntact();
+    setLastError(ConvErrWriteFile);
+    EXPECT_STREQ(ConversionErrorText(), "Can't write to file (disk full?)");
+    // Within the limit the same save succeeds.
+    EXPECT_EQ(runInChild({rlim_t(image.size() + 4096), false}, [&] { return SaveModule(rig.source(), rig.image); }),
+              kChildSucceeded);
+    EXPECT_EQ(readFile(module), image);
+}
+
+TEST_F(XmSave, ACompileFailureWritesNothing) {
+    placeOldModule();
+    std::filesystem::remove(rig.settings.ProgramInst[0]);
+    setLastError(0, "");
+    EXPECT_EQ(SaveModule(rig.source(), rig.image), 0);
+    EXPECT_EQ(writerLastError(), ConvErrOpenInstrument);
+    EXPECT_FALSE(rig.image.built());
+    expectOldModuleIntact();
+}
