@@ -1,0 +1,294 @@
+// korven-convert as a black box: exit codes, what it prints, and the bytes
+// of the files it writes, with the settings search and the locale
+// neutralised (see CliRunner.h).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliRunner.h"
+#include "e2e/E2eSupport.h"
+#include "e2e/ModuleCheck.h"
+#include "e2e/XmImage.h"
+#include "settings/PatchSetFile.h"
+#include "support/InstrumentFixtures.h"
+#include "support/WaveWriter.h"
+
+using namespace korven;
+using namespace korven::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOk = 0, kSomeFailed = 1, kUsage = 2, kAllFailed = 3;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = root.path() / "work";
+        home = root.path() / "home";
+        fs::create_directories(work);
+        fs::create_directories(home);
+        files = writeInstrumentFiles(root);
+        patches = (root.path() / "set.kvp").string();
+        Settings s = e2eSettings(files);
+        ASSERT_EQ(WritePatchSet(s, patches), ReplaceStatus::Ok);
+    }
+    CliResult run(const std::vector<std::string>& args) { return runCli(args, work, home); }
+    // A song file below the working directory.
+    std::string writeSong(const std::string& relative, int bars, uint32_t tempo = 500000) {
+        const fs::path path = work / relative;
+        fs::create_directories(path.parent_path());
+        makeSong({{0, tempo}}, bars).midi.save(path.string());
+        return relative;
+    }
+    // What the library makes of the same file with the built-in defaults and the fixture patch set.
+    std::vector<uint8_t> libraryModule(const std::string& relative, ConversionStats* stats = nullptr) {
+        Settings s = defaultSettings();
+        ReadPatchSet(s, patches);
+        E2eConversion c = convertMidiFile(s, (work / relative).string());
+        EXPECT_NE(c.conversion, nullptr);
+        if (c.conversion && stats) *stats = c.conversion->stats();
+        return c.module;
+    }
+
+    TempDir root;
+    fs::path work, home;
+    InstrumentFiles files;
+    std::string patches;
+};
+
+} // namespace
+
+TEST_F(Cli, HelpAndVersionExitZero) {
+    const CliResult help = run({"--help"});
+    EXPECT_EQ(help.exitCode, kOk);
+    EXPECT_TRUE(contains(help.out, "Usage:")) << help.out;
+    EXPECT_TRUE(contains(help.out, "Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage."));
+    EXPECT_EQ(help.err, "");
+    const CliResult version = run({"--version"});
+    EXPECT_EQ(version.exitCode, kOk);
+    EXPECT_EQ(version.out.rfind("korven-convert ", 0), 0u) << version.out;
+    EXPECT_EQ(linesOf(version.out).size(), 1u);
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    std::string message;
+};
+
+class CliUsage : public Cli, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliUsage, BadUsageExitsTwoWithAMessageAndWritesNothing) {
+    writeSong("a.mid", 1);
+    const UsageCase& c = GetParam();
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, kUsage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("korven-convert: ", 0), 0u) << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_FALSE(fs::exists(work / "a.XM"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CliUsage,
+    ::testing::Values(UsageCase{{}, "no input files given"},
+                      UsageCase{{"--frobnicate", "a.mid"}, "unknown option '--frobnicate'"},
+                      UsageCase{{"--channels", "3", "a.mid"}, "--channels takes auto or an even number"},
+                      UsageCase{{"--quantize", "8", "a.mid"}, "--quantize takes 64, 32 or 16"},
+                      UsageCase{{"--jobs", "0", "a.mid"}, "--jobs takes a number from 1 to 256, not '0'"},
+                      UsageCase{{"--resample", "20", "a.mid"}, "--resample takes a number from 25 to 100"},
+                      UsageCase{{"-o", "x.xm", "a.mid", "b.mid"}, "-o/--output takes exactly one input file"},
+                      UsageCase{{"a.mid", "--patches"}, "--patches needs a value"},
+                      UsageCase{{"import-gus", "ULTRAMID.INI"}, "import-gus takes"},
+                      UsageCase{{"--no-settings", "--patches", "absent.kvp", "a.mid"}, "absent.kvp does not exist"},
+                      UsageCase{{"--settings", "absent.ini", "a.mid"}, "settings file absent.ini does not exist"}));
+
+TEST_F(Cli, ConvertsBesideTheMidiFileWithTheSummary) {
+    const std::string song = writeSong("songs/song.mid", 3);
+    ConversionStats stats;
+    const std::vector<uint8_t> expected = libraryModule(song, &stats);
+    const CliResult r = run({"--no-settings", "--patches", patches, song});
+    ASSERT_EQ(r.exitCode, kOk) << r.err;
+    const fs::path module = work / "songs" / "song.XM";
+    ASSERT_TRUE(fs::exists(module));
+    const std::vector<uint8_t> bytes = readFile(module.string());
+    EXPECT_EQ(bytes, expected); // the same module as the library makes with the same settings
+    const XmModuleData m = parseXm(bytes);
+    ASSERT_TRUE(m.ok) << m.error;
+    expectPlayersAccept(bytes, {m.channels, 3, 3, 5, 8});
+
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], song);
+    auto hasLine = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(hasLine("  MIDI file    format 1, 6 tracks, 5 channels, 3 bars")) << r.out;
+    EXPECT_TRUE(hasLine("  XM module    " + std::to_string(m.channels) + " channels, length 3, 3 patterns, 5 instruments (" +
+                        std::to_string(stats.samples) + " samples), " + std::to_string(stats.notes) + " notes"))
+        << r.out;
+    EXPECT_TRUE(hasLine("  Lost notes   channels 0, instruments 0, drums 0, 0 volume 0, range 0, total 0")) << r.out;
+    EXPECT_TRUE(hasLine("  Written      songs/song.XM (" + std::to_string(bytes.size()) + " bytes)")) << r.out;
+}
+
+TEST_F(Cli, JsonSummaryCarriesTheFigures) {
+    const std::string song = writeSong("song.mid", 2);
+    ConversionStats stats;
+    const std::vector<uint8_t> expected = libraryModule(song, &stats);
+    const CliResult r = run({"--no-settings", "--patches", patches, "--json", song, "missing.mid"});
+    EXPECT_EQ(r.exitCode, kSomeFailed);
+    const XmModuleData m = parseXm(expected);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(r.out.front(), '[');
+    EXPECT_TRUE(contains(r.out, "{\"input\":\"song.mid\",\"converted\":true,\"module\":\"song.XM\",\"moduleBytes\":" +
+                                    std::to_string(expected.size())))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "\"midi\":{\"format\":1,\"tracks\":6,\"channels\":5,\"bars\":2,")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\"xm\":{\"channels\":" + std::to_string(m.channels) +
+                                    ",\"length\":2,\"patterns\":2,\"instruments\":5,\"samples\":" +
+                                    std::to_string(stats.samples) + ",\"notes\":" + std::to_string(stats.notes) + "}"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "\"lost\":{\"channels\":0,\"instruments\":0,\"drums\":0,\"zeroVolume\":0,\"range\":0,"
+                                "\"total\":0}"))
+        << r.out;
+    EXPECT_TRUE(contains(r.err, "missing.mid: no such file or directory")) << r.err;
+    EXPECT_EQ(readFile((work / "song.XM").string()), expected);
+}
+
+struct OutcomeCase {
+    const char* what;
+    std::vector<std::string> inputs; // "good" and "bad" are made by the test; others do not exist
+    int exitCode;
+};
+
+class CliOutcome : public Cli, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(CliOutcome, ExitCodeTellsHowManyFailed) {
+    writeSong("good.mid", 1);
+    writeFile((work / "bad.mid").string(), std::vector<uint8_t>(40, 'x'));
+    const OutcomeCase& c = GetParam();
+    std::vector<std::string> args = {"--no-settings", "--patches", patches};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const CliResult r = run(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    const bool good = std::find(c.inputs.begin(), c.inputs.end(), "good.mid") != c.inputs.end();
+    EXPECT_EQ(fs::exists(work / "good.XM"), good);
+    EXPECT_FALSE(fs::exists(work / "bad.XM"));
+    if (std::find(c.inputs.begin(), c.inputs.end(), "bad.mid") != c.inputs.end()) {
+        EXPECT_TRUE(contains(r.out, "bad.mid: not converted\n  MIDI File Error: The file is not a MIDI file\n")) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CliOutcome,
+                         ::testing::Values(OutcomeCase{"one good", {"good.mid"}, kOk},
+                                           OutcomeCase{"missing", {"missing.mid"}, kAllFailed},
+                                           OutcomeCase{"bad", {"bad.mid"}, kAllFailed},
+                                           OutcomeCase{"missing and bad", {"missing.mid", "bad.mid"}, kAllFailed},
+                                           OutcomeCase{"good and missing", {"good.mid", "missing.mid"}, kSomeFailed},
+                                           OutcomeCase{"bad and good", {"bad.mid", "good.mid"}, kSomeFailed}));
+
+// Several files at once give the same modules, byte for byte, and the same
+// report in input order, as one at a time.
+TEST_F(Cli, FourJobsOverADirectoryMakeTheSameModulesAsOne) {
+    const int count = 12;
+    for (int i = 0; i < count; ++i) writeSong("batch/sub" + std::to_string(i % 3) + "/song" + std::to_string(i) + ".mid",
+                                             1 + i % 4, 400000 + 25000 * uint32_t(i % 5));
+    fs::create_directories(work / "out1");
+    fs::create_directories(work / "out4");
+    const CliResult one = run({"--no-settings", "--patches", patches, "--output-dir", "out1", "--jobs", "1", "batch"});
+    const CliResult four = run({"--no-settings", "--patches", patches, "--output-dir", "out4", "--jobs", "4", "batch"});
+    ASSERT_EQ(one.exitCode, kOk) << one.err;
+    ASSERT_EQ(four.exitCode, kOk) << four.err;
+    size_t modules = 0;
+    for (const auto& entry : fs::directory_iterator(work / "out1")) {
+        ++modules;
+        const fs::path other = work / "out4" / entry.path().filename();
+        ASSERT_TRUE(fs::exists(other)) << other;
+        const std::vector<uint8_t> bytes = readFile(entry.path().string());
+        EXPECT_EQ(readFile(other.string()), bytes) << entry.path().filename();
+        const XmModuleData m = parseXm(bytes);
+        EXPECT_TRUE(m.ok) << entry.path() << ": " << m.error;
+    }
+    EXPECT_EQ(modules, size_t(count));
+    std::string oneText = one.out, fourText = four.out;
+    for (size_t at; (at = fourText.find("out4/")) != std::string::npos;) fourText.replace(at, 5, "out1/");
+    EXPECT_EQ(fourText, oneText);
+    // Each song's module plays in libopenmpt and libxmp.
+    const std::vector<uint8_t> first = readFile((work / "out1" / "song0.XM").string());
+    const XmModuleData m = parseXm(first);
+    ASSERT_TRUE(m.ok);
+    expectPlayersAccept(first, {m.channels, 1, 1, 5, 8});
+}
+
+TEST_F(Cli, TheSettingsFileIsReadOverriddenAndNeverWritten) {
+    const std::string ini = "[Config]\nChannels=6\nQuantize=0\n";
+    writeTextFile((work / "KORVEN.INI").string(), ini);
+    writeSong("song.mid", 1);
+    CliResult r = run({"--patches", patches, "song.mid"});
+    ASSERT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_EQ(parseXm(readFile((work / "song.XM").string())).channels, 6);
+    r = run({"--patches", patches, "--channels", "8", "song.mid"});
+    ASSERT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_EQ(parseXm(readFile((work / "song.XM").string())).channels, 8);
+    r = run({"--no-settings", "--patches", patches, "--channels", "auto", "song.mid"});
+    ASSERT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_GE(parseXm(readFile((work / "song.XM").string())).channels, 10);
+    EXPECT_EQ(readTextFile((work / "KORVEN.INI").string()), ini);
+}
+
+TEST_F(Cli, Wave2xiWritesAnXi) {
+    std::vector<int16_t> samples(4000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t((int(i % 100) - 50) * 400);
+    WaveWriter().format(1, 22050, 16).data16(samples).writeTo((work / "tone.wav").string());
+    const CliResult r = run({"wave2xi", "--key", "48", "tone.wav"});
+    ASSERT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_EQ(r.out, "tone.wav -> tone.xi (key C4)\n");
+    const std::vector<uint8_t> xi = readFile((work / "tone.xi").string());
+    ASSERT_GE(xi.size(), 298u + 40u);
+    EXPECT_EQ(std::string(xi.begin(), xi.begin() + 21), "Extended Instrument: ");
+    const CliResult info = run({"info", "tone.xi"});
+    EXPECT_EQ(info.exitCode, kOk);
+    EXPECT_TRUE(contains(info.out, "FastTracker 2 XI")) << info.out;
+    EXPECT_TRUE(contains(info.out, "16-bit, 4000 samples")) << info.out;
+    // A stereo WAVE is refused.
+    WaveWriter().format(2, 22050, 16).data16(samples).writeTo((work / "stereo.wav").string());
+    const CliResult stereo = run({"wave2xi", "stereo.wav"});
+    EXPECT_EQ(stereo.exitCode, kAllFailed);
+    EXPECT_FALSE(fs::exists(work / "stereo.xi"));
+}
+
+TEST_F(Cli, InfoNamesEveryFormat) {
+    const CliResult r = run({"info", files.xi, files.pat, files.smp, files.ist, files.kit});
+    ASSERT_EQ(r.exitCode, kOk) << r.err;
+    for (const char* format : {"FastTracker 2 XI", "Gravis UltraSound PAT", "SampleVision SMP", "DigiTrakker IST"})
+        EXPECT_TRUE(contains(r.out, format)) << format << "\n" << r.out;
+    writeFile((work / "noise.bin").string(), std::vector<uint8_t>(500, 7));
+    const CliResult mixed = run({"info", files.xi, "noise.bin"});
+    EXPECT_EQ(mixed.exitCode, kSomeFailed);
+    EXPECT_TRUE(contains(mixed.err, "noise.bin: not an instrument file")) << mixed.err;
+}
+
+TEST_F(Cli, ImportGusWritesAPatchSetThatConverts) {
+    writeFile((work / "acpiano.pat").string(), makePat({patWave16({0, 8000, 16000, 8000, 0, -8000, -16000, -8000})}));
+    writeTextFile((work / "ULTRAMID.INI").string(), "0, 0, 0, 0, 0, acpiano\n");
+    const CliResult r = run({"import-gus", "--no-settings", "ULTRAMID.INI", "imported.kvp"});
+    ASSERT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_TRUE(contains(r.out, "imported.kvp: 1 of 128 programs mapped")) << r.out;
+    const std::string kvp = readTextFile((work / "imported.kvp").string());
+    EXPECT_TRUE(contains(kvp, "[Patches]"));
+    // Beside the UltraSound file, named as that file was.
+    std::vector<std::string> lines = linesOf(kvp);
+    for (std::string& line : lines)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const char* line : {"Name0=acpiano", "Inst0=acpiano.pat", "Inst1="})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << kvp.substr(0, 200);
+    MidiWriter midi(96);
+    midi.track().program(1, 0).noteOn(1, 60, 100).wait(96).noteOff(1, 60);
+    midi.save((work / "piano.mid").string());
+    const CliResult convert = run({"--no-settings", "--patches", "imported.kvp", "--json", "piano.mid"});
+    ASSERT_EQ(convert.exitCode, kOk) << convert.err;
+    EXPECT_TRUE(contains(convert.out, "\"instruments\":1,\"samples\":1,\"notes\":1")) << convert.out;
+}
