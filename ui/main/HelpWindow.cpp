@@ -1,0 +1,87 @@
+#include "HelpWindow.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace korven::ui {
+
+namespace {
+
+QString topicPath(int context) { return QStringLiteral(":/help/%1.html").arg(context); }
+QUrl topicUrl(int context) { return QUrl(QStringLiteral("qrc") + topicPath(context)); }
+
+// The context number of a help page's address, 0 for any other address.
+int contextOf(const QUrl& url) {
+    const QString name = url.fileName();
+    if (!name.endsWith(QStringLiteral(".html"))) return 0;
+    bool ok = false;
+    const int context = name.chopped(5).toInt(&ok);
+    return ok ? context : 0;
+}
+
+QString missingTopicPage(int context) {
+    return QStringLiteral("<h2>No help</h2><p>There is no help topic with the context number %1.</p>"
+                          "<p><a href=\"qrc:/help/%2.html\">Contents</a></p>")
+        .arg(context)
+        .arg(kHelpContentsContext);
+}
+
+} // namespace
+
+HelpWindow::HelpWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this)), back_(new QPushButton(tr("Back"), this)),
+      forward_(new QPushButton(tr("Forward"), this)) {
+    setWindowTitle(QStringLiteral("KORVEN Help"));
+    resize(520, 480);
+    auto* contents = new QPushButton(tr("Contents"), this);
+    auto* close = new QPushButton(tr("Close"), this);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {contents, back_, forward_}) buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(browser_);
+    browser_->setOpenExternalLinks(false);
+
+    connect(contents, &QPushButton::clicked, this, [this] { showTopic(kHelpContentsContext); });
+    connect(back_, &QPushButton::clicked, browser_, &QTextBrowser::backward);
+    connect(forward_, &QPushButton::clicked, browser_, &QTextBrowser::forward);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(browser_, &QTextBrowser::sourceChanged, this, &HelpWindow::sourceChanged);
+    connect(browser_, &QTextBrowser::historyChanged, this, &HelpWindow::updateControls);
+    updateControls();
+}
+
+bool HelpWindow::hasTopic(int context) { return QFile::exists(topicPath(context)); }
+
+void HelpWindow::showTopic(int context) {
+    if (hasTopic(context)) {
+        browser_->setSource(topicUrl(context));
+    } else {
+        browser_->setHtml(missingTopicPage(context));
+        topic_ = context;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+QString HelpWindow::currentTitle() const { return browser_->documentTitle(); }
+
+void HelpWindow::sourceChanged(const QUrl& url) {
+    topic_ = contextOf(url);
+    setWindowTitle(currentTitle().isEmpty() ? QStringLiteral("KORVEN Help")
+                                            : QStringLiteral("KORVEN Help - %1").arg(currentTitle()));
+}
+
+void HelpWindow::updateControls() {
+    back_->setEnabled(browser_->isBackwardAvailable());
+    forward_->setEnabled(browser_->isForwardAvailable());
+}
+
+} // namespace korven::ui

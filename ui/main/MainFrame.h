@@ -1,0 +1,45 @@
+// The application's main window: a fixed-size frame with a caption, a
+// minimise box and no sizing, a client (the main dialog, or a dialog that
+// takes its place for a while) and a bottom bar with the product notice.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace korven::ui {
+
+class ProgressGadget;
+
+class MainFrame : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBottomBarHeight = 20;
+
+    // Sized once from the client: its size plus the bottom bar.
+    MainFrame(const QString& caption, QWidget* client, const QString& notice);
+
+    QWidget* client() const { return client_; }
+    // Shows `client` in the client area in place of the current one, which
+    // is hidden (not destroyed: its owner decides what becomes of it).
+    void setClient(QWidget* client);
+    ProgressGadget* bottomBar() const { return bar_; }
+
+signals:
+    // The frame agreed to close: the application ends.
+    void closed();
+
+protected:
+    // Refused while the application is busy.
+    void closeEvent(QCloseEvent* event) override;
+    // A request to maximise leaves the frame at its fixed size.
+    void changeEvent(QEvent* event) override;
+
+private:
+    QPointer<QWidget> client_;
+    ProgressGadget* bar_;
+};
+
+// A 32 × 32 picture for the frame and the task bar.
+QIcon applicationIcon();
+
+} // namespace korven::ui

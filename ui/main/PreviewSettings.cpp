@@ -1,0 +1,29 @@
+#include "PreviewSettings.h"
+
+#include "MidiPreview.h"
+
+#include "platform/IniFile.h"
+#include "settings/SettingsFile.h"
+
+namespace korven::ui {
+
+namespace {
+constexpr size_t kMaxSoundFontPath = 4095;
+} // namespace
+
+std::string readSoundFontSetting() {
+    IniFile ini;
+    if (const auto path = findSettingsFile()) ini.load(*path);
+    return ini.getString(SettingsSection, kSoundFontKey, kDefaultSoundFont, kMaxSoundFontPath);
+}
+
+void saveSoundFontSetting(const std::string& soundFont, const std::string& startDir) {
+    const std::string path = settingsWritePath(startDir);
+    IniFile ini;
+    ini.load(path);
+    const std::string written = ini.getString(SettingsSection, kSoundFontKey, kDefaultSoundFont, kMaxSoundFontPath);
+    if (written == soundFont) return;
+    if (ini.setString(SettingsSection, kSoundFontKey, soundFont)) ini.save(path);
+}
+
+} // namespace korven::ui

@@ -1,0 +1,26 @@
+#include "QuantizDialog.h"
+
+namespace korven::ui {
+
+QuantizDialog::QuantizDialog(QWidget* parent, Settings& settings)
+    : TemplateDialog(kTemplate, parent), settings_(settings) {
+    // A value without a button of its own group checks none.
+    if (settings_.Quantize >= 0 && settings_.Quantize <= 2) button(kSixtyFourth - settings_.Quantize)->setChecked(true);
+    if (settings_.RoundDown >= 0 && settings_.RoundDown <= 1)
+        button(kRoundToNearest - settings_.RoundDown)->setChecked(true);
+    for (int id : {kSixteenth, kThirtySecond, kSixtyFourth, kRoundDown, kRoundToNearest})
+        connect(button(id), &QRadioButton::clicked, this, &QuantizDialog::store);
+}
+
+// The first grid button found checked wins; with none checked Quantize stays.
+void QuantizDialog::store() {
+    for (int16_t i = 0; i <= 2; ++i) {
+        if (button(kSixtyFourth - i)->isChecked()) {
+            settings_.Quantize = i;
+            break;
+        }
+    }
+    settings_.RoundDown = button(kRoundDown)->isChecked() ? 1 : 0;
+}
+
+} // namespace korven::ui

@@ -1,0 +1,45 @@
+#include "korvenApp.h"
+
+#include "BusyFlag.h"
+#include "HelpWindow.h"
+#include "MainFrame.h"
+
+#include "ui/common/DisplayColors.h"
+#include "ui/common/Help.h"
+#include "ui/common/ProgressWindowSink.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+
+namespace korven::ui {
+
+korvenApp::korvenApp(korvenDialog::Options options) : help_(std::make_unique<HelpWindow>()) {
+    readDisplayColorCount();
+    setHelpHandler([help = help_.get()](int context) { help->showTopic(context); });
+    mainDialog_ = new korvenDialog(std::move(options));
+    frame_ = std::make_unique<MainFrame>(kFrameCaption, mainDialog_, kProductNotice);
+    mainDialog_->setFrame(frame_.get());
+    progress_ = std::make_unique<GuiProgress>(frame_.get());
+    connect(frame_.get(), &MainFrame::closed, QCoreApplication::instance(), &QCoreApplication::quit);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, &korvenApp::refuseShutdownWhileBusy);
+}
+
+// The help window is no longer needed once the main dialog is gone.
+korvenApp::~korvenApp() {
+    progress_.reset();
+    frame_.reset();
+    setHelpHandler(nullptr);
+    help_->close();
+}
+
+void korvenApp::showMainWindow() {
+    frame_->setWindowState(Qt::WindowNoState);
+    frame_->showNormal();
+}
+
+void korvenApp::refuseShutdownWhileBusy(QSessionManager& manager) {
+    if (applicationBusy()) manager.cancel();
+}
+
+} // namespace korven::ui

@@ -1,0 +1,112 @@
+// The main dialog: CONVERT, EXIT and HELP, the six page buttons and the page
+// shown below them. It owns the Settings record (loaded at construction,
+// saved at destruction) and, between a successful CONVERT and the end of its
+// results, the conversion.
+//
+// A dialog that takes the main dialog's place in the frame (the conversion
+// results, the drum XI editor) does so with showInPlace(view) after
+// beginBusy(), and gives it back with returnAsClient(); the results end the
+// conversion with endConversion(), which does both and destroys it.
+#pragma once
+
+#include "MidiPreview.h"
+#include "Page.h"
+
+#include "ui/common/MyButton.h"
+#include "ui/common/TemplateDialog.h"
+
+#include "engine/ConversionDriver.h"
+#include "settings/Settings.h"
+
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korven::ui {
+
+class MainFrame;
+
+class korvenDialog : public TemplateDialog {
+    Q_OBJECT
+public:
+    struct Options {
+        // The MIDI preview's SoundFont and audio outputs; by default the
+        // SoundFont of the settings file and the system's outputs.
+        std::optional<MidiPreviewConfig> preview;
+    };
+
+    // Loads the settings file and the patch set it names (reporting a patch
+    // set that can't be opened), then builds the pages. The start directory
+    // is the current directory now.
+    explicit korvenDialog(Options options = {}, QWidget* parent = nullptr);
+    // Saves the settings in the start directory (the patch set is not saved).
+    ~korvenDialog() override;
+
+    Settings& settings() { return *settings_; }
+    const std::string& startDirectory() const { return startDirectory_; }
+
+    // 0 before the first page is shown, then 1 to 6.
+    int currentPage() const { return currentPage_; }
+    Page& page(int number) const { return *pages_.at(number - 1); }
+    MyButton* button(int id) const { return control<MyButton>(id); }
+    // Shows page `number` unless it is shown already, and gives it the focus.
+    void selectPage(int number);
+
+    // CONVERT: runs the conversion; its failure is shown and cleaned up, its
+    // success shown by the results view, which keeps the application busy.
+    void convert();
+    // HELP: the help topic of the page shown.
+    void help();
+
+    // The frame's client handling.
+    void setFrame(MainFrame* frame) { frame_ = frame; }
+    MainFrame* frame() const { return frame_; }
+    // Sets the busy flag, disables the buttons and the page, shows the wait cursor.
+    void beginBusy();
+    // The reverse of beginBusy, and the frame gets the focus.
+    void endBusy();
+    // `view` becomes the frame's client in this dialog's place; the frame takes it.
+    void showInPlace(QWidget* view);
+    // This dialog becomes the client again (the view that had its place is
+    // destroyed), then endBusy().
+    void returnAsClient();
+
+    // The conversion from a successful CONVERT until its results end.
+    Conversion* conversion() const { return conversion_.get(); }
+    // Destroys the conversion (an automatic channel count goes back to 0)
+    // and returns as the client.
+    void endConversion();
+
+    // Builds the view that shows a successful conversion; by default the
+    // summary view. It is shown in this dialog's place.
+    using ResultsViewFactory = std::function<QWidget*(korvenDialog&, Conversion&)>;
+    void setResultsViewFactory(ResultsViewFactory factory) { resultsView_ = std::move(factory); }
+
+private:
+    void loadSettings();
+    void buildPages(const Options& options);
+    void connectButtons();
+    void setChildrenEnabled(bool enabled);
+    void showResults();
+    void cleanUpAfterFailure();
+    void end();
+
+    std::unique_ptr<Settings> settings_;
+    std::string startDirectory_;
+    std::string soundFont_;
+    std::array<std::unique_ptr<Page>, 6> pages_;
+    int currentPage_ = 0;
+    std::unique_ptr<Conversion> conversion_;
+    MainFrame* frame_ = nullptr;
+    QPointer<QWidget> inPlace_;
+    ResultsViewFactory resultsView_;
+};
+
+// The main dialog while it exists, nullptr otherwise.
+korvenDialog* mainDialog();
+
+} // namespace korven::ui
