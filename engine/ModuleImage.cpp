@@ -1,15 +1,17 @@
 #include "ModuleImage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace korven {
+
+void ModuleImage::FreeBlock::operator()(uint8_t* p) const { std::free(p); }
 
 bool ModuleImage::reserveFor(uint32_t n) {
     if (!built_) {
         // The first append starts the image with one step of room.
-        data_.reset(new (std::nothrow) uint8_t[kGrowStep]);
+        data_.reset(static_cast<uint8_t*>(std::malloc(kGrowStep)));
         if (!data_) return false;
         size_ = 0;
         capacity_ = kGrowStep;
@@ -18,10 +20,12 @@ bool ModuleImage::reserveFor(uint32_t n) {
     if (uint64_t(size_) + n <= capacity_) return true;
     uint64_t wanted = std::max<uint64_t>(uint64_t(size_) + n, uint64_t(capacity_) + kGrowStep);
     if (wanted > UINT32_MAX) return false;
-    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size_t(wanted)]);
+    // realloc keeps the bytes and, for a large block, moves its pages
+    // instead of copying them; on failure the old block stays.
+    auto* grown = static_cast<uint8_t*>(std::realloc(data_.get(), size_t(wanted)));
     if (!grown) return false;
-    if (size_) std::memcpy(grown.get(), data_.get(), size_);
-    data_ = std::move(grown);
+    (void)data_.release();
+    data_.reset(grown);
     capacity_ = uint32_t(wanted);
     return true;
 }

@@ -26,7 +26,12 @@ public:
 private:
     bool reserveFor(uint32_t n);
 
-    std::unique_ptr<uint8_t[]> data_;
+    struct FreeBlock {
+        void operator()(uint8_t* p) const;
+    };
+    // A block from the C allocator, so that growing it can extend it in
+    // place instead of copying the whole image at every step.
+    std::unique_ptr<uint8_t, FreeBlock> data_;
     uint32_t size_ = 0;
     uint32_t capacity_ = 0;
     bool built_ = false;
