@@ -71,6 +71,44 @@ void resampleHeader(SampleHeader& h, uint16_t percent) {
     h.finetune = int8_t(t - 128 * relative);
 }
 
+// The source positions k = trunc(pos + step), pos = 0, step, 2 step, ...,
+// while pos + step <= length. pos steps in extended precision as the format
+// demands; k follows it by comparison, which finds the same integer as a
+// truncating conversion without the cost of one per sample.
+class SteppedPositions {
+public:
+    SteppedPositions(int64_t length, uint16_t percent) : length_(length), step_(100.0L / percent) {}
+    bool next(int64_t& k) {
+        const long double end = pos_ + step_;
+        if (!(end <= (long double)length_)) return false;
+        while ((long double)(k_ + 1) <= end) ++k_;
+        pos_ = end;
+        k = k_;
+        return true;
+    }
+
+private:
+    int64_t length_;
+    long double step_;
+    long double pos_ = 0;
+    int64_t k_ = 0;
+};
+
+// Every position 1, 2, ... length: the same as a step of exactly 1.
+class EveryPosition {
+public:
+    explicit EveryPosition(int64_t length) : length_(length) {}
+    bool next(int64_t& k) {
+        if (k_ >= length_) return false;
+        k = ++k_;
+        return true;
+    }
+
+private:
+    int64_t length_;
+    int64_t k_ = 0;
+};
+
 // Copies one sample's value changes into the image, clipping each change to
 // the target width and carrying the excess into the next one.
 class SampleCopier {
@@ -80,21 +118,43 @@ public:
     bool copy() {
         const bool source16 = (plan_.flags & Sample16Bit) != 0;
         const bool to8 = source16 && (plan_.option & kOptionTo8Bit);
+        const uint16_t percent = resamplePercent(plan_.option);
         const bool resample = (plan_.option & kOptionResample) != 0;
-        const long double step = resample ? 100.0L / resamplePercent(plan_.option) : 1.0L;
-        const int32_t limit = source16 ? 0x8000 : 0x80;
-        const uint32_t start = image_.size();
-        long double pos = 0;
-        int64_t last = 0;
+        const int64_t length = plan_.sourceSamples;
+        bool ok;
+        if (resample && percent != 100) {
+            SteppedPositions positions(length, percent);
+            ok = source16 ? (to8 ? run<true, true>(positions) : run<true, false>(positions)) : run<false, false>(positions);
+        } else {
+            EveryPosition positions(length);
+            ok = source16 ? (to8 ? run<true, true>(positions) : run<true, false>(positions)) : run<false, false>(positions);
+        }
+        if (!ok) return false;
+        if (produced_ < plan_.targetBytes && !image_.AppendZeros(plan_.targetBytes - uint32_t(produced_))) {
+            setLastError(ConvErrMemory);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    template <bool Source16, bool To8, class Positions>
+    bool run(Positions& positions) {
+        constexpr int32_t limit = Source16 ? 0x8000 : 0x80;
+        constexpr uint32_t width = Source16 && !To8 ? 2 : 1;
+        // A resampled sample never gets more data than its header states.
+        const uint64_t maxBytes = (plan_.option & kOptionResample) ? plan_.targetBytes : UINT64_MAX;
+        const uint16_t flags = plan_.flags;
+        std::vector<uint8_t> batch(kCopyBatch + width);
+        uint8_t* const out = batch.data();
+        uint32_t fill = 0;
+        uint64_t produced = 0;
+        int64_t last = 0, k = 0;
         int32_t carry = 0, acc = 0, prev = 0;
-        while (pos + step <= (long double)plan_.sourceSamples) {
-            // A resampled sample never gets more data than its header states.
-            if (resample && written(start) + pending_.size() + (source16 && !to8 ? 2 : 1) > plan_.targetBytes) break;
-            const int64_t k = int64_t(pos + step);
+        while (positions.next(k) && produced + width <= maxBytes) {
             const int count = int(k - last);
-            int32_t v = source16 ? ReadSamples16(count, plan_.flags) : ReadSamples8(count, plan_.flags);
             last = k;
-            v += carry;
+            int32_t v = (Source16 ? ReadSamples16(count, flags) : ReadSamples8(count, flags)) + carry;
             carry = 0;
             if (v > limit - 1) {
                 carry = v - (limit - 1);
@@ -103,42 +163,37 @@ public:
                 carry = v + limit;
                 v = -limit;
             }
-            if (to8) {
+            if constexpr (To8) {
                 acc += v;
                 const int32_t d = std::clamp((acc >> 8) - prev, -128, 127);
                 prev += d;
-                pending_.push_back(uint8_t(d));
-            } else if (source16) {
-                pending_.push_back(uint8_t(v));
-                pending_.push_back(uint8_t(v >> 8));
+                out[fill++] = uint8_t(d);
+            } else if constexpr (Source16) {
+                out[fill++] = uint8_t(v);
+                out[fill++] = uint8_t(v >> 8);
             } else {
-                pending_.push_back(uint8_t(v));
+                out[fill++] = uint8_t(v);
             }
-            if (pending_.size() >= kCopyBatch && !flush()) return false;
-            pos += step;
+            produced += width;
+            if (fill >= kCopyBatch) {
+                if (!flush(out, fill)) return false;
+                fill = 0;
+            }
         }
-        if (!flush()) return false;
-        const uint32_t done = written(start);
-        if (done < plan_.targetBytes && !image_.AppendZeros(plan_.targetBytes - done)) {
-            setLastError(ConvErrMemory);
-            return false;
-        }
-        return true;
+        produced_ = produced;
+        return flush(out, fill);
     }
 
-private:
-    uint32_t written(uint32_t start) const { return image_.size() - start; }
-    bool flush() {
-        if (pending_.empty()) return true;
-        if (!appendOrFail(image_, pending_.data(), uint32_t(pending_.size()))) return false;
-        pending_.clear();
+    bool flush(const uint8_t* bytes, uint32_t n) {
+        if (n == 0) return true;
+        if (!appendOrFail(image_, bytes, n)) return false;
         PumpMessage();
         return true;
     }
 
     ModuleImage& image_;
     const SamplePlan& plan_;
-    std::vector<uint8_t> pending_;
+    uint64_t produced_ = 0;
 };
 
 class InstrumentWriter {
