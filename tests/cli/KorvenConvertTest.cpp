@@ -292,3 +292,39 @@ TEST_F(Cli, ImportGusWritesAPatchSetThatConverts) {
     ASSERT_EQ(convert.exitCode, kOk) << convert.err;
     EXPECT_TRUE(contains(convert.out, "\"instruments\":1,\"samples\":1,\"notes\":1")) << convert.out;
 }
+
+// Two inputs whose modules would land on the same path: today both are
+// reported as written there and the first module is silently replaced. No
+// two conversions may report the same module path (either the second one
+// fails or it gets a path of its own).
+namespace {
+
+std::vector<std::string> writtenPaths(const std::string& out) {
+    std::vector<std::string> paths;
+    const std::string tag = "  Written      ";
+    for (const std::string& line : linesOf(out))
+        if (line.rfind(tag, 0) == 0) paths.push_back(line.substr(tag.size(), line.rfind(" (") - tag.size()));
+    return paths;
+}
+
+bool hasDuplicates(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return std::adjacent_find(v.begin(), v.end()) != v.end();
+}
+
+} // namespace
+
+TEST_F(Cli, DISABLED_TwoInputsOfOneNameInAnOutputDirectoryDoNotReplaceEachOther) {
+    writeSong("a/song.mid", 1, 500000);
+    writeSong("b/song.mid", 2, 400000);
+    fs::create_directories(work / "out");
+    const CliResult r = run({"--no-settings", "--patches", patches, "--output-dir", "out", "a", "b"});
+    EXPECT_FALSE(hasDuplicates(writtenPaths(r.out))) << r.out;
+}
+
+TEST_F(Cli, DISABLED_OneOutputFileTakesOneMidiFileOnly) {
+    writeSong("dir/one.mid", 1);
+    writeSong("dir/two.mid", 2);
+    const CliResult r = run({"--no-settings", "--patches", patches, "-o", "single.xm", "dir"});
+    EXPECT_FALSE(hasDuplicates(writtenPaths(r.out))) << r.out;
+}

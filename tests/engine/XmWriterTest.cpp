@@ -344,3 +344,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInstrumentCase{"unknown format", false, std::vector<uint8_t>(600, 0x55), ConvErrUnsupportedType},
                       BadInstrumentCase{"drum kit that is a PAT", true, makePat({patWave16({0, 100, -100})}),
                                         ConvErrUnsupportedType}));
+
+// A 16-bit sample whose stored length is odd (2 n + 1 bytes) is copied as n
+// values, 2 n bytes, while its header keeps 2 n + 1: every byte of the module
+// after it is then read one place off. The header must state the bytes that
+// follow it.
+TEST(XmWriterKnownFaults, DISABLED_AnOddLengthOf16BitDataMatchesItsHeader) {
+    XiSample odd = xiSample16(triangle(1000, 20000));
+    odd.data.push_back(0x55); // 2001 bytes
+    WriterRig rig;
+    rig.addProgram(0, makeXi({odd, xiSample8(triangle(100, 50))}));
+    ASSERT_EQ(rig.check(), 1);
+    ASSERT_EQ(rig.compile(), 1);
+    const XmModuleData m = rig.parsed();
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.instruments[0].samples[0].length % 2, 0u);
+    EXPECT_EQ(m.instruments[0].samples[1].values(), triangle(100, 50));
+    expectPlayersAccept(rig.bytes(), {2, 1, 1, 1, 2});
+}
