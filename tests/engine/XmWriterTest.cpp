@@ -362,3 +362,18 @@ TEST(XmWriterKnownFaults, DISABLED_AnOddLengthOf16BitDataMatchesItsHeader) {
     EXPECT_EQ(m.instruments[0].samples[1].values(), triangle(100, 50));
     expectPlayersAccept(rig.bytes(), {2, 1, 1, 1, 2});
 }
+
+// An instrument file without samples still makes a complete instrument.
+TEST(XmWriterInstruments, AnInstrumentWithoutSamples) {
+    WriterRig rig;
+    rig.addProgram(0, makeXi(std::vector<XiSample>{}, "empty"));
+    rig.addProgram(1, makeXi({xiSample8(triangle(300, 40))}, "after"));
+    ASSERT_EQ(rig.check(), 1);
+    EXPECT_EQ(rig.stats.samples, 1);
+    ASSERT_EQ(rig.compile(), 1);
+    const XmModuleData m = rig.parsed();
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.instruments[0].sampleCount, 0);
+    EXPECT_EQ(m.instruments[1].samples[0].values(), triangle(300, 40));
+    expectPlayersAccept(rig.bytes(), {2, 1, 1, 2, 1});
+}
