@@ -1,0 +1,114 @@
+#include "WrittenSamples.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/XmWriter.h"
+#include "instruments/InstrumentFile.h"
+
+namespace korven {
+namespace {
+
+constexpr int kXiFormat = 1;
+
+// Opens the instrument file of `code` in the access layer, accepting what the
+// module writer accepts (a drum kit must be XI); the caller closes it.
+bool OpenInstrument(const Settings& settings, uint8_t code) {
+    if (!OpenInstrumentFile(instrumentPath(settings, code))) return false;
+    const int format = DetectInstrumentFormat();
+    if (format != 0 && (!isDrumKitCode(code) || format == kXiFormat)) return true;
+    CloseInstrumentFile();
+    return false;
+}
+
+// Closes the access layer's file on every way out.
+struct OpenFileGuard {
+    ~OpenFileGuard() { CloseInstrumentFile(); }
+};
+
+std::string NameFrom(const char* buffer) {
+    return std::string(buffer, strnlen(buffer, size_t(kShownNameLength)));
+}
+
+WrittenSample ReadSample(int index) {
+    SampleHeader header{};
+    if (GetSampleHeader(header, index) == 0) header = SampleHeader{}; // unreadable: no data, as the writer sees it
+    char name[kShownNameLength + 1] = {};
+    GetSampleName(name, kShownNameLength, index);
+    return WrittenSample{index, NameFrom(name), header.length.get(), (header.type & Sample16Bit) != 0};
+}
+
+} // namespace
+
+std::vector<uint8_t> ModuleInstrumentCodes(const ConversionStats& stats) {
+    std::vector<uint8_t> codes;
+    const int count = std::min<int>(stats.instruments, kMaxXmInstruments);
+    for (int n = 1; n <= count && stats.instrumentCode[n] != 0; ++n) codes.push_back(stats.instrumentCode[n]);
+    return codes;
+}
+
+bool IsWrittenSample(const Settings& settings, const ConversionStats& stats, uint8_t code, int index,
+                     uint32_t length) {
+    if (length == 0 || index < 0 || index >= kDrumKitSamples) return false;
+    if (!isDrumKitCode(code)) return true;
+    if (index == 0) return false; // the kit's silent sample
+    const int kit = code - kDrumKitCodeBase;
+    if (kit >= kDrumKits) return false;
+    const bool dropUnused = (settings.Optimization & OptRemoveUnusedDrumSamples) != 0;
+    return !dropUnused || stats.drumSampleUse[kit][index] != 0;
+}
+
+std::optional<std::vector<WrittenSample>> ReadWrittenSamples(const Settings& settings, const ConversionStats& stats,
+                                                             uint8_t code) {
+    if (!OpenInstrument(settings, code)) return std::nullopt;
+    OpenFileGuard guard;
+    std::vector<WrittenSample> samples;
+    const int count = std::min(GetSampleCount(), kDrumKitSamples);
+    for (int i = 0; i < count; ++i) {
+        WrittenSample sample = ReadSample(i);
+        if (IsWrittenSample(settings, stats, code, i, sample.length)) samples.push_back(std::move(sample));
+    }
+    return samples;
+}
+
+std::optional<std::string> ReadInstrumentName(const Settings& settings, uint8_t code) {
+    if (!OpenInstrument(settings, code)) return std::nullopt;
+    OpenFileGuard guard;
+    char name[kShownNameLength + 1] = {};
+    if (!GetInstrumentName(name, kShownNameLength)) return std::nullopt;
+    return NameFrom(name);
+}
+
+std::vector<uint16_t> FirstSampleNumbers(const Settings& settings, const ConversionStats& stats) {
+    std::vector<uint16_t> first;
+    uint16_t total = 0;
+    for (uint8_t code : ModuleInstrumentCodes(stats)) {
+        first.push_back(total);
+        const auto samples = ReadWrittenSamples(settings, stats, code);
+        if (!samples) break;
+        total = uint16_t(total + samples->size());
+    }
+    return first;
+}
+
+// In samples rather than bytes, so that a 16-bit sample keeps an even size;
+// 64-bit products, so that no sample is too long for the percentage.
+uint32_t OptimizedSampleBytes(uint32_t length, bool is16Bit, uint16_t word) {
+    uint64_t size = is16Bit ? length / 2u : length;
+    if (word & kOptionResample) size = size * (word & kOptionPercentMask) / 100u;
+    if (is16Bit) {
+        size *= 2u;
+        if (word & kOptionTo8Bit) size /= 2u;
+    }
+    return uint32_t(size);
+}
+
+uint16_t WithConversionFlags(uint16_t word, bool resample, bool to8Bit) {
+    return uint16_t((word & 0x00FF) | (resample ? kOptionResample : 0) | (to8Bit ? kOptionTo8Bit : 0));
+}
+
+uint16_t WithResamplePercent(uint16_t word, int percent) {
+    return uint16_t((word & 0xFF00) | (percent & 0xFF));
+}
+
+} // namespace korven
