@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "support/MidiWriter.h"
+#include "ui/common/DisplayColors.h"
 #include "ui/main/HelpWindow.h"
 #include "ui/main/MainDialogIds.h"
 #include "ui/main/MainFrame.h"
@@ -52,6 +53,17 @@ TEST_F(Screenshots, EveryPage) {
         QTest::qWait(10);
         save(app().frame(), QStringLiteral("main-%1-%2").arg(n).arg(kPageNames[n - 1]));
     }
+}
+
+TEST_F(Screenshots, FlatFacesOnADisplayOf256Colours) {
+    start();
+    const int32_t previous = displayColorCount();
+    setDisplayColorCount(256);
+    click(kPages[Events - 1].button);
+    app().frame().update();
+    QTest::qWait(10);
+    save(app().frame(), "main-256-colours");
+    setDisplayColorCount(previous);
 }
 
 TEST_F(Screenshots, ConversionSummary) {
