@@ -1,0 +1,63 @@
+// Helpers of the browser tests: a catcher for the message dialogs that open
+// meanwhile, the current directory for a while, opening a file list entry as
+// a user does, and screenshots.
+#pragma once
+
+#include <QStringList>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ui/common/FileList.h"
+
+class QWidget;
+
+namespace korven::test {
+
+// Records and closes (with OK) every message dialog that opens while it lives.
+class MessageCatcher {
+public:
+    struct Seen {
+        std::string title;
+        std::string text;
+        bool showsHelp = false;
+    };
+
+    MessageCatcher();
+    ~MessageCatcher();
+    MessageCatcher(const MessageCatcher&) = delete;
+    MessageCatcher& operator=(const MessageCatcher&) = delete;
+
+    const std::vector<Seen>& seen() const { return seen_; }
+
+private:
+    void closeMessage();
+
+    QTimer timer_;
+    std::vector<Seen> seen_;
+};
+
+// Changes the current directory for its lifetime.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::filesystem::path& dir);
+    ~CurrentDirectory();
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// Selects the first entry with this name and presses the space bar on it;
+// false when there is none.
+bool openEntry(ui::FileList& list, const std::string& name);
+// The names of the entries of one kind, in list order.
+std::vector<std::string> entryNames(const ui::FileList& list, ui::EntryKind kind);
+
+// Shows the widget and saves it as <build>/screenshots/<name>.png.
+void saveScreenshot(QWidget& widget, const char* name);
+
+} // namespace korven::test
