@@ -176,6 +176,7 @@ TEST_P(CliOutcome, ExitCodeTellsHowManyFailed) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     const bool good = std::find(c.inputs.begin(), c.inputs.end(), "good.mid") != c.inputs.end();
     EXPECT_EQ(fs::exists(work / "good.XM"), good);
+    if (good) expectPlayersAcceptAsStored(readFile((work / "good.XM").string()));
     EXPECT_FALSE(fs::exists(work / "bad.XM"));
     if (std::find(c.inputs.begin(), c.inputs.end(), "bad.mid") != c.inputs.end()) {
         EXPECT_TRUE(contains(r.out, "bad.mid: not converted\n  MIDI File Error: The file is not a MIDI file\n")) << r.out;
@@ -209,18 +210,16 @@ TEST_F(Cli, FourJobsOverADirectoryMakeTheSameModulesAsOne) {
         ASSERT_TRUE(fs::exists(other)) << other;
         const std::vector<uint8_t> bytes = readFile(entry.path().string());
         EXPECT_EQ(readFile(other.string()), bytes) << entry.path().filename();
-        const XmModuleData m = parseXm(bytes);
-        EXPECT_TRUE(m.ok) << entry.path() << ": " << m.error;
+        expectPlayersAcceptAsStored(bytes);
     }
     EXPECT_EQ(modules, size_t(count));
     std::string oneText = one.out, fourText = four.out;
     for (size_t at; (at = fourText.find("out4/")) != std::string::npos;) fourText.replace(at, 5, "out1/");
     EXPECT_EQ(fourText, oneText);
-    // Each song's module plays in libopenmpt and libxmp.
-    const std::vector<uint8_t> first = readFile((work / "out1" / "song0.XM").string());
-    const XmModuleData m = parseXm(first);
-    ASSERT_TRUE(m.ok);
-    expectPlayersAccept(first, {m.channels, 1, 1, 5, 8});
+    const XmModuleData m = parseXm(readFile((work / "out1" / "song0.XM").string()));
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.instrumentCount, 5);
+    EXPECT_EQ(m.songLength, 1);
 }
 
 TEST_F(Cli, TheSettingsFileIsReadOverriddenAndNeverWritten) {
@@ -230,6 +229,7 @@ TEST_F(Cli, TheSettingsFileIsReadOverriddenAndNeverWritten) {
     CliResult r = run({"--patches", patches, "song.mid"});
     ASSERT_EQ(r.exitCode, kOk) << r.err;
     EXPECT_EQ(parseXm(readFile((work / "song.XM").string())).channels, 6);
+    expectPlayersAcceptAsStored(readFile((work / "song.XM").string()));
     r = run({"--patches", patches, "--channels", "8", "song.mid"});
     ASSERT_EQ(r.exitCode, kOk) << r.err;
     EXPECT_EQ(parseXm(readFile((work / "song.XM").string())).channels, 8);
@@ -291,6 +291,7 @@ TEST_F(Cli, ImportGusWritesAPatchSetThatConverts) {
     const CliResult convert = run({"--no-settings", "--patches", "imported.kvp", "--json", "piano.mid"});
     ASSERT_EQ(convert.exitCode, kOk) << convert.err;
     EXPECT_TRUE(contains(convert.out, "\"instruments\":1,\"samples\":1,\"notes\":1")) << convert.out;
+    expectPlayersAccept(readFile((work / "piano.XM").string()), {2, 1, 1, 1, 1});
 }
 
 // Two inputs whose modules would land on the same path: today both are

@@ -11,6 +11,8 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <xmp.h>
 
+#include "XmImage.h"
+
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -101,6 +103,13 @@ inline void expectPlayersAccept(const std::vector<uint8_t>& bytes, const ModuleC
     EXPECT_EQ(xmp.counts.orders, expected.orders);
     EXPECT_EQ(xmp.counts.instruments, expected.instruments);
     EXPECT_EQ(xmp.counts.samples, expected.samples);
+}
+
+// The same, with the counts that the module's own headers state.
+inline void expectPlayersAcceptAsStored(const std::vector<uint8_t>& bytes) {
+    const XmModuleData m = parseXm(bytes);
+    ASSERT_TRUE(m.ok) << m.error;
+    expectPlayersAccept(bytes, {m.channels, m.patternCount, m.songLength, m.instrumentCount, m.totalSampleHeaders()});
 }
 
 } // namespace korven::test

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "XmWriterTestSupport.h"
+#include "e2e/ModuleCheck.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -136,6 +137,7 @@ TEST_P(SampleCopyModel, EveryByteAsTheModelSays) {
             ASSERT_EQ(out.length, want.size()) << s.what << (to8 ? ", to 8 bits" : "");
             ASSERT_EQ(out.data, want) << s.what << (to8 ? ", to 8 bits" : "");
         }
+    expectPlayersAccept(rig.bytes(), {2, 1, 1, 2, int(2 * n)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Percentages, SampleCopyModel, ::testing::Range(25, 102));
@@ -157,4 +159,5 @@ TEST(SampleCopyPat, ALargeChangeIsClippedAndCarriedWithoutResampling) {
         previous = v;
     }
     EXPECT_EQ(m.instruments[0].samples[0].data, modelCopy(s, false, false, 100, 0));
+    expectPlayersAccept(rig.bytes(), {2, 1, 1, 1, 1});
 }
