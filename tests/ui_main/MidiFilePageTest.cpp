@@ -139,6 +139,21 @@ TEST_F(MidiFilePageTest, SubdirectoriesAndPathComponentsNavigate) {
     EXPECT_STREQ(settings().MidiFile, path.c_str());
 }
 
+TEST_F(MidiFilePageTest, AFileWhosePathDoesNotFitIsRefusedInsteadOfCut) {
+    const std::string deep(120, 'd');
+    fs::create_directories(dir_.path() / deep);
+    const std::string path = dir_.file(deep + "/" + std::string(40, 'n') + ".mid");
+    ASSERT_GT(path.size(), 151u);
+    test::writeFile(path, midiOfFormat(1));
+    start();
+    open(deep);
+    open(std::string(40, 'n') + ".mid");
+    ASSERT_EQ(messages_.seen().size(), 1u);
+    EXPECT_EQ(messages_.seen()[0].title, "MIDI File Error");
+    EXPECT_STREQ(settings().MidiFile, "");
+    EXPECT_EQ(page()->fileBox()->text(), "");
+}
+
 TEST_F(MidiFilePageTest, TheSpaceBarOpensLikeADoubleClick) {
     fs::create_directories(dir_.path() / "sub");
     start();
