@@ -1,0 +1,105 @@
+#include "XIFileDialog.h"
+
+#include "BrowseStart.h"
+#include "FileLister.h"
+#include "WholeItemHeight.h"
+
+#include "instruments/InstrumentFile.h"
+
+#include <QFile>
+#include <QPushButton>
+
+namespace korven::ui {
+
+namespace {
+
+// Room for the 30 characters the browser shows of a name, terminated.
+constexpr int kNameLength = 30;
+
+// Names are bytes of the file: UTF-8 when they decode as such, else the
+// Latin-1 of older files.
+QString nameText(const char* name) {
+    const QByteArray bytes(name);
+    const QString utf8 = QString::fromUtf8(bytes);
+    return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes) : utf8;
+}
+
+} // namespace
+
+XIFileDialog::XIFileDialog(QWidget* owner, std::string& fileBuffer, const QString& caption, int16_t xiOnly)
+    : TemplateDialog(kTemplate, owner), fileBuffer_(fileBuffer), xiOnly_(xiOnly),
+      filter_([this](const std::string& path) { return passesFilter(path); }),
+      fileList_(attach<FileList>(kFileList)), sampleList_(attach<MyList>(kSampleList, QColor(255, 0, 0))) {
+    setWindowTitle(caption);
+    const BrowseStart start = browseStart(fileBuffer_);
+    pathBuffer_ = start.directory;
+    fileBuffer_ = start.file;
+
+    fileBox()->setText(QFile::decodeName(fileBuffer_.c_str()));
+    FileLister(*fileList_, pathBuffer_, filter_);
+    showContents();
+    shrinkToWholeItems(*fileList_);
+    shrinkToWholeItems(*sampleList_);
+
+    connect(fileList_, &FileList::openRequested, this, &XIFileDialog::openEntry);
+    connect(control<QPushButton>(1), &QPushButton::clicked, this, [this] { done(1); });
+    connect(control<QPushButton>(2), &QPushButton::clicked, this, [this] { done(2); });
+}
+
+QStringList XIFileDialog::sampleTexts() const {
+    QStringList texts;
+    for (int i = 0; i < sampleList_->count(); ++i) texts << sampleList_->item(i)->text();
+    return texts;
+}
+
+bool XIFileDialog::passesFilter(const std::string& path) const {
+    return xiOnly_ != 0 ? IsXiFile(path) != 0 : IsInstrumentFile(path) != 0;
+}
+
+void XIFileDialog::openEntry() {
+    const std::optional<std::string> file = OpenFileListEntry(*fileList_, pathBuffer_, filter_);
+    if (!file) return;
+    fileBuffer_ = *file;
+    fileBox()->setText(QFile::decodeName(fileBuffer_.c_str()));
+    showContents();
+}
+
+// The format box keeps its text when no file is chosen, as it did before.
+void XIFileDialog::showContents() {
+    sampleList_->clear();
+    sampleList_->addItem(kSamplesHeading);
+    instrumentBox()->clear();
+    if (fileBuffer_.empty()) return;
+    if (!OpenInstrumentFile(fileBuffer_)) {
+        formatBox()->setText(kCantOpenInstrumentText);
+        return;
+    }
+    if (!DetectInstrumentFormat()) {
+        CloseInstrumentFile();
+        formatBox()->setText(kUnrecognizedFormatText);
+        return;
+    }
+    formatBox()->setText(InstrumentFormatName());
+    char name[kNameLength + 1] = {};
+    GetInstrumentName(name, kNameLength);
+    instrumentBox()->setText(nameText(name));
+    showSampleNames();
+    CloseInstrumentFile();
+}
+
+// Samples without a name are left out; a sample header that cannot be read
+// replaces the whole list with the corruption notice.
+void XIFileDialog::showSampleNames() {
+    const int count = GetSampleCount();
+    for (int i = 0; i < count; ++i) {
+        char name[kNameLength + 1] = {};
+        if (!GetSampleName(name, kNameLength, i)) {
+            sampleList_->clear();
+            sampleList_->addItems({kSamplesHeading, kCorruptInstrumentEntry});
+            return;
+        }
+        if (name[0] != '\0') sampleList_->addItem(nameText(name));
+    }
+}
+
+} // namespace korven::ui
