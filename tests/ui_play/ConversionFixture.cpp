@@ -22,28 +22,28 @@ XiSample sample8(size_t bytes, const std::string& name) { return xiSample8(trian
 XiSample sample16(size_t bytes, const std::string& name) { return xiSample16(triangle(bytes / 2, 20000), name); }
 
 std::vector<uint8_t> pianoFile() {
-    XiSpec spec;
-    spec.name = "Grand Piano";
-    spec.samples = {sample16(4000, "low"), sample8(1000, "high"), xiSample8({}, "empty"), sample8(500, "tail")};
-    for (size_t n = 48; n < 96; ++n) spec.noteMap[n] = 1; // the upper half plays "high"
-    return makeXi(spec);
+    XiSpec xi;
+    xi.name = "Grand Piano";
+    xi.samples = {sample16(4000, "low"), sample8(1000, "high"), xiSample8({}, "empty"), sample8(500, "tail")};
+    for (size_t n = 48; n < 96; ++n) xi.noteMap[n] = 1; // the upper half plays "high"
+    return makeXi(xi);
 }
 
 std::vector<uint8_t> manyFile() {
-    XiSpec spec;
-    spec.name = "Many Samples";
-    for (int i = 0; i < 17; ++i) spec.samples.push_back(sample8(100, "s" + std::to_string(i)));
-    return makeXi(spec);
+    XiSpec xi;
+    xi.name = "Many Samples";
+    for (int i = 0; i < 17; ++i) xi.samples.push_back(sample8(100, "s" + std::to_string(i)));
+    return makeXi(xi);
 }
 
 std::vector<uint8_t> kitFile() {
-    XiSpec spec;
-    spec.name = "Drum Kit";
-    spec.samples = {sample8(10, "silence"), sample16(800, "kick"), sample8(300, "snare"), sample8(200, "hat")};
-    spec.noteMap[36] = 1;
-    spec.noteMap[38] = 2;
-    spec.noteMap[42] = 3;
-    return makeXi(spec);
+    XiSpec xi;
+    xi.name = "Drum Kit";
+    xi.samples = {sample8(10, "silence"), sample16(800, "kick"), sample8(300, "snare"), sample8(200, "hat")};
+    xi.noteMap[36] = 1;
+    xi.noteMap[38] = 2;
+    xi.noteMap[42] = 3;
+    return makeXi(xi);
 }
 
 void writeSong(const std::string& path) {

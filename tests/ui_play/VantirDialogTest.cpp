@@ -5,6 +5,7 @@
 // case.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -136,6 +137,14 @@ struct Snapshot {
 
 Snapshot snapshot(const VantirDialog& d) { return {d.gauge()->value(), d.gauge()->maximum(), d.elapsedText()}; }
 
+// Lets the dialog refresh itself until it shows that one second was played
+// (or five seconds have passed).
+void waitForFirstSecond(const VantirDialog& d) {
+    QElapsedTimer clock;
+    clock.start();
+    while ((d.elapsedText().isEmpty() || d.elapsedText() == "0:00") && clock.elapsed() < 5000) QTest::qWait(50);
+}
+
 struct CloseCase {
     const char* name;
     bool byEscape;
@@ -153,7 +162,7 @@ TEST_P(PlaybackClose, GaugeAndTimeMoveUntilClosingUnloadsTheLibrary) {
     bool loadedWhilePlaying = false;
     watcher.on<VantirDialog>([&](VantirDialog& d) {
         first = snapshot(d);
-        QTest::qWait(1300);
+        waitForFirstSecond(d);
         later = snapshot(d);
         loadedWhilePlaying = d.libraryLoaded() && d.refreshing() && LibraryIsMapped(VANTIR_LIBRARY);
         if (c.byEscape) QTest::keyClick(&d, Qt::Key_Escape);
