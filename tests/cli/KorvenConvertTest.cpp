@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,21 @@ TEST_F(Cli, HelpAndVersionExitZero) {
     EXPECT_EQ(linesOf(version.out).size(), 1u);
 }
 
+namespace {
+
 struct UsageCase {
     std::vector<std::string> args;
     std::string message;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    for (const auto& a : c.args) *os << a << " ";
+    *os << "(" << c.message << ")";
+}
+
 class CliUsage : public Cli, public ::testing::WithParamInterface<UsageCase> {};
+
+} // namespace
 
 TEST_P(CliUsage, BadUsageExitsTwoWithAMessageAndWritesNothing) {
     writeSong("a.mid", 1);
@@ -158,13 +168,21 @@ TEST_F(Cli, JsonSummaryCarriesTheFigures) {
     EXPECT_EQ(readFile((work / "song.XM").string()), expected);
 }
 
+namespace {
+
 struct OutcomeCase {
     const char* what;
     std::vector<std::string> inputs; // "good" and "bad" are made by the test; others do not exist
     int exitCode;
 };
 
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class CliOutcome : public Cli, public ::testing::WithParamInterface<OutcomeCase> {};
+
+} // namespace
 
 TEST_P(CliOutcome, ExitCodeTellsHowManyFailed) {
     writeSong("good.mid", 1);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "E2eSupport.h"
@@ -176,6 +177,8 @@ TEST_F(EndToEnd, MoreNotesThanChannelsAreCountedAsLost) {
     expectPlayersAccept(c.module, {8, 4, 4, 5, 8});
 }
 
+namespace {
+
 struct DurationCase {
     const char* what;
     std::vector<TempoChange> tempi;
@@ -186,7 +189,13 @@ struct DurationCase {
     int speed, bpm; // header defaults
 };
 
+void PrintTo(const DurationCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class EndToEndDuration : public EndToEnd, public ::testing::WithParamInterface<DurationCase> {};
+
+} // namespace
 
 // For tempos with an exact speed and BPM, the module plays as long as the
 // MIDI file's tempo map says, rounded up to whole 64-row blocks.
@@ -221,13 +230,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- each instrument format sounds on its own --------------------------------
 
+namespace {
+
 struct SoundCase {
     std::string name;
     std::string path;
     bool fixture; // our own fixture: silent once its key off has cut it
 };
 
+void PrintTo(const SoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EveryFormatSounds : public ::testing::TestWithParam<SoundCase> {};
+
+} // namespace
 
 // One note of one second on program 0 at 120 quarter notes per minute (a
 // block of 64 rows lasts two seconds).

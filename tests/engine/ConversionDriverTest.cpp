@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,13 +81,21 @@ MidiWriter songReaching(uint32_t lastBlock) {
 
 } // namespace
 
+namespace {
+
 struct BlockCase {
     uint32_t lastBlock;
     int16_t channels;
     bool refused;
 };
 
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.lastBlock + 1 << " blocks, channels " << c.channels;
+}
+
 class DriverBlocks : public Driver, public ::testing::WithParamInterface<BlockCase> {};
+
+} // namespace
 
 TEST_P(DriverBlocks, TheTwoHundredFiftySixthBlockIsRefusedBeforeAnyConversion) {
     const BlockCase& c = GetParam();
@@ -111,12 +120,20 @@ INSTANTIATE_TEST_SUITE_P(Limits, DriverBlocks,
                          ::testing::Values(BlockCase{255, 0, true}, BlockCase{255, 8, true}, BlockCase{300, 0, true},
                                            BlockCase{254, 0, false}, BlockCase{254, 8, false}));
 
+namespace {
+
 struct ChannelCase {
     int notes;     // sounding together
     int channels;  // automatic count
 };
 
+void PrintTo(const ChannelCase& c, std::ostream* os) {
+    *os << c.notes << " notes";
+}
+
 class DriverAutomaticChannels : public Driver, public ::testing::WithParamInterface<ChannelCase> {};
+
+} // namespace
 
 TEST_P(DriverAutomaticChannels, UsedChannelsRoundedUpToEven) {
     const ChannelCase& c = GetParam();
@@ -149,13 +166,21 @@ TEST_F(Driver, AFixedCountIsKeptThroughTheConversion) {
     EXPECT_EQ(settings.Channels, 6);
 }
 
+namespace {
+
 struct FailureCase {
     const char* what;
     int16_t channels;
     std::string text;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class DriverFailures : public Driver, public ::testing::WithParamInterface<FailureCase> {};
+
+} // namespace
 
 // Default tempo 200 at 1/64 with Pitch on is above 3060 rows per minute: the
 // counting pass fails at its first step.
@@ -197,13 +222,21 @@ TEST_F(Driver, AnInstrumentFileThatIsGoneFailsTheConversion) {
     EXPECT_EQ(settings.Channels, 0);
 }
 
+namespace {
+
 struct LoadCase {
     const char* what;
     std::vector<uint8_t> bytes; // empty: no file
     std::string text;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class DriverLoad : public Driver, public ::testing::WithParamInterface<LoadCase> {};
+
+} // namespace
 
 TEST_P(DriverLoad, AFileThatDoesNotLoadShowsTheMidiFileError) {
     const LoadCase& c = GetParam();

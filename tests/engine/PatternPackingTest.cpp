@@ -2,6 +2,7 @@
 // and the fields that are present, or five bytes without a flag byte.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct PackCase {
     PatternCell cell;
     std::vector<uint8_t> bytes;
 };
+
+void PrintTo(const PackCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PackCell : public ::testing::TestWithParam<PackCase> {};
 

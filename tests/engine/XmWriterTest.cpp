@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,12 +84,20 @@ TEST(XmWriterPatterns, EachPatternHasANineByteHeaderAndItsPackedCells) {
     expectPlayersAccept(bytes, {2, 2, 2, 0, 0});
 }
 
+namespace {
+
 struct PathCase {
     const char* midi;
     const char* module;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << (c.midi[0] ? c.midi : "(empty)");
+}
+
 class ModulePath : public ::testing::TestWithParam<PathCase> {};
+
+} // namespace
 
 TEST_P(ModulePath, CutsAtTheLastDotOfThePath) { EXPECT_EQ(modulePathFor(GetParam().midi), GetParam().module); }
 
@@ -104,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, ModulePath,
                                            PathCase{"", ".XM"}));
 
 // ---- samples ----------------------------------------------------------------
+
+namespace {
 
 struct SampleCase {
     const char* what;
@@ -121,7 +132,13 @@ struct SampleCase {
     int stride;                  // data = source[(j + 1) * stride - 1] (>> 8 when converted); 0: not checked
 };
 
+void PrintTo(const SampleCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class SampleWriting : public ::testing::TestWithParam<SampleCase> {};
+
+} // namespace
 
 TEST_P(SampleWriting, HeaderAndDataFollowTheOptionWord) {
     const SampleCase& c = GetParam();
@@ -249,6 +266,8 @@ TEST(XmWriterSamples, EverySampleUsesItsOwnOptionWordAndARecompileSeesChangedWor
 
 // ---- drum kits and the sample limit -------------------------------------------
 
+namespace {
+
 struct DrumCase {
     const char* what;
     int16_t optimization;
@@ -256,7 +275,13 @@ struct DrumCase {
     uint16_t samples;
 };
 
+void PrintTo(const DrumCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class DrumSamples : public ::testing::TestWithParam<DrumCase> {};
+
+} // namespace
 
 TEST_P(DrumSamples, SampleZeroAndUnplayedSamplesBecomeEmptyHeaders) {
     const DrumCase& c = GetParam();
@@ -309,6 +334,8 @@ TEST(XmWriterInstruments, MoreThanSixteenSamplesWriteSixteenAndSaySo) {
     expectPlayersAccept(rig.bytes(), {2, 1, 1, 1, 16});
 }
 
+namespace {
+
 struct BadInstrumentCase {
     const char* what;
     bool drumKit;
@@ -316,7 +343,13 @@ struct BadInstrumentCase {
     int error;
 };
 
+void PrintTo(const BadInstrumentCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class BadInstrument : public ::testing::TestWithParam<BadInstrumentCase> {};
+
+} // namespace
 
 TEST_P(BadInstrument, CheckAndCompileFailWithThePath) {
     const BadInstrumentCase& c = GetParam();
