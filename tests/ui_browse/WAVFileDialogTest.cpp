@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ TEST(WAVFileDialog, StartsWithNoFileEmptyFiguresAndTheFirstTriggerLevels) {
     EXPECT_FALSE(w.options.useLoop);
 }
 
+namespace {
+
 struct InfoCase {
     const char* file;
     const char* size;
@@ -106,7 +109,11 @@ struct InfoCase {
     const char* loopText;
 };
 
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.file; }
+
 class WAVFileDialogInfo : public ::testing::TestWithParam<InfoCase> {};
+
+} // namespace
 
 TEST_P(WAVFileDialogInfo, OpeningAWaveShowsItsSampleInformation) {
     const InfoCase& c = GetParam();
@@ -183,12 +190,18 @@ TEST(WAVFileDialog, OkHandsBackTheChosenWave) {
     EXPECT_EQ(w.file, folder.path + "/plain8.wav");
 }
 
+namespace {
+
 struct ErrorCase {
     const char* file;
     std::string text; // "<path>" stands for the WAVE's path
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.file; }
+
 class WAVFileDialogErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+} // namespace
 
 // The figures of the previous WAVE stay; the broken one stays chosen.
 TEST_P(WAVFileDialogErrors, AWaveThatCannotBeReadShowsWaveErrorWithHelp) {

@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,8 @@ TEST(XIFileDialog, ListsInstrumentFilesOfEveryFormatOrOnlyXi) {
     EXPECT_EQ(test::entryNames(*drums.fileList(), EntryKind::File), std::vector<std::string>{"drums.xi"});
 }
 
+namespace {
+
 struct ContentsCase {
     const char* file;
     const char* format;
@@ -109,7 +113,11 @@ struct ContentsCase {
     QStringList samples;
 };
 
+void PrintTo(const ContentsCase& c, std::ostream* os) { *os << c.file; }
+
 class XIFileDialogContents : public ::testing::TestWithParam<ContentsCase> {};
+
+} // namespace
 
 TEST_P(XIFileDialogContents, OpeningAFileShowsItsFormatInstrumentAndSampleNames) {
     const ContentsCase& c = GetParam();
@@ -166,6 +174,8 @@ TEST(XIFileDialog, AnInitialFileInAMissingDirectoryStartsInTheCurrentDirectoryWi
     EXPECT_EQ(file, "");
 }
 
+namespace {
+
 struct FailureCase {
     const char* name;
     std::vector<uint8_t> bytes; // nothing written when empty
@@ -174,7 +184,11 @@ struct FailureCase {
     QStringList samples;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name << " (" << c.formatText << ")"; }
+
 class XIFileDialogFailures : public ::testing::TestWithParam<FailureCase> {};
+
+} // namespace
 
 // Failures stay inside the dialog; the file stays chosen and OK takes it.
 TEST_P(XIFileDialogFailures, AreShownInTheDialogAndTheFileStaysChosen) {
@@ -196,6 +210,8 @@ TEST_P(XIFileDialogFailures, AreShownInTheDialogAndTheFileStaysChosen) {
     EXPECT_TRUE(messages.seen().empty()) << "no message box";
 }
 
+namespace {
+
 std::vector<uint8_t> patWithMissingWave() {
     test::PatSpec spec;
     spec.name = "Broken Patch";
@@ -203,6 +219,8 @@ std::vector<uint8_t> patWithMissingWave() {
     spec.waveCount = 2;
     return test::makePat(spec);
 }
+
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XIFileDialogFailures,
