@@ -56,7 +56,8 @@ int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
         for (int s = 0; s < count; ++s) {
             SampleHeader header{};
             GetSampleHeader(header, s); // a header that can't be read stays zero: no data
-            bool dropped = header.length == 0u;
+            // A sample without one whole sample of data writes none.
+            bool dropped = sourceSampleCount(header) == 0u;
             if (isDrumKitCode(code)) {
                 const int kit = code - kDrumKitCodeBase;
                 dropped = dropped || s == 0 || (dropUnusedDrums && stats.drumSampleUse[kit][s] == 0);

@@ -251,7 +251,8 @@ private:
         const int result = GetSampleHeader(h, s);
         if (result == 0) h = SampleHeader{}; // unreadable: an empty sample
         plan.flags = ReaderFlagsOf(result, h);
-        plan.sourceSamples = int64_t(h.length.get() >> ((h.type & Sample16Bit) ? 1 : 0));
+        wholeSamplesOnly(h);
+        plan.sourceSamples = int64_t(sourceSampleCount(h));
         if (droppedDrumSample(s)) {
             plan.sourceSamples = -1;
             h = SampleHeader{};

@@ -11,6 +11,7 @@
 #include "ModuleImage.h"
 #include "XmHeader.h"
 #include "PatternStore.h"
+#include "instruments/XiFormat.h"
 #include "settings/Settings.h"
 
 namespace korven {
@@ -36,6 +37,19 @@ inline bool isDrumKitCode(uint8_t code) { return code >= kDrumKitCodeBase; }
 // its format (a drum kit must be XI). 1, or 0 with LastError 2 or 17, the
 // path in LastErrorName and the file closed.
 int OpenModuleInstrument(const Settings& settings, uint8_t code);
+
+// Samples of source data that a sample header describes.
+inline uint32_t sourceSampleCount(const SampleHeader& h) {
+    return h.length.get() >> ((h.type & Sample16Bit) ? 1 : 0);
+}
+// A 16-bit sample whose byte lengths are odd is cut to whole samples, so that
+// its header states exactly the data that follow it.
+inline void wholeSamplesOnly(SampleHeader& h) {
+    if (!(h.type & Sample16Bit)) return;
+    h.length = h.length.get() & ~1u;
+    h.loopStart = h.loopStart.get() & ~1u;
+    h.loopLength = h.loopLength.get() & ~1u;
+}
 
 // Counts the samples that will be written and makes their option words.
 // 1, or 0 with LastError 2 or 17 and the path in LastErrorName.

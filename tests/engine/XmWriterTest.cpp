@@ -379,10 +379,9 @@ INSTANTIATE_TEST_SUITE_P(
                                         ConvErrUnsupportedType}));
 
 // A 16-bit sample whose stored length is odd (2 n + 1 bytes) is copied as n
-// values, 2 n bytes, while its header keeps 2 n + 1: every byte of the module
-// after it is then read one place off. The header must state the bytes that
-// follow it.
-TEST(XmWriterKnownFaults, DISABLED_AnOddLengthOf16BitDataMatchesItsHeader) {
+// values, 2 n bytes; a header that kept 2 n + 1 would put every byte of the
+// module after it one place off. The header states the bytes that follow it.
+TEST(XmWriterSamples, AnOddLengthOf16BitDataMatchesItsHeader) {
     XiSample odd = xiSample16(triangle(1000, 20000));
     odd.data.push_back(0x55); // 2001 bytes
     WriterRig rig;
@@ -394,6 +393,23 @@ TEST(XmWriterKnownFaults, DISABLED_AnOddLengthOf16BitDataMatchesItsHeader) {
     EXPECT_EQ(m.instruments[0].samples[0].length % 2, 0u);
     EXPECT_EQ(m.instruments[0].samples[1].values(), triangle(100, 50));
     expectPlayersAccept(rig.bytes(), {2, 1, 1, 1, 2});
+}
+
+// A 16-bit sample of a single byte holds no whole sample: it is not counted,
+// so the option words of the samples after it stay theirs.
+TEST(XmWriterSamples, ASingleByteOf16BitDataIsNoSample) {
+    XiSample tiny = xiSample16({});
+    tiny.data = {0x55};
+    WriterRig rig;
+    rig.addProgram(0, makeXi({tiny, xiSample8(triangle(100, 50))}));
+    ASSERT_EQ(rig.check(), 1);
+    EXPECT_EQ(rig.stats.samples, 1);
+    EXPECT_EQ(rig.stats.sampleOptions.size(), 1u);
+    ASSERT_EQ(rig.compile(), 1);
+    const XmModuleData m = rig.parsed();
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.instruments[0].samples[0].length, 0u);
+    EXPECT_EQ(m.instruments[0].samples[1].values(), triangle(100, 50));
 }
 
 // An instrument file without samples still makes a complete instrument.

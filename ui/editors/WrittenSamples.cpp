@@ -33,6 +33,7 @@ std::string NameFrom(const char* buffer) {
 WrittenSample ReadSample(int index) {
     SampleHeader header{};
     if (GetSampleHeader(header, index) == 0) header = SampleHeader{}; // unreadable: no data, as the writer sees it
+    wholeSamplesOnly(header); // as the writer cuts it
     char name[kShownNameLength + 1] = {};
     GetSampleName(name, kShownNameLength, index);
     return WrittenSample{index, NameFrom(name), header.length.get(), (header.type & Sample16Bit) != 0};
