@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -59,9 +60,32 @@ std::string modulePathFor(const CliRequest& request, const std::string& input) {
     return beside;
 }
 
-FileReport convertOne(const CliRequest& request, const Settings& base, const std::string& input) {
+// The module path of each input. Two inputs that would write the same module
+// (same names in different directories with --output-dir) must not replace
+// each other: the later one gets an empty path and is refused.
+std::vector<std::string> modulePaths(const CliRequest& request, const std::vector<std::string>& inputs) {
+    std::vector<std::string> paths;
+    std::map<std::string, size_t> seen;
+    for (const std::string& input : inputs) {
+        std::string path = modulePathFor(request, input);
+        std::error_code ec;
+        std::string key = fs::weakly_canonical(fs::absolute(path), ec).string();
+        if (ec) key = path;
+        paths.push_back(seen.emplace(key, paths.size()).second ? path : std::string());
+    }
+    return paths;
+}
+
+FileReport convertOne(const CliRequest& request, const Settings& base, const std::string& input,
+                      const std::string& module) {
     FileReport report;
     report.input = input;
+    if (module.empty() && !request.dryRun) {
+        report.messages.push_back({"Another input is written to the same module path: " +
+                                       modulePathFor(request, input),
+                                   "File Error", false});
+        return report;
+    }
     if (input.size() >= sizeof base.MidiFile) {
         report.messages.push_back({"The path is too long: at most " + std::to_string(sizeof base.MidiFile - 1) +
                                        " characters can be converted",
@@ -81,7 +105,6 @@ FileReport convertOne(const CliRequest& request, const Settings& base, const std
     if (request.dryRun) {
         report.converted = true;
     } else {
-        const std::string module = modulePathFor(request, input);
         if (conversion->Compile()) report.moduleBytes = conversion->image().size();
         if (conversion->SaveAs(module)) {
             report.converted = true;
@@ -157,6 +180,12 @@ int runConvert(const CliRequest& request) {
         if (!missing) std::cerr << "korven-convert: no MIDI files found\n";
         return missing ? kExitAllFailed : kExitUsage;
     }
+    if (request.output && inputs.size() != 1) {
+        std::cerr << "korven-convert: -o/--output takes exactly one MIDI file, and " << inputs.size()
+                  << " were found\n";
+        return kExitUsage;
+    }
+    const std::vector<std::string> modules = modulePaths(request, inputs);
 
     OrderedPrinter printer(request, inputs.size());
     const bool showBar = request.jobs == 1 && !request.quiet && !request.json && isatty(STDERR_FILENO);
@@ -164,7 +193,7 @@ int runConvert(const CliRequest& request) {
     auto worker = [&] {
         TerminalProgress bar;
         ProgressSink* previous = showBar ? setProgressSink(&bar) : nullptr;
-        for (size_t i = next++; i < inputs.size(); i = next++) printer.finished(i, convertOne(request, base, inputs[i]));
+        for (size_t i = next++; i < inputs.size(); i = next++) printer.finished(i, convertOne(request, base, inputs[i], modules[i]));
         if (showBar) setProgressSink(previous);
     };
     const size_t threads = std::min<size_t>(size_t(request.jobs), inputs.size());

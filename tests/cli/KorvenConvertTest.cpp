@@ -333,17 +333,22 @@ bool hasDuplicates(std::vector<std::string> v) {
 
 } // namespace
 
-TEST_F(Cli, DISABLED_TwoInputsOfOneNameInAnOutputDirectoryDoNotReplaceEachOther) {
+TEST_F(Cli, TwoInputsOfOneNameInAnOutputDirectoryDoNotReplaceEachOther) {
     writeSong("a/song.mid", 1, 500000);
     writeSong("b/song.mid", 2, 400000);
     fs::create_directories(work / "out");
     const CliResult r = run({"--no-settings", "--patches", patches, "--output-dir", "out", "a", "b"});
     EXPECT_FALSE(hasDuplicates(writtenPaths(r.out))) << r.out;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Another input is written to the same module path"), std::string::npos) << r.out;
 }
 
-TEST_F(Cli, DISABLED_OneOutputFileTakesOneMidiFileOnly) {
+TEST_F(Cli, OneOutputFileTakesOneMidiFileOnly) {
     writeSong("dir/one.mid", 1);
     writeSong("dir/two.mid", 2);
     const CliResult r = run({"--no-settings", "--patches", patches, "-o", "single.xm", "dir"});
     EXPECT_FALSE(hasDuplicates(writtenPaths(r.out))) << r.out;
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("-o/--output takes exactly one MIDI file"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work / "single.xm"));
 }
