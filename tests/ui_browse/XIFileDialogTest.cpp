@@ -42,26 +42,26 @@ std::vector<uint8_t> stringsPat() {
 }
 
 std::vector<uint8_t> voiceSmp() {
-    test::SmpSpec spec;
-    spec.name = "Choir Aah";
-    spec.values = {0, 5, -5};
-    return test::makeSmp(spec);
+    test::SmpSpec smp;
+    smp.name = "Choir Aah";
+    smp.values = {0, 5, -5};
+    return test::makeSmp(smp);
 }
 
 std::vector<uint8_t> leadIst() {
-    test::IstSpec spec;
-    spec.name = "Square Lead";
+    test::IstSpec ist;
+    ist.name = "Square Lead";
     test::IstSample first = test::istSample({1, 2, 3});
     first.name = "square";
     test::IstSample second = test::istSample({4, 5, 6}, test::IstPacking::None, false, 2);
     second.name = "saw";
-    spec.samples = {first, second};
+    ist.samples = {first, second};
     test::IstNote low;
     low.lastNote = 48;
     test::IstNote high;
     high.sampleNumber = 2;
-    spec.notes = {low, high}; // each note range counts as a sample
-    return test::makeIst(spec);
+    ist.notes = {low, high}; // each note range counts as a sample
+    return test::makeIst(ist);
 }
 
 // One directory with an instrument of each format, files of other kinds and
@@ -213,11 +213,11 @@ TEST_P(XIFileDialogFailures, AreShownInTheDialogAndTheFileStaysChosen) {
 namespace {
 
 std::vector<uint8_t> patWithMissingWave() {
-    test::PatSpec spec;
-    spec.name = "Broken Patch";
-    spec.waves = {test::patWave16({0, 1, 2})};
-    spec.waveCount = 2;
-    return test::makePat(spec);
+    test::PatSpec pat;
+    pat.name = "Broken Patch";
+    pat.waves = {test::patWave16({0, 1, 2})};
+    pat.waveCount = 2;
+    return test::makePat(pat);
 }
 
 } // namespace

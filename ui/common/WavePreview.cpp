@@ -59,15 +59,15 @@ bool readConvertibleWave(const std::string& path, PcmClip& clip, std::string& er
 // Any other WAVE that SDL can read (stereo, ADPCM, ...): it can be heard,
 // though not converted.
 bool readOtherWave(const std::string& path, PcmClip& clip) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec stored{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &length)) return false;
+    if (!SDL_LoadWAV(path.c_str(), &stored, &buffer, &length)) return false;
     clip.bytes.assign(buffer, buffer + length);
     SDL_FreeWAV(buffer);
-    clip.format = spec.format;
-    clip.channels = spec.channels;
-    clip.rate = spec.freq;
+    clip.format = stored.format;
+    clip.channels = stored.channels;
+    clip.rate = stored.freq;
     return true;
 }
 
