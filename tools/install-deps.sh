@@ -13,6 +13,8 @@ packages=(
   openmpt123 xmp
   # a second locale for the text-parsing tests
   locales
+  # the fuzz targets: clang with libFuzzer and the sanitizer runtimes
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
