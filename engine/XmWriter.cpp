@@ -94,21 +94,6 @@ private:
     int64_t k_ = 0;
 };
 
-// Every position 1, 2, ... length: the same as a step of exactly 1.
-class EveryPosition {
-public:
-    explicit EveryPosition(int64_t length) : length_(length) {}
-    bool next(int64_t& k) {
-        if (k_ >= length_) return false;
-        k = ++k_;
-        return true;
-    }
-
-private:
-    int64_t length_;
-    int64_t k_ = 0;
-};
-
 // Copies one sample's value changes into the image, clipping each change to
 // the target width and carrying the excess into the next one.
 class SampleCopier {
@@ -120,14 +105,13 @@ public:
         const bool to8 = source16 && (plan_.option & kOptionTo8Bit);
         const uint16_t percent = resamplePercent(plan_.option);
         const bool resample = (plan_.option & kOptionResample) != 0;
-        const int64_t length = plan_.sourceSamples;
         bool ok;
         if (resample && percent != 100) {
-            SteppedPositions positions(length, percent);
-            ok = source16 ? (to8 ? run<true, true>(positions) : run<true, false>(positions)) : run<false, false>(positions);
+            SteppedPositions positions(plan_.sourceSamples, percent);
+            ok = source16 ? (to8 ? stepped<true, true>(positions) : stepped<true, false>(positions))
+                          : stepped<false, false>(positions);
         } else {
-            EveryPosition positions(length);
-            ok = source16 ? (to8 ? run<true, true>(positions) : run<true, false>(positions)) : run<false, false>(positions);
+            ok = source16 ? (to8 ? every<true, true>() : every<true, false>()) : every<false, false>();
         }
         if (!ok) return false;
         if (produced_ < plan_.targetBytes && !image_.AppendZeros(plan_.targetBytes - uint32_t(produced_))) {
@@ -138,50 +122,92 @@ public:
     }
 
 private:
-    template <bool Source16, bool To8, class Positions>
-    bool run(Positions& positions) {
-        constexpr int32_t limit = Source16 ? 0x8000 : 0x80;
-        constexpr uint32_t width = Source16 && !To8 ? 2 : 1;
-        // A resampled sample never gets more data than its header states.
-        const uint64_t maxBytes = (plan_.option & kOptionResample) ? plan_.targetBytes : UINT64_MAX;
-        const uint16_t flags = plan_.flags;
-        std::vector<uint8_t> batch(kCopyBatch + width);
-        uint8_t* const out = batch.data();
-        uint32_t fill = 0;
-        uint64_t produced = 0;
-        int64_t last = 0, k = 0;
-        int32_t carry = 0, acc = 0, prev = 0;
-        while (positions.next(k) && produced + width <= maxBytes) {
-            const int count = int(k - last);
-            last = k;
-            int32_t v = (Source16 ? ReadSamples16(count, flags) : ReadSamples8(count, flags)) + carry;
-            carry = 0;
+    // The output side of the copy: clips each change to the target width,
+    // carries the excess into the next one, and batches the bytes.
+    template <bool Source16, bool To8>
+    class Emitter {
+    public:
+        static constexpr uint32_t kWidth = Source16 && !To8 ? 2 : 1;
+
+        explicit Emitter(SampleCopier& copier) : copier_(copier), batch_(kCopyBatch + kWidth) {}
+
+        bool put(int32_t change) {
+            constexpr int32_t limit = Source16 ? 0x8000 : 0x80;
+            int32_t v = change + carry_;
+            carry_ = 0;
             if (v > limit - 1) {
-                carry = v - (limit - 1);
+                carry_ = v - (limit - 1);
                 v = limit - 1;
             } else if (v < -limit) {
-                carry = v + limit;
+                carry_ = v + limit;
                 v = -limit;
             }
+            uint8_t* const out = batch_.data();
             if constexpr (To8) {
-                acc += v;
-                const int32_t d = std::clamp((acc >> 8) - prev, -128, 127);
-                prev += d;
-                out[fill++] = uint8_t(d);
+                acc_ += v;
+                const int32_t d = std::clamp((acc_ >> 8) - prev_, -128, 127);
+                prev_ += d;
+                out[fill_++] = uint8_t(d);
             } else if constexpr (Source16) {
-                out[fill++] = uint8_t(v);
-                out[fill++] = uint8_t(v >> 8);
+                out[fill_++] = uint8_t(v);
+                out[fill_++] = uint8_t(v >> 8);
             } else {
-                out[fill++] = uint8_t(v);
+                out[fill_++] = uint8_t(v);
             }
-            produced += width;
-            if (fill >= kCopyBatch) {
-                if (!flush(out, fill)) return false;
-                fill = 0;
-            }
+            produced_ += kWidth;
+            if (fill_ < kCopyBatch) return true;
+            return flush();
         }
-        produced_ = produced;
-        return flush(out, fill);
+        bool flush() {
+            const bool ok = copier_.flush(batch_.data(), fill_);
+            fill_ = 0;
+            return ok;
+        }
+        uint64_t produced() const { return produced_; }
+
+    private:
+        SampleCopier& copier_;
+        std::vector<uint8_t> batch_;
+        uint32_t fill_ = 0;
+        uint64_t produced_ = 0;
+        int32_t carry_ = 0, acc_ = 0, prev_ = 0;
+    };
+
+    // A resampled sample never gets more data than its header states.
+    uint64_t byteLimit() const { return (plan_.option & kOptionResample) ? plan_.targetBytes : UINT64_MAX; }
+
+    // Every source sample in turn: the changes are read in runs.
+    template <bool Source16, bool To8>
+    bool every() {
+        Emitter<Source16, To8> out(*this);
+        constexpr int kRun = 1024;
+        int32_t run[kRun];
+        uint64_t left = std::min<uint64_t>(uint64_t(plan_.sourceSamples), byteLimit() / out.kWidth);
+        while (left > 0) {
+            const int n = int(std::min<uint64_t>(left, kRun));
+            if (Source16) ReadSampleChanges16(run, n, plan_.flags);
+            else ReadSampleChanges8(run, n, plan_.flags);
+            for (int i = 0; i < n; ++i)
+                if (!out.put(run[i])) return false;
+            left -= uint64_t(n);
+        }
+        produced_ = out.produced();
+        return out.flush();
+    }
+
+    // Stepped source positions: one change over each step.
+    template <bool Source16, bool To8>
+    bool stepped(SteppedPositions& positions) {
+        Emitter<Source16, To8> out(*this);
+        const uint64_t maxBytes = byteLimit();
+        int64_t last = 0, k = 0;
+        while (positions.next(k) && out.produced() + out.kWidth <= maxBytes) {
+            const int count = int(k - last);
+            last = k;
+            if (!out.put(Source16 ? ReadSamples16(count, plan_.flags) : ReadSamples8(count, plan_.flags))) return false;
+        }
+        produced_ = out.produced();
+        return out.flush();
     }
 
     bool flush(const uint8_t* bytes, uint32_t n) {

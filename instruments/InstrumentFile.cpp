@@ -1,5 +1,7 @@
 #include "InstrumentFile.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "InstrumentFormat.h"
@@ -112,6 +114,31 @@ int32_t ReadSamples8(int count, uint16_t flags) {
 int32_t ReadSamples16(int count, uint16_t flags) {
     const InstrumentFormat* format = currentFormat();
     return format && count >= 1 ? format->read16(current.reader, count, flags) : 0;
+}
+
+namespace {
+
+using ReadFunction = int32_t (*)(InstrumentReader&, int, uint16_t);
+
+void readChanges(ReadFunction read, int32_t* changes, int n, uint16_t flags) {
+    if (!read) {
+        std::fill(changes, changes + std::max(n, 0), 0);
+        return;
+    }
+    InstrumentReader& reader = current.reader;
+    for (int i = 0; i < n; ++i) changes[i] = read(reader, 1, flags);
+}
+
+} // namespace
+
+void ReadSampleChanges8(int32_t* changes, int n, uint16_t flags) {
+    const InstrumentFormat* format = currentFormat();
+    readChanges(format ? format->read8 : nullptr, changes, n, flags);
+}
+
+void ReadSampleChanges16(int32_t* changes, int n, uint16_t flags) {
+    const InstrumentFormat* format = currentFormat();
+    readChanges(format ? format->read16 : nullptr, changes, n, flags);
 }
 
 int IsInstrumentFile(const std::string& path) { return openAndDetect(path, kInstrumentFormatCount); }

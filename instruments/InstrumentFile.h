@@ -51,6 +51,11 @@ int SeekSampleData(int index);
 // (0 for a count below 1); summing the results rebuilds the values.
 int32_t ReadSamples8(int count, uint16_t flags);
 int32_t ReadSamples16(int count, uint16_t flags);
+// The changes over each of the next n source samples, one by one: the values
+// that n calls of ReadSamples8(1, flags) / ReadSamples16(1, flags) return, in
+// one call (the module writer copies whole samples this way).
+void ReadSampleChanges8(int32_t* changes, int n, uint16_t flags);
+void ReadSampleChanges16(int32_t* changes, int n, uint16_t flags);
 
 // 1 when the file opens and any format (IsXiFile: the XI format) accepts it.
 // Both close the file again.
