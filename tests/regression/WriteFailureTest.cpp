@@ -21,6 +21,7 @@
 #include "engine/ConversionDriver.h"
 #include "engine/ConversionErrorText.h"
 #include "instruments/FileErrorText.h"
+#include "instruments/WaveToXi.h"
 #include "instruments/XiOperations.h"
 #include "instruments/XiTestFile.h"
 #include "platform/ErrorState.h"
@@ -191,6 +192,23 @@ TEST_F(XiWriteFailure, ANewXiDoesNotReplaceTheOldOne) {
     EXPECT_EQ(lastErrorUnder(5000, [&] { return CreateXiFromWave(xi->path(), wave, info, 48); }),
               FileError::CantCreate);
     xi->expectIntact();
+}
+
+// The WAVE-to-XI conversion of the Patches page and the command line says why
+// in an "XI Error" message, and the XI beside the WAVE stays as it was.
+TEST_F(XiWriteFailure, WaveToXiReportsTheFailedWrite) {
+    const KeptFile old(dir, "long.xi", countingBytes(700, 1));
+    const int code = underSizeLimit(5000, [&] {
+        std::string text, title;
+        WaveToXiReport report;
+        report.message = [&](const std::string& t, const std::string& ti) { text = t, title = ti; };
+        if (ConvertWaveToXi(wave, WaveReadOptions{}, 48, report)) return 1;
+        if (title != "XI Error") return 2;
+        setLastError(FileError::CantCreate, old.path());
+        return text == FileErrorText() ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0);
+    old.expectIntact();
 }
 
 // The in-place update rewrites only fixed-size fields in the XI itself, so a
