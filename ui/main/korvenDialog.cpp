@@ -2,8 +2,8 @@
 
 #include "BusyFlag.h"
 #include "ChannelsDialog.h"
-#include "ConversionSummaryView.h"
 #include "EventsDialog.h"
+#include "InfoDialog.h"
 #include "MainDialogIds.h"
 #include "MainFrame.h"
 #include "MidiFilePage.h"
@@ -146,7 +146,8 @@ void korvenDialog::setChildrenEnabled(bool enabled) {
 
 void korvenDialog::showResults() {
     if (frame_) frame_->showNormal();
-    QWidget* view = resultsView_ ? resultsView_(*this, *conversion_) : new ConversionSummaryView(*this, *conversion_);
+    QWidget* view = resultsView_ ? resultsView_(*this, *conversion_)
+                                 : new InfoDialog(*this, *settings_, conversion_->midiInfo(), conversion_->stats());
     showInPlace(view);
 }
 

@@ -82,7 +82,7 @@ public:
     void endConversion();
 
     // Builds the view that shows a successful conversion; by default the
-    // summary view. It is shown in this dialog's place.
+    // results dialog. It is shown in this dialog's place.
     using ResultsViewFactory = std::function<QWidget*(korvenDialog&, Conversion&)>;
     void setResultsViewFactory(ResultsViewFactory factory) { resultsView_ = std::move(factory); }
 

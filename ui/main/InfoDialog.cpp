@@ -1,0 +1,201 @@
+#include "InfoDialog.h"
+
+#include "korvenDialog.h"
+
+#include "ui/common/ErrorDialog.h"
+#include "ui/common/Help.h"
+#include "ui/common/VantirDialog.h"
+#include "ui/editors/SampleOptDialog.h"
+
+#include "engine/ConversionErrorText.h"
+#include "engine/ConversionResults.h"
+#include "player/VantirLoader.h"
+
+#include <string>
+#include <vector>
+
+namespace korven::ui {
+
+namespace {
+
+// A value label's template text is read into a buffer of 20 characters.
+constexpr qsizetype kTemplateTextChars = 19;
+
+// Program names come from patch set files of many origins: UTF-8 when they
+// are valid UTF-8, else the bytes as Latin-1.
+QString itemText(const std::string& bytes) {
+    const QString utf8 = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size()))
+                                                      : utf8;
+}
+
+void fillList(MyList* list, const char* heading, const std::vector<std::string>& items) {
+    if (!list) return;
+    list->clear();
+    list->addItem(QString::fromLatin1(heading));
+    for (const std::string& item : items) list->addItem(itemText(item));
+}
+
+bool playerIsUsable() { return vantir::HasGenericThunks() && !vantir::OutputDevices().empty(); }
+
+} // namespace
+
+InfoDialog::InfoDialog(korvenDialog& mainDialog, Settings& settings, const MidiFileInfo& midiFileInfo,
+                       ConversionStats& conversionStats)
+    : TemplateDialog(kTemplate, nullptr), mainDialog_(mainDialog), settings_(settings),
+      midiFileInfo_(midiFileInfo), conversionStats_(conversionStats) {
+    attach<MyList>(kProgramList);
+    attach<MyList>(kDrumList);
+    playerUsable_ = playerIsUsable() ? 1 : 0;
+    showMidiFileFigures();
+    showModuleFigures();
+    fillLists();
+    connectButtons();
+    stabilize();
+}
+
+QString InfoDialog::labelText(int id) const {
+    const auto* label = control<QLabel>(id);
+    return label ? label->text() : QString();
+}
+
+void InfoDialog::showMidiFileFigures() {
+    const MidiFileInfo& m = midiFileInfo_;
+    setValue(kFormat, m.format);
+    setValue(kTracks, m.tracks);
+    setValue(kMidiChannels, m.channels);
+    setValue(kBars, m.bars);
+    setValue(kMidiNotes, m.notes);
+    setValue(kPan, m.pan);
+    setValue(kVolume, m.volume);
+    setValue(kExpression, m.expression);
+    setValue(kModulation, m.modulation);
+    setValue(kPitch, m.pitch);
+    setValue(kTempo, m.tempo);
+    setValue(kHold, m.hold);
+}
+
+void InfoDialog::showModuleFigures() {
+    const ConversionResults r = collectResults(midiFileInfo_, conversionStats_, settings_);
+    setValue(kChannels, r.channels); // the automatic count is stored negated
+    setValue(kSongLength, r.songLength);
+    setValue(kPatterns, r.patterns);
+    setValues(kInstruments, r.instruments, r.samples);
+    setValue(kNotes, r.notes);
+    setValue(kLostNoChannel, r.lostNoChannel);
+    setValue(kLostNoInstrument, r.lostNoInstrument);
+    setValue(kLostDrums, r.lostDrums);
+    setValue(kLostZeroVolume, r.lostZeroVolume);
+    setValue(kLostRange, r.lostRange);
+    setValue(kLostTotal, r.lostTotal);
+}
+
+void InfoDialog::fillLists() {
+    const ConversionResults r = collectResults(midiFileInfo_, conversionStats_, settings_);
+    fillList(programList(), "Instruments", undefinedProgramItems(r));
+    fillList(drumList(), "Drums", undefinedDrumItems(r));
+}
+
+void InfoDialog::setValue(int id, unsigned value) {
+    if (auto* label = control<QLabel>(id)) label->setText(templateText(id) + QLatin1Char(' ') + QString::number(value));
+}
+
+void InfoDialog::setValues(int id, unsigned value, unsigned inParentheses) {
+    if (auto* label = control<QLabel>(id))
+        label->setText(QStringLiteral("%1 %2 (%3)").arg(templateText(id)).arg(value).arg(inParentheses));
+}
+
+QString InfoDialog::templateText(int id) const {
+    const ControlTemplate* c = dialogTemplate().find(id);
+    return c ? c->text.left(kTemplateTextChars) : QString();
+}
+
+void InfoDialog::connectButtons() {
+    connect(button(kSave), &MyButton::clicked, this, &InfoDialog::save);
+    connect(button(kCancel), &MyButton::clicked, this, &InfoDialog::cancel);
+    connect(button(kPlay), &MyButton::clicked, this, &InfoDialog::playXm);
+    connect(button(kSampleOptions), &MyButton::clicked, this, &InfoDialog::editSampleOptimizations);
+    connect(button(kHelp), &MyButton::clicked, this, &InfoDialog::help);
+}
+
+// A failed save ends the conversion all the same: the user converts again.
+void InfoDialog::save() {
+    Conversion* conversion = mainDialog_.conversion();
+    if (ended_ || working_ || !conversion) return;
+    beginWork();
+    if (!conversion->Save())
+        ErrorDialog(this, QString::fromStdString(ConversionErrorText()), QStringLiteral("File Error"), 1).Execute();
+    endConversion();
+}
+
+void InfoDialog::cancel() {
+    if (ended_ || working_) return;
+    endConversion();
+}
+
+// The playback dialog releases the compiled image however it ends.
+void InfoDialog::playXm() {
+    Conversion* conversion = mainDialog_.conversion();
+    if (ended_ || working_ || !playerUsable_ || !conversion) return;
+    beginWork();
+    if (conversion->Compile()) {
+        VantirDialog(this, *conversion).Execute();
+    } else {
+        conversion->ReleaseImage();
+        ErrorDialog(this, QString::fromStdString(ConversionErrorText()), QStringLiteral("XM Compilation Error"), 1)
+            .Execute();
+    }
+    endWork();
+}
+
+// The options chosen are used by the next compile (SAVE or Play XM).
+void InfoDialog::editSampleOptimizations() {
+    if (ended_ || working_) return;
+    if (conversionStats_.samples == 0) {
+        ErrorDialog(this, QStringLiteral("There are no samples to optimize!"), QStringLiteral("Sample Optimizations"), 0)
+            .Execute();
+        return;
+    }
+    SampleOptDialog(this, settings_, conversionStats_).Execute();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void InfoDialog::help() { showHelpTopic(kHelpContext); }
+
+void InfoDialog::reject() { cancel(); }
+
+void InfoDialog::beginWork() {
+    working_ = 1;
+    stabilize();
+    setCursor(Qt::WaitCursor);
+}
+
+void InfoDialog::endWork() {
+    working_ = 0;
+    stabilize();
+    unsetCursor();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+// Every control is disabled while SAVE or Play XM works; Play XM stays
+// disabled, and is drawn dimmed, without a usable player.
+void InfoDialog::stabilize() {
+    for (QWidget* c : controls()) c->setEnabled(working_ == 0);
+    if (MyButton* play = button(kPlay)) {
+        play->setDimmed(playerUsable_ == 0);
+        play->setEnabled(working_ == 0 && playerUsable_ != 0);
+    }
+}
+
+// The conversion, and with it what this dialog shows, is gone afterwards;
+// the main dialog deletes this dialog once the current handler has returned.
+void InfoDialog::endConversion() {
+    ended_ = true;
+    mainDialog_.endConversion();
+}
+
+} // namespace korven::ui
