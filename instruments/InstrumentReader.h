@@ -71,12 +71,14 @@ inline int32_t changeTo(InstrumentReader& reader, int32_t value) {
 }
 
 // Formats that store deltas: the change over `count` samples is the sum of
-// their stored deltas.
+// their stored deltas. Over more than 65536 16-bit deltas the sum can leave
+// the 32-bit range, so it wraps (the caller keeps only the low 16 bits of
+// the values it rebuilds) instead of overflowing.
 template <class NextDelta>
 int32_t sumOfDeltas(int count, NextDelta nextDelta) {
-    int32_t sum = 0;
-    for (int i = 0; i < count; ++i) sum += nextDelta();
-    return sum;
+    uint32_t sum = 0;
+    for (int i = 0; i < count; ++i) sum += uint32_t(nextDelta());
+    return int32_t(sum);
 }
 
 // Formats that store absolute values: skip count - 1 values and return the
