@@ -3,6 +3,7 @@
 // sample's data read to its end.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "ScratchFiles.h"
 #include "fuzz/FuzzEntries.h"
@@ -21,16 +22,19 @@ void checkName(const char* buffer, size_t width) {
     if (std::memchr(buffer, '\0', width + 1) == nullptr) broken("a name that is not terminated");
 }
 
-// Reads the sample's data in pieces of `piece` samples (the last one shorter).
-void readSampleData(int index, const SampleHeader& header, uint16_t flags, int piece) {
-    if (!SeekSampleData(index)) return;
+// Reads the sample's data in pieces of `piece` samples (the last one
+// shorter); the sum of the changes, which is the last value.
+uint32_t readSampleData(int index, const SampleHeader& header, uint16_t flags, int piece) {
+    if (!SeekSampleData(index)) return 0;
     const bool sixteenBit = (flags & Sample16Bit) != 0;
     uint64_t left = header.length.get() >> (sixteenBit ? 1 : 0);
+    uint32_t sum = 0;
     while (left > 0) {
         const int count = int(std::min<uint64_t>(left, uint64_t(piece)));
-        (void)(sixteenBit ? ReadSamples16(count, flags) : ReadSamples8(count, flags));
+        sum += uint32_t(sixteenBit ? ReadSamples16(count, flags) : ReadSamples8(count, flags));
         left -= uint64_t(count);
     }
+    return sum;
 }
 
 void readOpenInstrument() {
@@ -42,14 +46,20 @@ void readOpenInstrument() {
     (void)GetInstrumentHeader(instrument);
     const int count = GetSampleCount();
     if (count < 0) broken("a negative sample count");
-    static constexpr int kPieces[] = {1, 7, 4096, 65536};
+    // The first sample in one call, as a caller that wants only the last value
+    // would; the others one at a time and in pieces.
+    static constexpr int kPieces[] = {std::numeric_limits<int>::max(), 1, 7, 4096};
     for (int i = 0; i < std::min(count, kHeaderSamples); ++i) {
         (void)GetSampleName(name, 22, i);
         checkName(name, 22);
         SampleHeader header;
         const int result = GetSampleHeader(header, i);
         if (result == 0 || i >= kDataSamples) continue;
-        readSampleData(i, header, ReaderFlagsOf(result, header), kPieces[i % 4]);
+        const uint16_t flags = ReaderFlagsOf(result, header);
+        const uint32_t last = readSampleData(i, header, flags, kPieces[i % 4]);
+        // Read in one call or value by value, the sample ends on the same value.
+        if (i == 0 && uint16_t(readSampleData(i, header, flags, 1)) != uint16_t(last))
+            broken("the last value depends on how the sample is read");
     }
     // Past the last sample: every query fails cleanly.
     SampleHeader past;
