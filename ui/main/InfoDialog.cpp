@@ -8,7 +8,6 @@
 #include "ui/editors/SampleOptDialog.h"
 
 #include "engine/ConversionErrorText.h"
-#include "engine/ConversionResults.h"
 #include "player/VantirLoader.h"
 
 #include <string>
@@ -47,9 +46,10 @@ InfoDialog::InfoDialog(korvenDialog& mainDialog, Settings& settings, const MidiF
     attach<MyList>(kProgramList);
     attach<MyList>(kDrumList);
     playerUsable_ = playerIsUsable() ? 1 : 0;
-    showMidiFileFigures();
-    showModuleFigures();
-    fillLists();
+    const ConversionResults results = collectResults(midiFileInfo_, conversionStats_, settings_);
+    showMidiFileFigures(results.midi);
+    showModuleFigures(results);
+    fillLists(results);
     connectButtons();
     stabilize();
 }
@@ -59,8 +59,7 @@ QString InfoDialog::labelText(int id) const {
     return label ? label->text() : QString();
 }
 
-void InfoDialog::showMidiFileFigures() {
-    const MidiFileInfo& m = midiFileInfo_;
+void InfoDialog::showMidiFileFigures(const MidiFileInfo& m) {
     setValue(kFormat, m.format);
     setValue(kTracks, m.tracks);
     setValue(kMidiChannels, m.channels);
@@ -75,9 +74,8 @@ void InfoDialog::showMidiFileFigures() {
     setValue(kHold, m.hold);
 }
 
-void InfoDialog::showModuleFigures() {
-    const ConversionResults r = collectResults(midiFileInfo_, conversionStats_, settings_);
-    setValue(kChannels, r.channels); // the automatic count is stored negated
+void InfoDialog::showModuleFigures(const ConversionResults& r) {
+    setValue(kChannels, r.channels); // the magnitude: an automatic count is stored negated
     setValue(kSongLength, r.songLength);
     setValue(kPatterns, r.patterns);
     setValues(kInstruments, r.instruments, r.samples);
@@ -90,8 +88,7 @@ void InfoDialog::showModuleFigures() {
     setValue(kLostTotal, r.lostTotal);
 }
 
-void InfoDialog::fillLists() {
-    const ConversionResults r = collectResults(midiFileInfo_, conversionStats_, settings_);
+void InfoDialog::fillLists(const ConversionResults& r) {
     fillList(programList(), "Instruments", undefinedProgramItems(r));
     fillList(drumList(), "Drums", undefinedDrumItems(r));
 }

@@ -9,6 +9,7 @@
 #include "ui/common/MyList.h"
 #include "ui/common/TemplateDialog.h"
 
+#include "engine/ConversionResults.h"
 #include "engine/ConversionStats.h"
 #include "engine/MidiFile.h"
 #include "settings/Settings.h"
@@ -64,9 +65,9 @@ public slots:
     void reject() override;
 
 private:
-    void showMidiFileFigures();
-    void showModuleFigures();
-    void fillLists();
+    void showMidiFileFigures(const MidiFileInfo& m);
+    void showModuleFigures(const ConversionResults& r);
+    void fillLists(const ConversionResults& r);
     void setValue(int id, unsigned value);
     void setValues(int id, unsigned value, unsigned inParentheses);
     QString templateText(int id) const;
