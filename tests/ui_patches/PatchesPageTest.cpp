@@ -1,0 +1,185 @@
+// The Patches page's program and drum fields: what it shows of the patch set
+// in Settings, and that each control stores into its own field only.
+#include "AppFixture.h"
+
+#include <QTest>
+
+#include <cstring>
+
+#include "ui/main/BusyFlag.h"
+#include "ui/main/MainDialogIds.h"
+#include "ui/main/MainFrame.h"
+#include "ui/main/PatchesDialog.h"
+
+using namespace korven;
+using namespace korven::ui;
+using namespace korven::ui::main_dialog;
+using Ids = PatchesDialog;
+
+namespace {
+
+class PatchesPage : public test::AppTest {
+protected:
+    void SetUp() override {
+        start();
+        Settings& s = settings();
+        for (int p = 0; p < 128; ++p) {
+            setText(s.ProgramName[p], "name " + std::to_string(p));
+            setText(s.ProgramInst[p], "/instruments/prog" + std::to_string(p) + ".xi");
+            s.ModSens[p] = int16_t(p % 5);
+        }
+        for (int d = 0; d < 6; ++d) setText(s.DrumInst[d], "/kits/kit" + std::to_string(d + 1) + ".xi");
+        s.DrumChan = 10;
+        setText(s.PatchConfigFile, "/sets/mine.kvp");
+    }
+
+    PatchesDialog* show() {
+        click(kPages[Patches - 1].button);
+        return pageWindow<PatchesDialog>();
+    }
+    void showOtherPage() { click(kPages[Channels - 1].button); }
+
+    static void type(QLineEdit* box, const QString& text) {
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    static QString text(PatchesDialog* page, int id) { return page->box(id)->text(); }
+    static int entry(PatchesDialog* page, int id) { return page->comboBox(id)->currentIndex(); }
+
+    // The record must equal `expected` in every byte.
+    void expectRecord(const Settings& expected) {
+        EXPECT_EQ(std::memcmp(&settings(), &expected, sizeof(Settings)), 0) << "another field changed";
+    }
+};
+
+TEST_F(PatchesPage, ShowsProgramZeroTheDrumChannelAndDrumXiOne) {
+    PatchesDialog* page = show();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->comboBox(Ids::kProgramBox)->count(), 128);
+    EXPECT_EQ(page->comboBox(Ids::kProgramBox)->itemText(127), "127");
+    EXPECT_EQ(entry(page, Ids::kProgramBox), 0);
+    EXPECT_EQ(text(page, Ids::kProgramNameBox), "name 0");
+    EXPECT_EQ(text(page, Ids::kInstrumentBox), "/instruments/prog0.xi");
+    EXPECT_EQ(page->comboBox(Ids::kModSensBox)->count(), 5);
+    EXPECT_EQ(entry(page, Ids::kModSensBox), 0);
+    EXPECT_EQ(page->comboBox(Ids::kDrumChannelBox)->count(), 17);
+    EXPECT_EQ(page->comboBox(Ids::kDrumChannelBox)->itemText(0), "--");
+    EXPECT_EQ(page->comboBox(Ids::kDrumChannelBox)->currentText(), "10");
+    EXPECT_EQ(page->comboBox(Ids::kDrumNumberBox)->count(), 6);
+    EXPECT_EQ(page->comboBox(Ids::kDrumNumberBox)->currentText(), "1");
+    EXPECT_EQ(text(page, Ids::kDrumXiBox), "/kits/kit1.xi");
+    EXPECT_EQ(text(page, Ids::kPatchFileBox), "/sets/mine.kvp");
+    EXPECT_FALSE(page->box(Ids::kPatchFileBox)->isEnabled());
+}
+
+TEST_F(PatchesPage, ShowingThePageChangesNothing) {
+    setText(settings().ProgramName[0], "Caf\xE9 Piano"); // Latin-1 keeps its bytes
+    const Settings before = settings();
+    show();
+    expectRecord(before);
+}
+
+TEST_F(PatchesPage, SelectingAProgramShowsItsFieldsAndEditingStoresOnlyThem) {
+    PatchesDialog* page = show();
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(5);
+    EXPECT_EQ(text(page, Ids::kProgramNameBox), "name 5");
+    EXPECT_EQ(text(page, Ids::kInstrumentBox), "/instruments/prog5.xi");
+    EXPECT_EQ(entry(page, Ids::kModSensBox), 0); // 5 % 5
+
+    Settings expected = settings();
+    type(page->box(Ids::kProgramNameBox), "Honky-tonk");
+    type(page->box(Ids::kInstrumentBox), "/elsewhere/honky.pat");
+    page->comboBox(Ids::kModSensBox)->setCurrentIndex(4);
+    setText(expected.ProgramName[5], "Honky-tonk");
+    setText(expected.ProgramInst[5], "/elsewhere/honky.pat");
+    expected.ModSens[5] = 4;
+    expectRecord(expected);
+}
+
+TEST_F(PatchesPage, ANameIsStoredCutTo29CharactersWhileTheBoxShowsMore) {
+    PatchesDialog* page = show();
+    const QString longName = QStringLiteral("An acoustic grand piano, bright and loud");
+    type(page->box(Ids::kProgramNameBox), longName);
+    EXPECT_EQ(text(page, Ids::kProgramNameBox), longName);
+    EXPECT_EQ(std::string(settings().ProgramName[0]), longName.left(29).toStdString());
+}
+
+TEST_F(PatchesPage, AnInstrumentPathLongerThan79CharactersIsCutWhenItsProgramIsShown) {
+    const std::string longPath = "/" + std::string(90, 'a') + "/piano.pat";
+    setText(settings().ProgramInst[7], longPath);
+    PatchesDialog* page = show();
+    EXPECT_EQ(std::string(settings().ProgramInst[7]), longPath); // not shown yet
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(7);
+    EXPECT_EQ(std::string(settings().ProgramInst[7]), longPath.substr(0, 79));
+}
+
+TEST_F(PatchesPage, AModulationSensitivityAbove4SelectsNothingAndStays) {
+    settings().ModSens[9] = 7;
+    PatchesDialog* page = show();
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(9);
+    EXPECT_EQ(entry(page, Ids::kModSensBox), -1);
+    EXPECT_EQ(settings().ModSens[9], 7);
+}
+
+struct DrumChannelCase {
+    int entry;
+    const char* shown;
+    int16_t stored;
+};
+
+class DrumChannelChoice : public PatchesPage, public ::testing::WithParamInterface<DrumChannelCase> {};
+
+TEST_P(DrumChannelChoice, StoresTheChannelOrZeroForNone) {
+    const DrumChannelCase& c = GetParam();
+    settings().DrumChan = 3;
+    PatchesDialog* page = show();
+    Settings expected = settings();
+    page->comboBox(Ids::kDrumChannelBox)->setCurrentIndex(c.entry);
+    EXPECT_EQ(page->comboBox(Ids::kDrumChannelBox)->currentText(), c.shown);
+    expected.DrumChan = c.stored;
+    expectRecord(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, DrumChannelChoice,
+                         ::testing::Values(DrumChannelCase{0, "--", 0}, DrumChannelCase{10, "10", 10},
+                                           DrumChannelCase{16, "16", 16}, DrumChannelCase{1, "1", 1}));
+
+TEST_F(PatchesPage, ADrumChannelAbove16SelectsNothing) {
+    settings().DrumChan = 17;
+    PatchesDialog* page = show();
+    EXPECT_EQ(entry(page, Ids::kDrumChannelBox), -1);
+    EXPECT_EQ(settings().DrumChan, 17);
+}
+
+TEST_F(PatchesPage, TheDrumXiNumberShowsItsFileAndEditingStoresOnlyIt) {
+    PatchesDialog* page = show();
+    page->comboBox(Ids::kDrumNumberBox)->setCurrentIndex(2);
+    EXPECT_EQ(text(page, Ids::kDrumXiBox), "/kits/kit3.xi");
+    Settings expected = settings();
+    type(page->box(Ids::kDrumXiBox), "/kits/brushes.xi");
+    setText(expected.DrumInst[2], "/kits/brushes.xi");
+    expectRecord(expected);
+}
+
+TEST_F(PatchesPage, ShownAgainItStartsAtProgramZeroAndDrumXiOne) {
+    PatchesDialog* page = show();
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(42);
+    page->comboBox(Ids::kDrumNumberBox)->setCurrentIndex(5);
+    showOtherPage();
+    page = show();
+    EXPECT_EQ(entry(page, Ids::kProgramBox), 0);
+    EXPECT_EQ(text(page, Ids::kProgramNameBox), "name 0");
+    EXPECT_EQ(entry(page, Ids::kDrumNumberBox), 0);
+    EXPECT_EQ(text(page, Ids::kDrumXiBox), "/kits/kit1.xi");
+}
+
+TEST_F(PatchesPage, EditDrumXiWithoutAFileDoesNothing) {
+    setText(settings().DrumInst[0], "");
+    PatchesDialog* page = show();
+    QTest::mouseClick(page->button(Ids::kEditDrumButton), Qt::LeftButton);
+    EXPECT_FALSE(applicationBusy());
+    EXPECT_EQ(app().frame().client(), &dialog());
+    EXPECT_TRUE(messages_.seen().empty());
+}
+
+} // namespace
