@@ -68,17 +68,19 @@ int ClearXiSample(const std::string& xiPath, int16_t slot);
 // LastErrorName names it).
 int ReplaceFileFromTemp(const std::string& xiPath, const std::string& tempPath);
 
-// In-place update of the fields that change no length: opens the XI,
-// replaces its instrument name and note map, rewrites the tracker name and
-// writes the header back, leaving the file open at the first sample header.
+// Update of the fields that change no length: reads the XI, replaces its
+// instrument name and note map and rewrites the tracker name; the sample
+// headers follow one by one, and EndXiUpdate writes the XI back by the safe
+// replace, so a failing write leaves it exactly as it was.
 // Returns the sample count, or 0 on failure (codes 2, 3, 11).
-// Only one update is open per thread; beginning another closes the first.
+// Only one update is open per thread; beginning another ends the first.
 uint16_t BeginXiUpdate(const std::string& xiPath, std::string_view name, const uint8_t (&noteMap)[kXiNoteCount]);
-// Writes the next 40-byte sample header. Code 11 when the write fails (the
-// update is then closed), 10 when every header of the XI was written already.
+// Sets the next 40-byte sample header. Code 11 when the XI holds no room for
+// it (the update is then dropped), 10 when every header of the XI was set already.
 int WriteXiSampleHeader(const SampleHeader& header);
-// Closes the open update. Returns 0 with code 11 when the last data could
-// not be written; 1 otherwise (also when nothing was open).
+// Writes the updated XI and ends the update. Returns 0 with code 11 when it
+// could not be written (the XI is then unchanged); 1 otherwise (also when
+// nothing was open).
 int EndXiUpdate();
 
 } // namespace korven

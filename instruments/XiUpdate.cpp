@@ -1,21 +1,26 @@
-// In-place updates of an XI's header and sample headers. Only fields that
-// change no length are rewritten, so the sample data are never touched.
+// Updates of an XI's header and sample headers that change no length (names,
+// note map, panning). The XI is read whole, changed in memory and written
+// back by the safe replace when the update ends, so a write that fails
+// part-way leaves the XI exactly as it was.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "FileErrorText.h"
 #include "XiOperations.h"
 #include "platform/BinaryFile.h"
 #include "platform/ErrorState.h"
+#include "platform/SafeReplace.h"
 
 namespace korven {
 
 namespace {
 
 struct OpenXiUpdate {
-    BinaryFile file;
     std::string path;
+    std::vector<uint8_t> bytes; // the whole XI, as it will be written
     uint16_t sampleCount = 0;
     uint16_t headersWritten = 0;
 };
@@ -29,23 +34,27 @@ uint16_t failUpdate(int16_t code, const std::string& path) {
     return 0;
 }
 
+bool mayWrite(const std::string& path) {
+    BinaryFile file;
+    return file.open(path, BinaryFile::Mode::ReadWrite);
+}
+
 } // namespace
 
 uint16_t BeginXiUpdate(const std::string& xiPath, std::string_view name, const uint8_t (&noteMap)[kXiNoteCount]) {
     EndXiUpdate();
     tUpdate.emplace();
     tUpdate->path = xiPath;
-    BinaryFile& file = tUpdate->file;
-    if (!file.open(xiPath, BinaryFile::Mode::ReadWrite)) return failUpdate(FileError::CantOpen, xiPath);
+    std::vector<uint8_t>& bytes = tUpdate->bytes;
+    if (!mayWrite(xiPath) || !readWholeFile(xiPath, bytes)) return failUpdate(FileError::CantOpen, xiPath);
     XiFileHeader header;
-    const size_t got = file.read(&header, sizeof(header));
-    if (got < kXiMagicLength || !hasXiMagic(header.magic)) return failUpdate(FileError::NotXi, xiPath);
-    if (got < sizeof(header)) return failUpdate(FileError::UnexpectedEnd, xiPath);
+    if (bytes.size() < kXiMagicLength || !hasXiMagic(bytes.data())) return failUpdate(FileError::NotXi, xiPath);
+    if (bytes.size() < sizeof(header)) return failUpdate(FileError::UnexpectedEnd, xiPath);
+    std::memcpy(&header, bytes.data(), sizeof(header));
     setTrackerName(header);
     setNameField(header.name, name);
     std::copy(std::begin(noteMap), std::end(noteMap), header.body.noteMap);
-    if (!file.seek(0) || !file.writeAll(&header, sizeof(header)) || !file.flush())
-        return failUpdate(FileError::UnexpectedEnd, xiPath);
+    std::memcpy(bytes.data(), &header, sizeof(header));
     tUpdate->sampleCount = header.sampleCount;
     return tUpdate->sampleCount;
 }
@@ -60,19 +69,19 @@ int WriteXiSampleHeader(const SampleHeader& header) {
         setLastError(FileError::NoMoreSamples, tUpdate->path);
         return 0;
     }
-    if (!tUpdate->file.writeAll(&header, sizeof(header)) || !tUpdate->file.flush())
-        return failUpdate(FileError::UnexpectedEnd, tUpdate->path);
+    const size_t at = sizeof(XiFileHeader) + size_t(tUpdate->headersWritten) * sizeof(SampleHeader);
+    if (at + sizeof(SampleHeader) > tUpdate->bytes.size()) return failUpdate(FileError::UnexpectedEnd, tUpdate->path);
+    std::memcpy(tUpdate->bytes.data() + at, &header, sizeof(header));
     ++tUpdate->headersWritten;
     return 1;
 }
 
 int EndXiUpdate() {
     if (!tUpdate) return 1;
-    tUpdate->file.close();
-    const bool failed = tUpdate->file.failed();
     const std::string path = tUpdate->path;
+    const ReplaceStatus status = writeFileSafely(path, tUpdate->bytes.data(), tUpdate->bytes.size());
     tUpdate.reset();
-    if (failed) {
+    if (status != ReplaceStatus::Ok) {
         setLastError(FileError::UnexpectedEnd, path);
         return 0;
     }

@@ -211,29 +211,26 @@ TEST_F(XiWriteFailure, WaveToXiReportsTheFailedWrite) {
     old.expectIntact();
 }
 
-// The in-place update rewrites only fixed-size fields in the XI itself, so a
-// failing write can't be undone by a rename: it is reported (code 11, naming
-// the XI), and the sample headers and data, which it had not reached, stay
-// as they were, in a file of the same length.
-TEST_F(XiWriteFailure, AFailingInPlaceUpdateIsReported) {
+// An update is written by the safe replace when it ends: a write that fails
+// part-way is reported (code 11, naming the XI) and the XI stays byte for byte.
+TEST_F(XiWriteFailure, AFailingUpdateLeavesTheXiAsItWas) {
     uint8_t noteMap[kXiNoteCount] = {};
-    const int code = lastErrorUnder(100, [&] {
-        if (BeginXiUpdate(xi->path(), "renamed", noteMap) != 0) return 1;
-        return std::string(LastErrorName) == xi->path() ? 0 : 99;
+    const int code = underSizeLimit(100, [&] {
+        if (BeginXiUpdate(xi->path(), "renamed", noteMap) == 0) return 98;
+        if (!WriteXiSampleHeader(namedSampleHeader("new one"))) return 97;
+        if (EndXiUpdate() != 0) return 96;
+        return std::string(LastErrorName) == xi->path() ? int(LastError) : 99;
     });
     EXPECT_EQ(code, FileError::UnexpectedEnd);
-    const std::vector<uint8_t> after = readFile(xi->path());
-    ASSERT_EQ(after.size(), original.size());
-    EXPECT_TRUE(std::equal(after.begin() + long(sizeof(XiFileHeader)), after.end(),
-                           original.begin() + long(sizeof(XiFileHeader))));
-    EXPECT_EQ(std::memcmp(after.data(), kXiMagic, kXiMagicLength), 0);
-    // A sample header write that fails past the limit reports the same code.
-    const int headerCode = lastErrorUnder(sizeof(XiFileHeader) + 10, [&] {
-        if (BeginXiUpdate(xi->path(), "kit", noteMap) == 0) return 98;
-        return WriteXiSampleHeader(namedSampleHeader("new one"));
-    });
-    EXPECT_EQ(headerCode, FileError::UnexpectedEnd);
-    EXPECT_TRUE(parseXi(readFile(xi->path())).ok);
+    xi->expectIntact();
+    EXPECT_TRUE(tempFiles(dir.path()).empty());
+    // Without the limit the same update is written.
+    ASSERT_EQ(BeginXiUpdate(xi->path(), "renamed", noteMap), 2);
+    ASSERT_EQ(WriteXiSampleHeader(namedSampleHeader("new one")), 1);
+    ASSERT_EQ(EndXiUpdate(), 1);
+    const ParsedXi updated = parseXi(readFile(xi->path()));
+    ASSERT_TRUE(updated.ok);
+    EXPECT_EQ(std::string(updated.samples[0].name, 7), "new one");
 }
 
 // ---- the module, from a conversion ------------------------------------------------
