@@ -76,9 +76,10 @@ public:
     int32_t getInt(std::string_view section, std::string_view key, int32_t fallback) const;
 
     // Sets the key's value, adding the key and the section when absent.
-    // Refuses (false, nothing changed) names or values that would not read
-    // back as written: line breaks or NUL anywhere, "=" in a key, "]" in a
-    // section name, an empty key, or a key starting with ";" or "[".
+    // Refuses (false, nothing changed) names or values that would change the
+    // file's structure: line breaks or NUL anywhere, "=" in a key, "]" in a
+    // section name, an empty key, or a key starting with ";" or "[". Blanks
+    // around a value are written, and trimmed when it is read, as Windows does.
     bool setString(std::string_view section, std::string_view key, std::string_view value);
     // Writes the number as signed decimal.
     bool setInt(std::string_view section, std::string_view key, int32_t value);
