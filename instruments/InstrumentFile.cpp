@@ -138,6 +138,7 @@ void ReadSampleChanges8(int32_t* changes, int n, uint16_t flags) {
 
 void ReadSampleChanges16(int32_t* changes, int n, uint16_t flags) {
     const InstrumentFormat* format = currentFormat();
+    if (format && format->readChanges16 && n > 0) return format->readChanges16(current.reader, changes, n, flags);
     readChanges(format ? format->read16 : nullptr, changes, n, flags);
 }
 

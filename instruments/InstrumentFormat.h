@@ -40,6 +40,9 @@ struct InstrumentFormat {
     // null for a format whose samples are always 16-bit.
     int32_t (*read8)(InstrumentReader&, int count, uint16_t flags);
     int32_t (*read16)(InstrumentReader&, int count, uint16_t flags);
+    // Optional: the changes over each of the next n samples, the values n
+    // calls of read16(1) give, for a format that can decode them in one go.
+    void (*readChanges16)(InstrumentReader&, int32_t* changes, int n, uint16_t flags);
 };
 
 extern const InstrumentFormat kXiFormat;

@@ -227,7 +227,7 @@ int32_t istRead16(InstrumentReader& r, int count, uint16_t flags) {
 
 const InstrumentFormat kIstFormat = {
     "DigiTrakker IST",   istDetect,       istInstrumentName, istSampleCount, istSampleName,
-    istInstrumentHeader, istSampleHeader, istSeekSample,     istRead8,       istRead16,
+    istInstrumentHeader, istSampleHeader, istSeekSample,     istRead8,       istRead16, nullptr,
 };
 
 } // namespace korven

@@ -154,7 +154,7 @@ int32_t patRead16(InstrumentReader& r, int count, uint16_t flags) {
 
 const InstrumentFormat kPatFormat = {
     "Gravis UltraSound PAT", patDetect,       patInstrumentName, patSampleCount, patSampleName,
-    patInstrumentHeader,     patSampleHeader, patSeekSample,     patRead8,       patRead16,
+    patInstrumentHeader,     patSampleHeader, patSeekSample,     patRead8,       patRead16, nullptr,
 };
 
 } // namespace korven

@@ -40,6 +40,17 @@ public:
         return uint16_t(bytes_[i] | (bytes_[i + 1] << 8));
     }
 
+    // Takes as many whole 16-bit values as the buffer holds, at most n, as
+    // signed numbers; returns how many.
+    int takeSignedLe16Run(int32_t* out, int n) {
+        const int whole = (kSize - index_) / 2;
+        const int count = n < whole ? n : whole;
+        const uint8_t* p = bytes_.data() + index_;
+        for (int i = 0; i < count; ++i) out[i] = int16_t(uint16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+        index_ = int16_t(index_ + 2 * count);
+        return count < 0 ? 0 : count;
+    }
+
 private:
     std::array<uint8_t, kSize> bytes_{};
     int16_t index_ = kSize;

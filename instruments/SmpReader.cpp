@@ -139,7 +139,7 @@ int32_t smpRead16(InstrumentReader& r, int count, uint16_t) {
 // No read8: SampleVision samples are always 16-bit.
 const InstrumentFormat kSmpFormat = {
     "SampleVision SMP", smpDetect,       smpInstrumentName, smpSampleCount, smpSampleName,
-    smpInstrumentHeader, smpSampleHeader, smpSeekSample,     nullptr,        smpRead16,
+    smpInstrumentHeader, smpSampleHeader, smpSeekSample,     nullptr,        smpRead16, nullptr,
 };
 
 } // namespace korven

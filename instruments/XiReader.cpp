@@ -106,11 +106,27 @@ int32_t xiRead16(InstrumentReader& r, int count, uint16_t) {
     return xiRead16Loop(r, count);
 }
 
+// The deltas themselves are the changes: whole runs are decoded straight
+// from the buffer, a value split across a refill one at a time.
+void xiReadChanges16(InstrumentReader& r, int32_t* changes, int n, uint16_t) {
+    while (n > 0) {
+        if (r.buffer.empty()) r.buffer.fillFrom(r.file);
+        int got = r.buffer.takeSignedLe16Run(changes, n);
+        if (got == 0) {
+            changes[0] = int16_t(r.nextLe16());
+            got = 1;
+        }
+        changes += got;
+        n -= got;
+    }
+}
+
 } // namespace
 
 const InstrumentFormat kXiFormat = {
     "FastTracker 2 XI", xiDetect,     xiInstrumentName, xiSampleCount, xiSampleName,
     xiInstrumentHeader, xiSampleHeader, xiSeekSample,   xiRead8,       xiRead16,
+    xiReadChanges16,
 };
 
 } // namespace korven
