@@ -6,10 +6,9 @@
 // test process itself is never limited.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
+#include "support/ChildProcess.h"
+
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,38 +24,9 @@ using namespace korven::test;
 
 namespace {
 
-constexpr int kChildSucceeded = 200;
-constexpr int kChildCantDropPrivileges = 201;
-constexpr uid_t kNobody = 65534;
-
-struct ChildLimits {
-    std::optional<rlim_t> maxFileSize;
-    bool unprivileged = false;
-};
-
 // Runs operation in a child process; its LastError on failure, kChildSucceeded on success.
-int runInChild(const ChildLimits& limits, const std::function<int()>& operation) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (limits.maxFileSize) {
-            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
-            const rlimit limit{*limits.maxFileSize, *limits.maxFileSize};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (limits.unprivileged && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(kChildCantDropPrivileges);
-        ::_exit(operation() ? kChildSucceeded : writerLastError());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-size_t countTempFiles(const std::filesystem::path& dir) {
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.path().filename().string().rfind("QZT", 0) == 0) ++n;
-    return n;
+int lastErrorInChild(const ChildLimits& limits, const std::function<int()>& operation) {
+    return korven::test::runInChild(limits, [&] { return operation() ? kChildSucceeded : int(writerLastError()); });
 }
 
 // A conversion of one 16-bit instrument of about 40 KB, to be saved beside
@@ -129,7 +99,7 @@ TEST_F(XmSave, AReadOnlyDirectoryKeepsTheModuleThatIsThere) {
     placeOldModule();
     ::chmod(rig.dir.path().c_str(), 0755);
     ::chmod(songs.c_str(), 0555);
-    const int code = runInChild({{}, true}, [&] { return SaveModule(rig.source(), rig.image); });
+    const int code = lastErrorInChild({{}, true}, [&] { return SaveModule(rig.source(), rig.image); });
     ASSERT_NE(code, kChildCantDropPrivileges);
     EXPECT_EQ(code, ConvErrCreateFile);
     expectOldModuleIntact();
@@ -139,13 +109,13 @@ TEST_F(XmSave, AShortWriteKeepsTheModuleThatIsThere) {
     placeOldModule();
     const std::vector<uint8_t> image = compiled();
     ASSERT_GT(image.size(), 30000u);
-    const int code = runInChild({rlim_t(16384), false}, [&] { return SaveModule(rig.source(), rig.image); });
+    const int code = lastErrorInChild({rlim_t(16384), false}, [&] { return SaveModule(rig.source(), rig.image); });
     EXPECT_EQ(code, ConvErrWriteFile);
     expectOldModuleIntact();
     setLastError(ConvErrWriteFile);
     EXPECT_STREQ(ConversionErrorText(), "Can't write to file (disk full?)");
     // Within the limit the same save succeeds.
-    EXPECT_EQ(runInChild({rlim_t(image.size() + 4096), false}, [&] { return SaveModule(rig.source(), rig.image); }),
+    EXPECT_EQ(lastErrorInChild({rlim_t(image.size() + 4096), false}, [&] { return SaveModule(rig.source(), rig.image); }),
               kChildSucceeded);
     EXPECT_EQ(readFile(module), image);
 }

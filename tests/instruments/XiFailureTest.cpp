@@ -4,10 +4,9 @@
 // the test process itself is never limited.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
+#include "support/ChildProcess.h"
+
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,39 +25,9 @@ using namespace korven::test;
 
 namespace {
 
-constexpr int kChildSucceeded = 200;
-constexpr int kChildCantDropPrivileges = 201;
-constexpr uid_t kNobody = 65534;
-
-struct ChildLimits {
-    std::optional<rlim_t> maxFileSize;
-    bool unprivileged = false; // run as an ordinary user, so permissions apply
-};
-
-// Runs operation in a child process; returns its LastError on failure,
-// kChildSucceeded on success.
-int runInChild(const ChildLimits& limits, const std::function<int()>& operation) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (limits.maxFileSize) {
-            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
-            const rlimit limit{*limits.maxFileSize, *limits.maxFileSize};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (limits.unprivileged && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(kChildCantDropPrivileges);
-        ::_exit(operation() ? kChildSucceeded : LastError);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-size_t countTempFiles(const std::filesystem::path& dir) {
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.path().filename().string().rfind("QZT", 0) == 0) ++n;
-    return n;
+// Runs operation in a child process; its LastError on failure, kChildSucceeded on success.
+int lastErrorInChild(const ChildLimits& limits, const std::function<int()>& operation) {
+    return korven::test::runInChild(limits, [&] { return operation() ? kChildSucceeded : int(LastError); });
 }
 
 class XiFailure : public ::testing::Test {
@@ -91,12 +60,12 @@ protected:
 
 TEST_F(XiFailure, AShortWriteOfTheTemporaryFileLeavesTheXi) {
     const ChildLimits limits{2000, false}; // the new XI would be about 9 KB
-    EXPECT_EQ(runInChild(limits, [&] { return AddSampleToXi(xi, 2, wave, info, 60); }), FileError::CantCreate);
+    EXPECT_EQ(lastErrorInChild(limits, [&] { return AddSampleToXi(xi, 2, wave, info, 60); }), FileError::CantCreate);
     expectUntouched();
-    EXPECT_EQ(runInChild(limits, [&] { return CreateXiFromWave(xi, wave, info, 60); }), FileError::CantCreate);
+    EXPECT_EQ(lastErrorInChild(limits, [&] { return CreateXiFromWave(xi, wave, info, 60); }), FileError::CantCreate);
     expectUntouched();
     // Within the limit the same operation succeeds.
-    EXPECT_EQ(runInChild({100000, false}, [&] { return AddSampleToXi(xi, 2, wave, info, 60); }), kChildSucceeded);
+    EXPECT_EQ(lastErrorInChild({100000, false}, [&] { return AddSampleToXi(xi, 2, wave, info, 60); }), kChildSucceeded);
     EXPECT_EQ(parseXi(readFile(xi)).header.sampleCount, 3);
 }
 
@@ -105,7 +74,7 @@ TEST_F(XiFailure, NoTemporaryFileInAReadOnlyDirectory) {
     ::chmod(dir.path().c_str(), 0555);
     const ChildLimits limits{{}, true};
     for (int pass = 0; pass < 2; ++pass) {
-        const int code = runInChild(limits, [&] {
+        const int code = lastErrorInChild(limits, [&] {
             const int result = pass == 0 ? AddSampleToXi(xi, 2, wave, info, 60) : ClearXiSample(xi, 1);
             // The message names the temporary file it could not create.
             if (!result && std::string(FileErrorText()) != "Can't create temp file - " + dir.path().string() + "/QZTXXXXXX")
@@ -123,11 +92,11 @@ TEST_F(XiFailure, AReadOnlyXiIsNotReplaced) {
     ::chmod(xi.c_str(), 0444);
     ::chmod(dir.path().c_str(), 0777);
     const ChildLimits limits{{}, true};
-    const int add = runInChild(limits, [&] { return AddSampleToXi(xi, 2, wave, info, 60); });
+    const int add = lastErrorInChild(limits, [&] { return AddSampleToXi(xi, 2, wave, info, 60); });
     if (add == kChildCantDropPrivileges) GTEST_SKIP() << "can't run the child as an ordinary user";
     EXPECT_EQ(add, FileError::CantCreate);
-    EXPECT_EQ(runInChild(limits, [&] { return ClearXiSample(xi, 1); }), FileError::CantCreate);
-    EXPECT_EQ(runInChild(limits, [&] { return CreateXiFromWave(xi, "New Drum XI", WaveInfo{}, -1); }),
+    EXPECT_EQ(lastErrorInChild(limits, [&] { return ClearXiSample(xi, 1); }), FileError::CantCreate);
+    EXPECT_EQ(lastErrorInChild(limits, [&] { return CreateXiFromWave(xi, "New Drum XI", WaveInfo{}, -1); }),
               FileError::CantCreate);
     expectUntouched();
 }

@@ -6,6 +6,8 @@
 // limit succeeds, so the limit is what made it fail.
 #include <gtest/gtest.h>
 
+#include "support/ChildProcess.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,21 +40,10 @@ using namespace korven::test;
 
 namespace {
 
-constexpr int kChildCrashed = -1;
-
 // Runs operation in a child limited to files of limit bytes; its exit code
 // (operation's result, which must fit in 0..255), or kChildCrashed.
 int underSizeLimit(rlim_t limit, const std::function<int()>& operation) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit r{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &r);
-        ::_exit(operation());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : kChildCrashed;
+    return runInChild(ChildLimits{limit, false}, operation);
 }
 
 std::vector<std::string> tempFiles(const fs::path& dir) {
