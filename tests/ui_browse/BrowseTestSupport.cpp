@@ -13,28 +13,6 @@ namespace korven::test {
 
 namespace fs = std::filesystem;
 
-MessageCatcher::MessageCatcher() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { closeMessage(); });
-    timer_.start();
-}
-
-MessageCatcher::~MessageCatcher() { timer_.stop(); }
-
-void MessageCatcher::closeMessage() {
-    auto* dialog = qobject_cast<ui::MessageDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    seen_.push_back({dialog->title().toStdString(), dialog->text().toStdString(), dialog->showsHelp()});
-    dialog->done(1);
-}
-
-CurrentDirectory::CurrentDirectory(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
-
-CurrentDirectory::~CurrentDirectory() {
-    std::error_code ec;
-    fs::current_path(previous_, ec);
-}
-
 bool openEntry(ui::FileList& list, const std::string& name) {
     for (int row = 0; row < list.count(); ++row) {
         if (list.entry(row).name != name) continue;

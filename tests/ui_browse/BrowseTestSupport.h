@@ -11,45 +11,11 @@
 #include <vector>
 
 #include "ui/common/FileList.h"
+#include "ui_support/GuiTestHelpers.h"
 
 class QWidget;
 
 namespace korven::test {
-
-// Records and closes (with OK) every message dialog that opens while it lives.
-class MessageCatcher {
-public:
-    struct Seen {
-        std::string title;
-        std::string text;
-        bool showsHelp = false;
-    };
-
-    MessageCatcher();
-    ~MessageCatcher();
-    MessageCatcher(const MessageCatcher&) = delete;
-    MessageCatcher& operator=(const MessageCatcher&) = delete;
-
-    const std::vector<Seen>& seen() const { return seen_; }
-
-private:
-    void closeMessage();
-
-    QTimer timer_;
-    std::vector<Seen> seen_;
-};
-
-// Changes the current directory for its lifetime.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::filesystem::path& dir);
-    ~CurrentDirectory();
-    CurrentDirectory(const CurrentDirectory&) = delete;
-    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
 
 // Selects the first entry with this name and presses the space bar on it;
 // false when there is none.

@@ -15,45 +15,10 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "ui_support/GuiTestHelpers.h"
 #include "ui/main/korvenApp.h"
 
 namespace korven::test {
-
-// Records and closes (with OK) every message dialog that opens while it lives.
-class MessageCatcher {
-public:
-    struct Seen {
-        std::string title;
-        std::string text;
-        bool showsHelp = false;
-    };
-
-    MessageCatcher();
-    ~MessageCatcher();
-    MessageCatcher(const MessageCatcher&) = delete;
-    MessageCatcher& operator=(const MessageCatcher&) = delete;
-
-    const std::vector<Seen>& seen() const { return seen_; }
-    void clear() { seen_.clear(); }
-
-private:
-    void closeMessage();
-
-    QTimer timer_;
-    std::vector<Seen> seen_;
-};
-
-// Changes the current directory for its lifetime.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::filesystem::path& dir);
-    ~CurrentDirectory();
-    CurrentDirectory(const CurrentDirectory&) = delete;
-    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
 
 // A preview configuration without any audio output.
 ui::MidiPreviewConfig silentPreview();

@@ -1,0 +1,33 @@
+#include "GuiTestHelpers.h"
+
+#include <QApplication>
+
+#include "ui/common/MessageDialog.h"
+
+namespace korven::test {
+
+namespace fs = std::filesystem;
+
+MessageCatcher::MessageCatcher() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { closeMessage(); });
+    timer_.start();
+}
+
+MessageCatcher::~MessageCatcher() { timer_.stop(); }
+
+void MessageCatcher::closeMessage() {
+    auto* dialog = qobject_cast<ui::MessageDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    seen_.push_back({dialog->title().toStdString(), dialog->text().toStdString(), dialog->showsHelp()});
+    dialog->done(1);
+}
+
+CurrentDirectory::CurrentDirectory(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+
+CurrentDirectory::~CurrentDirectory() {
+    std::error_code ec;
+    fs::current_path(previous_, ec);
+}
+
+} // namespace korven::test
