@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace korven {
 
@@ -65,6 +66,16 @@ constexpr uint32_t readBe32(const uint8_t* p) {
 inline void writeLe16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
 inline void writeLe32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+}
+
+// Appends a little-endian number to a byte vector (for files built in memory).
+inline void appendLe16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+inline void appendLe32(std::vector<uint8_t>& out, uint32_t v) {
+    appendLe16(out, uint16_t(v));
+    appendLe16(out, uint16_t(v >> 16));
 }
 
 } // namespace korven

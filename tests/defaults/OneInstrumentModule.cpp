@@ -14,16 +14,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put16(Bytes& out, uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(Bytes& out, uint32_t v) {
-    put16(out, uint16_t(v));
-    put16(out, uint16_t(v >> 16));
-}
-
 void putText(Bytes& out, const std::string& text, size_t width) {
     for (size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? uint8_t(text[i]) : 0);
 }
@@ -33,16 +23,16 @@ void putModuleHeader(Bytes& out) {
     putText(out, "instrument test", 20);
     out.push_back(0x1A);
     putText(out, "KORVEN tests", 20);
-    put16(out, 0x0104);
-    put32(out, 276);  // header size from this field on
-    put16(out, 1);    // song length
-    put16(out, 0);    // restart position
-    put16(out, 1);    // channels
-    put16(out, 1);    // patterns
-    put16(out, 1);    // instruments
-    put16(out, 1);    // linear frequencies
-    put16(out, 6);    // speed
-    put16(out, 125);  // BPM
+    appendLe16(out, 0x0104);
+    appendLe32(out, 276);  // header size from this field on
+    appendLe16(out, 1);    // song length
+    appendLe16(out, 0);    // restart position
+    appendLe16(out, 1);    // channels
+    appendLe16(out, 1);    // patterns
+    appendLe16(out, 1);    // instruments
+    appendLe16(out, 1);    // linear frequencies
+    appendLe16(out, 6);    // speed
+    appendLe16(out, 125);  // BPM
     putText(out, "", 256); // order table: pattern 0
 }
 
@@ -54,10 +44,10 @@ void putPattern(Bytes& out, const std::vector<ModuleNote>& notes, int rows) {
         cell[0] = uint8_t(n.note == kXmKeyOff ? kXmKeyOff : n.note + 1);
         if (n.note != kXmKeyOff) cell[1] = 1;
     }
-    put32(out, 9);
+    appendLe32(out, 9);
     out.push_back(0);
-    put16(out, uint16_t(rows));
-    put16(out, uint16_t(cells.size()));
+    appendLe16(out, uint16_t(rows));
+    appendLe16(out, uint16_t(cells.size()));
     out.insert(out.end(), cells.begin(), cells.end());
 }
 

@@ -1,19 +1,11 @@
 #include "WaveWriter.h"
 
+#include "platform/ByteOrder.h"
 #include "support/TempDir.h"
 
 namespace korven::test {
 
 namespace {
-
-void putLe16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void putLe32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(v >> shift));
-}
 
 void putId(std::vector<uint8_t>& out, const std::string& id) {
     for (size_t i = 0; i < 4; ++i) out.push_back(i < id.size() ? uint8_t(id[i]) : uint8_t(' '));
@@ -24,7 +16,7 @@ void putId(std::vector<uint8_t>& out, const std::string& id) {
 WaveWriter& WaveWriter::chunk(const std::string& id, const std::vector<uint8_t>& bytes,
                               std::optional<uint32_t> claimedSize) {
     putId(chunks_, id);
-    putLe32(chunks_, claimedSize.value_or(uint32_t(bytes.size())));
+    appendLe32(chunks_, claimedSize.value_or(uint32_t(bytes.size())));
     chunks_.insert(chunks_.end(), bytes.begin(), bytes.end());
     return *this;
 }
@@ -32,18 +24,18 @@ WaveWriter& WaveWriter::chunk(const std::string& id, const std::vector<uint8_t>&
 WaveWriter& WaveWriter::format(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t formatTag) {
     const uint16_t blockAlign = uint16_t(channels * ((bits + 7) / 8));
     std::vector<uint8_t> fmt;
-    putLe16(fmt, formatTag);
-    putLe16(fmt, channels);
-    putLe32(fmt, rate);
-    putLe32(fmt, rate * blockAlign);
-    putLe16(fmt, blockAlign);
-    putLe16(fmt, bits);
+    appendLe16(fmt, formatTag);
+    appendLe16(fmt, channels);
+    appendLe32(fmt, rate);
+    appendLe32(fmt, rate * blockAlign);
+    appendLe16(fmt, blockAlign);
+    appendLe16(fmt, bits);
     return chunk("fmt ", fmt);
 }
 
 WaveWriter& WaveWriter::data16(const std::vector<int16_t>& samples, std::optional<uint32_t> claimedSize) {
     std::vector<uint8_t> bytes;
-    for (int16_t s : samples) putLe16(bytes, uint16_t(s));
+    for (int16_t s : samples) appendLe16(bytes, uint16_t(s));
     return chunk("data", bytes, claimedSize);
 }
 
@@ -53,15 +45,15 @@ WaveWriter& WaveWriter::data8(const std::vector<uint8_t>& samples, std::optional
 
 WaveWriter& WaveWriter::cue(const std::vector<uint32_t>& sampleOffsets, std::optional<uint32_t> claimedCount) {
     std::vector<uint8_t> bytes;
-    putLe32(bytes, claimedCount.value_or(uint32_t(sampleOffsets.size())));
+    appendLe32(bytes, claimedCount.value_or(uint32_t(sampleOffsets.size())));
     uint32_t id = 1;
     for (uint32_t offset : sampleOffsets) {
-        putLe32(bytes, id++);   // identifier
-        putLe32(bytes, offset); // play order position
+        appendLe32(bytes, id++);   // identifier
+        appendLe32(bytes, offset); // play order position
         putId(bytes, "data");   // chunk id
-        putLe32(bytes, 0);      // chunk start
-        putLe32(bytes, 0);      // block start
-        putLe32(bytes, offset); // sample offset
+        appendLe32(bytes, 0);      // chunk start
+        appendLe32(bytes, 0);      // block start
+        appendLe32(bytes, offset); // sample offset
     }
     return chunk("cue ", bytes);
 }
@@ -79,7 +71,7 @@ WaveWriter& WaveWriter::riffSize(uint32_t size) {
 std::vector<uint8_t> WaveWriter::bytes() const {
     std::vector<uint8_t> out;
     putId(out, "RIFF");
-    putLe32(out, riffSize_.value_or(uint32_t(4 + chunks_.size())));
+    appendLe32(out, riffSize_.value_or(uint32_t(4 + chunks_.size())));
     putId(out, formType_);
     out.insert(out.end(), chunks_.begin(), chunks_.end());
     return out;
