@@ -198,8 +198,7 @@ int ConvXM::applyController(int row, int channel, uint8_t controller, uint8_t va
 }
 
 void ConvXM::finishFullPass() {
-    uint16_t instruments = 0;
-    while (instruments < kMaxXmInstruments && stats_.instrumentCode[instruments + 1] != 0) ++instruments;
+    const uint16_t instruments = stats_.instrumentCodeCount();
     header_.instruments = instruments;
     stats_.instruments = instruments;
     stats_.songLength = midi_.blockCount;

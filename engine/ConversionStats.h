@@ -38,6 +38,13 @@ struct ConversionStats {
     // One option word per written sample, made by the instrument check.
     std::vector<uint16_t> sampleOptions;
 
+    // The number of XM instruments: the codes from 1 up to the first 0.
+    uint16_t instrumentCodeCount() const {
+        uint16_t n = 0;
+        while (n < kMaxXmInstruments && instrumentCode[n + 1] != 0) ++n;
+        return n;
+    }
+
     // The "Total" of the lost notes, in 16 bits as shown.
     uint16_t lostTotal() const {
         return uint16_t(lostNoChannel + lostNoInstrument + lostDrums + lostZeroVolume + lostRange);

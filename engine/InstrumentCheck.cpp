@@ -12,16 +12,6 @@
 
 namespace korven {
 
-namespace {
-
-int instrumentCount(const ConversionStats& stats) {
-    int n = 0;
-    while (n < kMaxXmInstruments && stats.instrumentCode[n + 1] != 0) ++n;
-    return n;
-}
-
-} // namespace
-
 int OpenModuleInstrument(const Settings& settings, uint8_t code) {
     const std::string path = instrumentPath(settings, code);
     if (!OpenInstrumentFile(path)) {
@@ -37,15 +27,22 @@ int OpenModuleInstrument(const Settings& settings, uint8_t code) {
     return 1;
 }
 
+bool droppedDrumSample(const Settings& settings, const ConversionStats& stats, uint8_t code, int sample) {
+    if (!isDrumKitCode(code)) return false;
+    if (sample == 0) return true;
+    const int kit = code - kDrumKitCodeBase;
+    if (kit >= kDrumKits || sample >= kDrumKitSamples) return true; // no such kit or sample: nothing to write
+    return (settings.Optimization & OptRemoveUnusedDrumSamples) && stats.drumSampleUse[kit][sample] == 0;
+}
+
 std::string instrumentPath(const Settings& settings, uint8_t code) {
     if (isDrumKitCode(code)) return settings.DrumInst[code - kDrumKitCodeBase];
     return settings.ProgramInst[code - 1];
 }
 
 int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
-    const int instruments = instrumentCount(stats);
+    const int instruments = stats.instrumentCodeCount();
     ProgInt progress(int16_t(instruments), "Checking Instruments");
-    const bool dropUnusedDrums = (settings.Optimization & OptRemoveUnusedDrumSamples) != 0;
     int total = 0;
     for (int n = 1; n <= instruments; ++n) {
         PumpMessage();
@@ -56,13 +53,7 @@ int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
         for (int s = 0; s < count; ++s) {
             SampleHeader header{};
             GetSampleHeader(header, s); // a header that can't be read stays zero: no data
-            // A sample without one whole sample of data writes none.
-            bool dropped = sourceSampleCount(header) == 0u;
-            if (isDrumKitCode(code)) {
-                const int kit = code - kDrumKitCodeBase;
-                dropped = dropped || s == 0 || (dropUnusedDrums && stats.drumSampleUse[kit][s] == 0);
-            }
-            if (dropped) --total;
+            if (!writesSampleData(settings, stats, code, s, header)) --total;
         }
         CloseInstrumentFile();
         progress.Step();

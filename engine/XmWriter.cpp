@@ -25,12 +25,6 @@ struct SamplePlan {
     uint16_t option = 0;        // the sample's option word
 };
 
-int instrumentCount(const ConversionStats& stats) {
-    int n = 0;
-    while (n < kMaxXmInstruments && stats.instrumentCode[n + 1] != 0) ++n;
-    return n;
-}
-
 bool appendOrFail(ModuleImage& image, const void* bytes, uint32_t n) {
     if (image.Append(bytes, n)) return true;
     setLastError(ConvErrMemory);
@@ -260,13 +254,6 @@ private:
         return 1;
     }
 
-    bool droppedDrumSample(int s) const {
-        if (!isDrumKitCode(code_)) return false;
-        if (s == 0) return true;
-        const int kit = code_ - kDrumKitCodeBase;
-        return (src_.settings.Optimization & OptRemoveUnusedDrumSamples) && src_.stats.drumSampleUse[kit][s] == 0;
-    }
-
     uint16_t currentOption() const {
         const auto& options = src_.stats.sampleOptions;
         return optionIndex_ < options.size() ? options[optionIndex_] : 0;
@@ -279,7 +266,7 @@ private:
         plan.flags = ReaderFlagsOf(result, h);
         wholeSamplesOnly(h);
         plan.sourceSamples = int64_t(sourceSampleCount(h));
-        if (droppedDrumSample(s)) {
+        if (droppedDrumSample(src_.settings, src_.stats, code_, s)) {
             plan.sourceSamples = -1;
             h = SampleHeader{};
         }
@@ -316,7 +303,7 @@ bool appendPattern(ModuleImage& image, const Pattern& pattern, std::vector<uint8
 
 int CompileModule(const ModuleSource& src, ModuleImage& image) {
     if (image.built()) return 1;
-    const int instruments = instrumentCount(src.stats);
+    const int instruments = src.stats.instrumentCodeCount();
     ProgInt progress(int16_t(src.patterns.size() + size_t(instruments) + 1), "Compiling XM");
     if (!appendOrFail(image, &src.header, sizeof src.header)) return 0;
     progress.Step();

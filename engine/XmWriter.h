@@ -51,6 +51,16 @@ inline void wholeSamplesOnly(SampleHeader& h) {
     h.loopLength = h.loopLength.get() & ~1u;
 }
 
+// A drum kit's sample that the module keeps as an empty header: sample 0
+// (the kit's silent sample) and, with "Remove unused drum samples", one that
+// no note played.
+bool droppedDrumSample(const Settings& settings, const ConversionStats& stats, uint8_t code, int sample);
+// Whether sample `sample` of XM instrument code's file is written with data.
+inline bool writesSampleData(const Settings& settings, const ConversionStats& stats, uint8_t code, int sample,
+                             const SampleHeader& header) {
+    return sourceSampleCount(header) != 0 && !droppedDrumSample(settings, stats, code, sample);
+}
+
 // Counts the samples that will be written and makes their option words.
 // 1, or 0 with LastError 2 or 17 and the path in LastErrorName.
 int CheckModuleInstruments(const Settings& settings, ConversionStats& stats);

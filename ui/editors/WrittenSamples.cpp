@@ -51,12 +51,7 @@ std::vector<uint8_t> ModuleInstrumentCodes(const ConversionStats& stats) {
 bool IsWrittenSample(const Settings& settings, const ConversionStats& stats, uint8_t code, int index,
                      uint32_t length) {
     if (length == 0 || index < 0 || index >= kDrumKitSamples) return false;
-    if (!isDrumKitCode(code)) return true;
-    if (index == 0) return false; // the kit's silent sample
-    const int kit = code - kDrumKitCodeBase;
-    if (kit >= kDrumKits) return false;
-    const bool dropUnused = (settings.Optimization & OptRemoveUnusedDrumSamples) != 0;
-    return !dropUnused || stats.drumSampleUse[kit][index] != 0;
+    return !droppedDrumSample(settings, stats, code, index);
 }
 
 std::optional<std::vector<WrittenSample>> ReadWrittenSamples(const Settings& settings, const ConversionStats& stats,
