@@ -9,18 +9,6 @@
 namespace korven {
 namespace {
 
-constexpr int kXiFormat = 1;
-
-// Opens the instrument file of `code` in the access layer, accepting what the
-// module writer accepts (a drum kit must be XI); the caller closes it.
-bool OpenInstrument(const Settings& settings, uint8_t code) {
-    if (!OpenInstrumentFile(instrumentPath(settings, code))) return false;
-    const int format = DetectInstrumentFormat();
-    if (format != 0 && (!isDrumKitCode(code) || format == kXiFormat)) return true;
-    CloseInstrumentFile();
-    return false;
-}
-
 // Closes the access layer's file on every way out.
 struct OpenFileGuard {
     ~OpenFileGuard() { CloseInstrumentFile(); }
@@ -56,7 +44,7 @@ bool IsWrittenSample(const Settings& settings, const ConversionStats& stats, uin
 
 std::optional<std::vector<WrittenSample>> ReadWrittenSamples(const Settings& settings, const ConversionStats& stats,
                                                              uint8_t code) {
-    if (!OpenInstrument(settings, code)) return std::nullopt;
+    if (!OpenModuleInstrument(settings, code)) return std::nullopt;
     OpenFileGuard guard;
     std::vector<WrittenSample> samples;
     const int count = std::min(GetSampleCount(), kDrumKitSamples);
@@ -68,7 +56,7 @@ std::optional<std::vector<WrittenSample>> ReadWrittenSamples(const Settings& set
 }
 
 std::optional<std::string> ReadInstrumentName(const Settings& settings, uint8_t code) {
-    if (!OpenInstrument(settings, code)) return std::nullopt;
+    if (!OpenModuleInstrument(settings, code)) return std::nullopt;
     OpenFileGuard guard;
     char name[kShownNameLength + 1] = {};
     if (!GetInstrumentName(name, kShownNameLength)) return std::nullopt;
