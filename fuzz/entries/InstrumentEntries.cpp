@@ -38,7 +38,7 @@ uint32_t readSampleData(int index, const SampleHeader& header, uint16_t flags, i
 }
 
 void readOpenInstrument() {
-    char name[23];
+    char name[23] = {}; // the call fills 22 bytes; the 23rd is the terminator the check relies on
     (void)InstrumentFormatName();
     (void)GetInstrumentName(name, 22);
     checkName(name, 22);
@@ -76,7 +76,7 @@ void fuzzInstrument(int format, const char* fileName, const uint8_t* data, size_
     if ((IsInstrumentFile(path) != 0) != (found != 0)) broken("IsInstrumentFile disagrees with detection");
     if ((IsXiFile(path) != 0) != (found == 1)) broken("IsXiFile disagrees with detection");
     // Queries with nothing open are harmless.
-    char name[23];
+    char name[23] = {}; // the call fills 22 bytes; the 23rd is the terminator the check relies on
     (void)GetInstrumentName(name, 22);
     (void)GetSampleCount();
     (void)ReadSamples16(10, 0);

@@ -55,7 +55,7 @@ std::vector<Fixture> fixtures() {
 // Runs every query and reads every sample to its end. Each sample's length
 // must lie within the file, so the reading loops are bounded by it.
 void exerciseOpenFile(int64_t fileSize) {
-    char name[31];
+    char name[31] = {};
     InstrumentHeader instrument;
     GetInstrumentName(name, 30);
     GetInstrumentHeader(instrument);

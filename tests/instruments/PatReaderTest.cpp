@@ -148,7 +148,7 @@ TEST_F(InstrumentFileTest, PatInstrumentNameAndCount) {
     EXPECT_EQ(std::string(header.name, 22), std::string("sixteen-chars-ab\0\0\0\0\0\0", 22));
     EXPECT_EQ(header.sampleCount.get(), 3);
     EXPECT_EQ(GetSampleCount(), 3);
-    char name[31];
+    char name[31] = {};
     ASSERT_EQ(GetInstrumentName(name, 30), 1);
     EXPECT_EQ(std::string(name), "sixteen-chars-ab");
     ASSERT_EQ(GetSampleName(name, 30, 2), 1);
