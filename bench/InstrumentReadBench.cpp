@@ -32,8 +32,11 @@ std::vector<uint8_t> sampleBytes() {
 
 template <class Record>
 void append(std::vector<uint8_t>& out, const Record& record) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
-    out.insert(out.end(), bytes, bytes + sizeof record);
+    // resize and copy rather than insert: GCC 12 at -O3 misreads an insert of a
+    // record into an empty vector as an overflow.
+    const size_t at = out.size();
+    out.resize(at + sizeof record);
+    std::memcpy(out.data() + at, &record, sizeof record);
 }
 
 std::vector<uint8_t> xiFile() {
