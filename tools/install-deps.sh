@@ -73,7 +73,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "install-deps.sh: installing ${#missing[@]} missing packages with sudo: ${missing[*]}" >&2
   fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 if needs_locale; then
