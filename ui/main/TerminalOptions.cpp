@@ -27,13 +27,14 @@ void writeVersion(std::ostream& out) {
 } // namespace
 
 const char* korvenUsageText() {
-    return R"(Usage: korven [QT-OPTIONS]
+    return R"(Usage: korven [QT-OPTIONS] [MIDI-FILE]
        korven --help | --version
 
 Opens the main window of KORVEN, the MIDI to XM module converter: choose a
 MIDI file, set how its channels, events and timing are converted, map the
-General MIDI programs to instruments, and CONVERT. korven-convert does the
-same from the command line.
+General MIDI programs to instruments, and CONVERT. A MIDI-FILE given is the
+file to convert, in place of the one the settings name. korven-convert
+converts from the command line.
 
 The settings are read from KORVEN.INI, looked for in the current directory,
 $XDG_CONFIG_HOME/korven (~/.config/korven), /etc/xdg/korven, the program's
