@@ -19,9 +19,12 @@ run_as_checkout_owner() {
     echo "building as $owner, the owner of $(pwd)" >&2
     exec runuser -u "$owner" -- env KORVEN_DEPS_INSTALLED=1 bash "$@"
   fi
+  local foreign
   for dir in build build-*; do
-    if [ -e "$dir" ] && [ ! -w "$dir" ]; then
-      echo "$dir belongs to $(stat -c %U "$dir"): remove it (sudo rm -rf $dir), or run this as root once to give it back" >&2
+    [ -e "$dir" ] || continue
+    foreign=$(find "$dir" ! -user "$(id -u)" -print -quit 2>/dev/null)
+    if [ -n "$foreign" ]; then
+      echo "$foreign belongs to $(stat -c %U "$foreign"): remove $dir (sudo rm -rf $dir), or run this as root once to give it back" >&2
       exit 1
     fi
   done
