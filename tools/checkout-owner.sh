@@ -22,7 +22,8 @@ run_as_checkout_owner() {
   local foreign
   for dir in build build-*; do
     [ -e "$dir" ] || continue
-    foreign=$(find "$dir" ! -user "$(id -u)" -print -quit 2>/dev/null)
+    # The list that "sudo cmake --install build" leaves is never written by a build.
+    foreign=$(find "$dir" ! -user "$(id -u)" ! -name install_manifest.txt -print -quit 2>/dev/null)
     if [ -n "$foreign" ]; then
       echo "$foreign belongs to $(stat -c %U "$foreign"): remove $dir (sudo rm -rf $dir), or run this as root once to give it back" >&2
       exit 1
