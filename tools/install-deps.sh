@@ -25,7 +25,7 @@ build_packages=(
   # the MIDI preview's General MIDI SoundFont
   fluid-soundfont-gm
   # the Debian package's dependencies (cpack, CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
-  dpkg-dev
+  dpkg-dev file
 )
 
 ci_packages=(

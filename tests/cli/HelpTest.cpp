@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,11 +25,19 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // The long options a text names; "--[no-]pan" counts as --pan and --no-pan.
 std::set<std::string> optionsNamedIn(const std::string& text) {
+    auto nameChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
     std::set<std::string> options;
-    static const std::regex option(R"(--(\[no-\])?([a-z0-9][a-z0-9-]*))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
-        options.insert("--" + (*it)[2].str());
-        if ((*it)[1].matched) options.insert("--no-" + (*it)[2].str());
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        size_t begin = at + 2;
+        const bool negatable = text.compare(begin, 5, "[no-]") == 0;
+        if (negatable) begin += 5;
+        size_t end = begin;
+        while (end < text.size() && nameChar(text[end])) ++end;
+        if (end == begin || text[begin] == '-') continue;
+        const std::string name = text.substr(begin, end - begin);
+        options.insert("--" + name);
+        if (negatable) options.insert("--no-" + name);
+        at = end - 2;
     }
     return options;
 }

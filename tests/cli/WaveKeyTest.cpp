@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,9 +23,9 @@ struct KeyCase {
 
 // The relative note that `info` prints for the XI's one sample.
 int relativeNoteOf(const CliResult& info) {
-    std::smatch m;
-    if (!std::regex_search(info.out, m, std::regex("relative note (-?[0-9]+)"))) return 1000;
-    return std::stoi(m[1].str());
+    const std::string label = "relative note ";
+    const size_t at = info.out.find(label);
+    return at == std::string::npos ? 1000 : std::stoi(info.out.substr(at + label.size()));
 }
 
 class WaveKey : public ::testing::TestWithParam<KeyCase> {};
