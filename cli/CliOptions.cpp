@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "platform/NoteName.h"
+
 namespace korven::cli {
 
 namespace {
@@ -107,6 +109,7 @@ public:
             auto it = commands.find(args_[0]);
             if (it != commands.end()) {
                 req_.command = it->second;
+                commandNamed_ = true;
                 i_ = 1;
             }
         }
@@ -157,7 +160,11 @@ private:
     }
 
     bool option(const std::string& a) {
-        if (a == "-h" || a == "--help") { req_.command = Command::Help; return true; }
+        if (a == "-h" || a == "--help") {
+            req_.helpTopic = commandNamed_ ? req_.command : Command::Help;
+            req_.command = Command::Help;
+            return true;
+        }
         if (a == "--version") { req_.command = Command::Version; return true; }
         if (a == "--json") { req_.json = true; return true; }
         if (a == "-q" || a == "--quiet") { req_.quiet = true; return true; }
@@ -183,7 +190,7 @@ private:
         if (a == "-o" || a == "--output") return value(a, text) && (req_.output = text, true);
         if (a == "--output-dir") return value(a, text) && (req_.outputDir = text, true);
         if (a == "-j" || a == "--jobs") return intValue(a, 1, 256, req_.jobs);
-        if (a == "--key") return intValue(a, 0, 95, req_.key);
+        if (a == "--key") return key();
         if (a == "--start-level") return intValue(a, 0, 100, req_.startLevel);
         if (a == "--end-level") return intValue(a, 0, 100, req_.endLevel);
         if (a == "--channels") return channels();
@@ -207,6 +214,24 @@ private:
         }
         req_.overrides.push_back([n](Settings& s) { s.Channels = int16_t(n); });
         return true;
+    }
+
+    // A note number 0..95 or a note name such as C4, A-4 or C#5.
+    bool key() {
+        std::string text;
+        if (!value("--key", text)) return false;
+        int number = 0;
+        if (parseInt(text, number) && number >= 0 && number <= 95) {
+            req_.key = number;
+            return true;
+        }
+        if (auto note = ParseNoteName(text)) {
+            req_.key = *note;
+            return true;
+        }
+        error_ = "--key takes a note number from 0 to 95 or a note name from C0 to B7 (C4, A-4, C#5), not '" +
+                 text + "'";
+        return false;
     }
 
     bool quantize() {
@@ -266,58 +291,12 @@ private:
     const std::vector<std::string>& args_;
     size_t i_ = 0;
     CliRequest req_;
+    bool commandNamed_ = false;
     std::string error_;
 };
 
 } // namespace
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) { return Parser(args).run(); }
-
-const char* usageText() {
-    return R"(Usage:
-  korven-convert [convert] [OPTIONS] MIDI-FILE|DIRECTORY...
-  korven-convert wave2xi [--key NOTE] [--start-level PCT] [--end-level PCT] [--maximize] [--loop] WAVE...
-  korven-convert info INSTRUMENT-FILE...
-  korven-convert import-gus ULTRAMID.INI|ULTRASND.INI OUT.kvp [--patches BASE.kvp]
-
-Converts Standard MIDI Files into XM modules, written beside each MIDI file
-under its name with the extension .XM. Directories are searched for MIDI files.
-The settings file KORVEN.INI is read as the desktop application reads it; the
-options below override it, and it is never written.
-
-Files and output:
-  --patches FILE.kvp        patch set to use (default: PatchConfigFile of the settings, gm.kvp)
-  --settings FILE           read this settings file instead of searching for KORVEN.INI
-  --no-settings             use the built-in defaults, not a settings file
-  -o, --output FILE         module path (one input only)
-  --output-dir DIR          write the modules into DIR
-  --dry-run                 convert and report, but write no module
-  -j, --jobs N              convert N files at once (default 1)
-  --json                    print the summary as JSON
-  -q, --quiet               print only errors
-Channels:
-  --channels auto|N         XM channels: automatic or an even number 2..32
-  --channel-off LIST        switch MIDI channels off (e.g. 3,4); --channel-on LIST
-  --channel-mask CH=HEX     XM channels that MIDI channel CH may use (bit i = channel i)
-  --drum-channel N          MIDI channel of the drums, 0 = none
-Events:
-  --[no-]tempo --[no-]pan --[no-]volume --[no-]expression --[no-]pitch --[no-]modulation --[no-]hold
-  --ignore-zero-volume | --keep-zero-volume
-  --auto-drum-duration | --no-auto-drum-duration
-  --pitch-range N (1..12)  --default-volume N (1..127)  --default-expression N (1..127)
-  --default-tempo BPM (10..300)  --volume-boost PCT (0..100)
-Quantization:
-  --quantize 64|32|16       rows per whole note
-  --round-down | --round-nearest
-Optimization:
-  --remove-duplicates | --keep-duplicates      duplicate patterns
-  --remove-unused-drums | --keep-unused-drums  drum samples that no note plays
-  --8bit | --no-8bit                           16-bit samples written as 8-bit
-  --resample PCT | --no-resample               samples resampled to PCT percent (25..100)
-  -h, --help                --version
-
-Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage.
-)";
-}
 
 } // namespace korven::cli

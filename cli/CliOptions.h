@@ -15,6 +15,9 @@ enum class Command { Convert, WaveToXi, Info, ImportGus, Help, Version };
 
 struct CliRequest {
     Command command = Command::Convert;
+    // With Command::Help: the subcommand named before --help, or Help for
+    // none (the overview).
+    Command helpTopic = Command::Help;
     std::vector<std::string> inputs;
     // Changes to Settings, in the order given, applied after the settings
     // file and the patch set were read.
@@ -29,7 +32,7 @@ struct CliRequest {
     bool quiet = false;
     int jobs = 1;
     // wave2xi
-    int key = 48;
+    int key = 48;                             // --key NOTE: a number or a note name
     int startLevel = 0, endLevel = 0;
     bool maximize = false, useLoop = false;
 };
@@ -40,7 +43,5 @@ struct ParseResult {
 };
 
 ParseResult parseCommandLine(const std::vector<std::string>& args);
-
-const char* usageText();
 
 } // namespace korven::cli

@@ -6,6 +6,7 @@
 
 #include "CliOptions.h"
 #include "ConvertCommand.h"
+#include "HelpText.h"
 #include "ToolCommands.h"
 
 #ifndef KORVEN_VERSION
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     }
     const CliRequest& request = *parsed.request;
     switch (request.command) {
-    case Command::Help: std::cout << usageText(); return kExitOk;
+    case Command::Help: std::cout << helpText(request.helpTopic); return kExitOk;
     case Command::Version: std::cout << "korven-convert " KORVEN_VERSION "\n"; return kExitOk;
     case Command::WaveToXi: return runWaveToXi(request);
     case Command::Info: return runInfo(request);

@@ -20,4 +20,21 @@ const char* NoteName(int16_t note) {
     return tNoteText;
 }
 
+std::optional<int16_t> ParseNoteName(std::string_view text) {
+    if (text.size() < 2 || text.size() > 3) return std::nullopt;
+    // Semitones of C D E F G A B above C.
+    constexpr int kNaturals[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+    const char letter = char(text[0] | 0x20);
+    if (letter < 'a' || letter > 'g') return std::nullopt;
+    int pitch = kNaturals[letter - 'a'];
+    if (text.size() == 3) {
+        // E# and B# are not among the note names.
+        if (text[1] == '#' && letter != 'e' && letter != 'b') ++pitch;
+        else if (text[1] != '-') return std::nullopt;
+    }
+    const char octave = text.back();
+    if (octave < '0' || octave > '7') return std::nullopt;
+    return int16_t((octave - '0') * 12 + pitch);
+}
+
 } // namespace korven

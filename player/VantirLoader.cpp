@@ -6,7 +6,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include <link.h>
+
 #include <SDL.h>
+
+// Where an installed library lies, relative to the installed executable's
+// directory (set by the build from the install directories).
+#ifndef KORVEN_PLAYER_INSTALL_DIR
+#define KORVEN_PLAYER_INSTALL_DIR ""
+#endif
 
 namespace korven::vantir {
 namespace {
@@ -34,7 +42,13 @@ std::vector<std::string> LibraryCandidates() {
 
     std::vector<std::string> candidates;
     const std::string exeDir = ExecutableDirectory();
-    if (!exeDir.empty()) candidates.push_back((std::filesystem::path(exeDir) / kLibraryFileName).string());
+    if (!exeDir.empty()) {
+        const std::filesystem::path dir(exeDir);
+        candidates.push_back((dir / kLibraryFileName).string());
+        // Found without the run path, which a sanitizer's dlopen would not consult.
+        if (*KORVEN_PLAYER_INSTALL_DIR != '\0')
+            candidates.push_back((dir / KORVEN_PLAYER_INSTALL_DIR / kLibraryFileName).lexically_normal().string());
+    }
     candidates.emplace_back(kLibraryFileName); // no slash: the dynamic loader searches
     return candidates;
 }
@@ -90,6 +104,12 @@ PlayOutcome VantirLibrary::Load() {
         return {PlayFailure::OldVersion, version};
     }
     return {};
+}
+
+std::string VantirLibrary::loadedFile() const {
+    link_map* map = nullptr;
+    if (handle_ == nullptr || dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return {};
+    return map->l_name != nullptr ? map->l_name : "";
 }
 
 PlayOutcome VantirLibrary::InitXM(int32_t device) {

@@ -13,7 +13,8 @@
 
 namespace korven::vantir {
 
-// The library's file name, looked for beside the executable and then by the
+// The library's file name, looked for beside the executable, then where the
+// installation puts it (<libdir>/korven, found from <prefix>/bin), then by the
 // dynamic loader's own search (LD_LIBRARY_PATH, run path, system paths).
 inline constexpr const char* kLibraryFileName = "libvantir.so";
 // When set, names the one library file to load instead of that search.
@@ -48,6 +49,9 @@ public:
     // The file that was loaded, or the dynamic loader's reason for failing.
     const std::string& libraryPath() const { return path_; }
     const std::string& loadError() const { return loadError_; }
+    // The loaded library's file as the dynamic loader found it (a path also
+    // when the loader searched for the bare name); empty when none is loaded.
+    std::string loadedFile() const;
 
     // Opens output device `device` (kDefaultDevice or an index into
     // OutputDevices() minus one). The failure tells -1, -2 and device errors

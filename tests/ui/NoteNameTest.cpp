@@ -5,6 +5,7 @@
 #include "platform/NoteName.h"
 
 using korven::NoteName;
+using korven::ParseNoteName;
 
 TEST(NoteName, NamesEveryPitchAndOctave) {
     struct Case { int16_t note; const char* name; };
@@ -32,4 +33,20 @@ TEST(NoteName, TheNextCallOverwritesTheText) {
     const char* second = NoteName(95);
     EXPECT_EQ(first, second);
     EXPECT_STREQ(first, "B7");
+}
+
+// Every name NoteName gives for the XM range reads back as its number.
+TEST(ParseNoteName, ReadsBackEveryNameOfTheXmRange) {
+    for (int16_t n = 0; n <= 95; ++n) EXPECT_EQ(ParseNoteName(NoteName(n)), n) << n;
+}
+
+TEST(ParseNoteName, TrackerSpellingAndCase) {
+    struct Case { const char* text; int16_t note; };
+    const Case cases[] = {{"A-4", 57}, {"C-4", 48}, {"c#5", 61}, {"b-7", 95}, {"C-0", 0}, {"g4", 55}};
+    for (const Case& c : cases) EXPECT_EQ(ParseNoteName(c.text), c.note) << c.text;
+}
+
+TEST(ParseNoteName, RefusesWhatIsNoNoteOfTheRange) {
+    for (const char* text : {"", "C", "H4", "C8", "C#8", "E#4", "B#3", "Cb4", "C--4", "C#-4", "4", "C44", "C 4", "-C4"})
+        EXPECT_FALSE(ParseNoteName(text).has_value()) << text;
 }

@@ -40,7 +40,16 @@ void AppTest::writeSettingsFile(const std::string& configLines) {
 
 void AppTest::start(ui::MidiPreviewConfig preview) {
     cwd_ = std::make_unique<CurrentDirectory>(dir_.path());
-    app_ = std::make_unique<ui::korvenApp>(ui::korvenDialog::Options{std::move(preview)});
+    app_ = std::make_unique<ui::korvenApp>(ui::korvenDialog::Options{std::move(preview), {}});
+    app_->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app_->frame()));
+}
+
+void AppTest::startWithFile(const std::string& midiFile) {
+    cwd_ = std::make_unique<CurrentDirectory>(dir_.path());
+    ui::korvenDialog::Options options{silentPreview(), {}};
+    options.midiFile = midiFile;
+    app_ = std::make_unique<ui::korvenApp>(std::move(options));
     app_->showMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app_->frame()));
 }

@@ -32,6 +32,8 @@ protected:
     void writeSettingsFile(const std::string& configLines);
     // Starts the application in the temporary directory.
     void start(ui::MidiPreviewConfig preview = silentPreview());
+    // Starts it as the command line `korven MIDI-FILE` does.
+    void startWithFile(const std::string& midiFile);
     // Ends it: the frame and the main dialog are destroyed, the settings saved.
     void stop();
 

@@ -103,6 +103,30 @@ TEST_F(MidiFilePageTest, OpeningAFileChoosesItAndListsItsNamedTracks) {
     EXPECT_EQ(page()->trackTexts(), (QStringList{"Tracks", "Conductor", "Piano", "Bass"}));
 }
 
+// korven MIDI-FILE, as the desktop opens a file: a relative name is taken
+// from the start directory, and the page lists the file's directory.
+TEST_F(MidiFilePageTest, AFileFromTheCommandLineIsChosenAtStart) {
+    fs::create_directories(dir_.path() / "songs");
+    const std::string path = dir_.file("songs/four.mid");
+    test::writeFile(path, fourTrackSong());
+    startWithFile("songs/../songs/four.mid");
+    EXPECT_STREQ(settings().MidiFile, path.c_str());
+    EXPECT_EQ(page()->fileBox()->text().toStdString(), path);
+    EXPECT_EQ(page()->trackTexts(), (QStringList{"Tracks", "Conductor", "Piano", "Bass"}));
+    EXPECT_EQ(static_cast<ui::MidiFilePage&>(dialog().page(1)).directory(), (dir_.path() / "songs").string());
+}
+
+TEST_F(MidiFilePageTest, AFileFromTheCommandLineThatIsNoMidiFileIsNotChosen) {
+    test::writeTextFile(dir_.file("notes.txt"), "not a MIDI file");
+    for (const char* name : {"notes.txt", "missing.mid"}) {
+        startWithFile(name);
+        EXPECT_STREQ(settings().MidiFile, "") << name;
+        EXPECT_EQ(page()->fileBox()->text(), "") << name;
+        EXPECT_EQ(static_cast<ui::MidiFilePage&>(dialog().page(1)).directory(), dir_.path().string()) << name;
+        stop();
+    }
+}
+
 TEST_F(MidiFilePageTest, ADamagedTrackStructureShowsOnlyTheCorruptEntry) {
     test::MidiWriter w(96, 1);
     w.track().name("Piano").noteOn(1, 60, 100);

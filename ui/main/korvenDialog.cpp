@@ -15,6 +15,7 @@
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/Help.h"
 
+#include "engine/MidiFile.h"
 #include "settings/DefaultPatchSet.h"
 #include "settings/PatchSetFile.h"
 #include "settings/SettingsFile.h"
@@ -53,6 +54,7 @@ korvenDialog::korvenDialog(Options options, QWidget* parent)
     setApplicationBusy(false);
     loadSettings();
     buildPages(options);
+    chooseStartFile(options.midiFile);
     connectButtons();
     selectPage(MidiFile);
 }
@@ -83,6 +85,15 @@ void korvenDialog::buildPages(const Options& options) {
     pages_[Optimization - 1] =
         std::make_unique<SettingsPage<OptimizDialog>>(kPages[Optimization - 1].helpContext, *settings_);
     pages_[Patches - 1] = makePatchesPage(*settings_);
+}
+
+void korvenDialog::chooseStartFile(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(path, error).lexically_normal();
+    if (error || file.string().size() >= sizeof settings_->MidiFile || !IsConvertibleMidiFile(file.string())) return;
+    setText(settings_->MidiFile, file.string());
+    static_cast<MidiFilePage&>(page(MidiFile)).directory() = file.parent_path().string();
 }
 
 void korvenDialog::connectButtons() {

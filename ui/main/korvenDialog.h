@@ -37,6 +37,11 @@ public:
         // The MIDI preview's SoundFont and audio outputs; by default the
         // SoundFont of the settings file and the system's outputs.
         std::optional<MidiPreviewConfig> preview;
+        // A MIDI file named on the command line (or by the desktop when it
+        // opens a file with the application): when it is a convertible MIDI
+        // file whose path fits, it becomes the MIDI file to convert in place
+        // of the settings' one, and the MIDI File page lists its directory.
+        std::string midiFile;
     };
 
     // Loads the settings file and the patch set it names (reporting a patch
@@ -89,6 +94,7 @@ public:
 private:
     void loadSettings();
     void buildPages(const Options& options);
+    void chooseStartFile(const std::string& path);
     void connectButtons();
     void setChildrenEnabled(bool enabled);
     void showResults();

@@ -1,0 +1,185 @@
+#include "HelpText.h"
+
+#include <string>
+
+namespace korven::cli {
+
+namespace {
+
+constexpr const char* kUsageLines = R"(Usage:
+  korven-convert [convert] [OPTIONS] MIDI-FILE|DIRECTORY...
+  korven-convert wave2xi [--key NOTE] [--start-level PCT] [--end-level PCT] [--maximize] [--loop] WAVE...
+  korven-convert info [--json] INSTRUMENT-FILE...
+  korven-convert import-gus ULTRAMID.INI|ULTRASND.INI OUT.kvp [--patches BASE.kvp]
+  korven-convert SUBCOMMAND --help
+)";
+
+// The options of convert. The defaults are those of --no-settings; a settings
+// file's values take their place.
+constexpr const char* kConvertOptions = R"(
+Converts Standard MIDI Files (formats 0 and 1) into XM modules, each written
+beside its MIDI file under its name with the extension .XM. Directories are
+searched recursively for convertible MIDI files.
+
+Every conversion option starts from the settings file KORVEN.INI, looked for
+in the current directory, $XDG_CONFIG_HOME/korven (~/.config/korven),
+/etc/xdg/korven, the program's directory and the PATH; the defaults below
+are those of a key the file lacks, and of --no-settings. The options override
+the file, and the command line never writes it.
+
+Files and output:
+  --patches FILE.kvp     patch set to use (default: the settings' PatchConfigFile,
+                         gm.kvp; when there is no gm.kvp in the current directory,
+                         the bundled one)
+  --settings FILE        read this settings file instead of searching for KORVEN.INI
+  --no-settings          read no settings file: the built-in defaults
+  -o, --output FILE      write the module to FILE (one MIDI file only)
+  --output-dir DIR       write the modules into DIR (default: beside each MIDI file)
+  --dry-run              convert and report, write no module
+  -j, --jobs N           convert N files at once, 1..256 (default 1)
+  --json                 print the summary as JSON (default: text)
+  -q, --quiet            print errors only
+Channels:
+  --channels auto|N      XM channel count: auto (as many as the file needs) or an
+                         even number 2..32 (default auto)
+  --channel-off LIST     switch MIDI channels off, 1..16 separated by commas, e.g. 3,4
+                         (default: every channel on)
+  --channel-on LIST      switch MIDI channels on again
+  --channel-mask CH=HEX  the XM channels that MIDI channel CH (1..16) may use, a hex
+                         mask of up to 8 digits, bit i = XM channel i, e.g. 10=0000ffff
+                         (default ffffffff: all)
+  --drum-channel N       MIDI channel of the drums, 0..16, 0 = none (default 10)
+Events (which MIDI events are converted):
+  --tempo | --no-tempo                 tempo changes (default on)
+  --pan | --no-pan                     pan (default on)
+  --volume | --no-volume               channel volume (default on)
+  --expression | --no-expression       expression (default on)
+  --pitch | --no-pitch                 pitch wheel (default on)
+  --modulation | --no-modulation       modulation wheel (default on)
+  --hold | --no-hold                   hold pedal (default off)
+  --ignore-zero-volume | --keep-zero-volume
+                         drop notes whose volume comes out as 0 (default: keep them)
+  --auto-drum-duration | --no-auto-drum-duration
+                         automatic drum note duration (default off)
+  --pitch-range N        pitch wheel range in semitones before the file sets one,
+                         1..12 (default 2)
+  --default-volume N     channel volume before the file sets one, 1..127 (default 90)
+  --default-expression N expression before the file sets one, 1..127 (default 127)
+  --default-tempo BPM    tempo before the file sets one, 10..300 (default 120)
+  --volume-boost PCT     volume boost in percent, 0..100 (default 20)
+Quantization:
+  --quantize 64|32|16    rows per whole note, also written 1/64, 1/32, 1/16 (default 64)
+  --round-down | --round-nearest
+                         event times go to the row before them, or to the nearest
+                         row (default: nearest)
+Optimization:
+  --remove-duplicates | --keep-duplicates
+                         remove duplicate patterns (default: remove)
+  --remove-unused-drums | --keep-unused-drums
+                         remove drum samples that no note plays (default: remove)
+  --8bit | --no-8bit     write 16-bit samples as 8-bit (default: no)
+  --resample PCT | --no-resample
+                         resample every sample to PCT percent of its rate, 25..100
+                         (default: no resampling)
+Other:
+  -h, --help             print this help; korven-convert SUBCOMMAND --help for another
+  --version              print the version
+
+Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage.
+)";
+
+std::string joined(const char* first, const char* second) { return std::string(first) + second; }
+
+} // namespace
+
+const char* overviewHelp() {
+    static const std::string text = joined(kUsageLines, kConvertOptions);
+    return text.c_str();
+}
+
+const char* convertHelp() {
+    static const std::string text =
+        joined("Usage: korven-convert [convert] [OPTIONS] MIDI-FILE|DIRECTORY...\n", kConvertOptions);
+    return text.c_str();
+}
+
+const char* waveToXiHelp() {
+    return R"(Usage: korven-convert wave2xi [OPTIONS] WAVE...
+
+Turns each mono RIFF WAVE file (8- or 16-bit PCM) into an XI instrument with
+one sample, written beside it under its name with the extension .xi
+(drums/kick.wav gives drums/kick.xi; an existing XI is replaced).
+
+Options:
+  --key NOTE          the note at which the sample plays at its recorded pitch: a
+                      number 0..95 or a note name C0..B7, such as C4, C-4, A-4 or
+                      C#5 (default 48, C4)
+  --start-level PCT   trim the quiet lead-in: the sample starts at the first value
+                      whose size reaches PCT percent of full scale, 0..100
+                      (default 0: no trimming)
+  --end-level PCT     trim the quiet tail: the sample ends at the last value whose
+                      size reaches PCT percent of full scale, 0..100
+                      (default 0: no trimming)
+  --maximize          scale the volume so that the loudest value of the sample
+                      reaches full scale (default: the volume is kept)
+  --loop              loop the sample forward from the first to the last cue point
+                      of the file's "cue " chunk (default: no loop; the file's cue
+                      points are ignored, and one cue point gives no loop)
+  -q, --quiet         print errors only
+  -h, --help          print this help
+
+With --start-level, --end-level or --maximize the bytes cut at either end and
+the volume scale are printed.
+
+Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage.
+)";
+}
+
+const char* infoHelp() {
+    return R"(Usage: korven-convert info [OPTIONS] INSTRUMENT-FILE...
+
+Prints what an instrument file holds: its format (XI, PAT, SMP or IST), its
+name, and per sample the name, width, length, loop, volume, relative note
+and finetune.
+
+Options:
+  --json              print the information as JSON, with the sample headers'
+                      byte figures and the note map (default: text)
+  -h, --help          print this help
+
+Exit status: 0 all files read, 1 some could not be read, 3 none, 2 bad usage.
+)";
+}
+
+const char* importGusHelp() {
+    return R"(Usage: korven-convert import-gus ULTRAMID.INI|ULTRASND.INI OUT.kvp [OPTIONS]
+
+Imports a Gravis UltraSound patch set: the programs and drums that the
+ULTRAMID.INI or ULTRASND.INI file maps to .PAT files are written to the
+patch set file OUT.kvp (.kvp is added when the path has no dot).
+
+Options:
+  --patches BASE.kvp  the patch set the import starts from (default: the settings'
+                      patch set, found as convert finds it)
+  --settings FILE     read this settings file instead of searching for KORVEN.INI
+  --no-settings       read no settings file
+  -q, --quiet         print errors only
+  -h, --help          print this help
+
+Exit status: 0 imported, 3 failed, 2 bad usage.
+)";
+}
+
+const char* helpText(Command topic) {
+    switch (topic) {
+    case Command::Convert: return convertHelp();
+    case Command::WaveToXi: return waveToXiHelp();
+    case Command::Info: return infoHelp();
+    case Command::ImportGus: return importGusHelp();
+    case Command::Help:
+    case Command::Version: break;
+    }
+    return overviewHelp();
+}
+
+} // namespace korven::cli

@@ -1,0 +1,20 @@
+// The help texts of korven-convert: one per subcommand, each naming every
+// option of that subcommand with its accepted values and its default.
+#pragma once
+
+#include "CliOptions.h"
+
+namespace korven::cli {
+
+// `korven-convert --help`: every subcommand's usage, then the options of
+// convert, the default subcommand.
+const char* overviewHelp();
+const char* convertHelp();
+const char* waveToXiHelp();
+const char* infoHelp();
+const char* importGusHelp();
+
+// The help of `topic` (Command::Help: the overview).
+const char* helpText(Command topic);
+
+} // namespace korven::cli
