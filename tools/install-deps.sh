@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libopenmpt-dev libxmp-dev libsdl2-dev libfluidsynth-dev
   fluid-soundfont-gm fonts-dejavu-core
   # real files that the tests read
-  freepats planetblupi-music-midi playmidi chuck-data sox
+  freepats planetblupi-music-midi playmidi chuck-data mma sox
   # independent players that check the modules we write
   openmpt123 xmp
   # a second locale for the text-parsing tests
