@@ -41,6 +41,7 @@ public:
     void clear();
 
     bool empty() const { return slots_[0].type == CmdNone; }
+    bool holds(uint16_t type) const;
     Command& slot(int i) { return slots_[i]; }
     const Command& front() const { return slots_[0]; }
     const Command& slot(int i) const { return slots_[i]; }

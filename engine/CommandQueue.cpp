@@ -39,6 +39,13 @@ void CommandQueue::clear() {
     for (Command& c : slots_) c = {};
 }
 
+bool CommandQueue::holds(uint16_t type) const {
+    for (const Command& c : slots_) {
+        if (c.type == type) return true;
+    }
+    return false;
+}
+
 int CommandQueue::size() const {
     int n = 0;
     while (n < kSlots && slots_[n].type != CmdNone) ++n;

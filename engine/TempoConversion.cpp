@@ -69,13 +69,13 @@ int ConvXM::SetTempo(int32_t rowsPerMinute) {
 }
 
 // The vibrato speed and the portamento per tick both depend on the speed:
-// sounding vibratos are asked for again, and bends, held or still waiting in
-// a queue, are rescaled so that each note keeps its pitch. Vibratos exist only
+// vibratos, running or still waiting for a cell, are asked for again, and
+// bends, held or still waiting in a queue, are rescaled so that each note keeps its pitch. Vibratos exist only
 // when modulation is converted; bends are rescaled whenever pitch is.
 int ConvXM::rescaleBends(uint16_t oldSpeed) {
     for (int e = 0; e < channels_; ++e) {
         XmChannel& ch = xm_[e];
-        if (ch.vibrato) SetModulationFor(e);
+        if (ch.vibrato || ch.queue.holds(CmdVibrato)) SetModulationFor(e);
         if (!rescaleBend(ch.bendPosition, oldSpeed)) return failRescaledBend(ch);
         for (int i = 0; i < CommandQueue::kSlots; ++i) {
             Command& cmd = ch.queue.slot(i);

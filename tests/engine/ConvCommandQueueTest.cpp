@@ -66,7 +66,10 @@ TEST(CommandQueue, RemoveTakesOutOneTypeAndKeepsTheOrderOfTheRest) {
     q.push(CmdPan, 1);
     q.push(CmdVibrato, 0x43);
     q.push(CmdBend, 5);
+    EXPECT_TRUE(q.holds(CmdVibrato));
     q.remove(CmdVibrato);
+    EXPECT_FALSE(q.holds(CmdVibrato));
+    EXPECT_TRUE(q.holds(CmdBend));
     EXPECT_EQ(types(q), (std::vector<int>{CmdPan, CmdBend, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(q.slot(1).value, 5);
     for (int i = 0; i < 8; ++i) q.push(CmdPan, 0);

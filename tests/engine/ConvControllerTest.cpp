@@ -286,6 +286,21 @@ TEST(Modulation, VibratoIsAskedForAgainAtATempoChangeAndTakesPrecedence) {
     EXPECT_EQ(c->at(10, 2), (CellValue{0, 0, 0, 15, 125}));
 }
 
+TEST(Modulation, AVibratoStillWaitingAtATempoChangeGetsTheNewSpeed) {
+    // The vibrato of row 2 waits behind a pan and a bend until row 4; the
+    // tempo of row 3 (speed 3, BPM 125) gives it the speed nibble 9, not 10.
+    MidiWriter w = heldNote();
+    w.track(1).at(rowTick(2)).controller(1, 10, 0).pitchWheel(1, wheel(2048)).controller(1, 1, 64)
+        .at(rowTick(3)).tempo(960000);
+    Settings s = convSettings();
+    s.ModSens[0] = 2;
+    auto c = convert(w, s);
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->at(3, 0), (CellValue{0, 0, 0, 1, 4})) << "the bend of 8 per tick at speed 2 is 4 at speed 3";
+    EXPECT_EQ(c->at(3, 1), (CellValue{0, 0, 0, 15, 3}));
+    EXPECT_EQ(c->at(4, 0), (CellValue{0, 0, 0, 4, 0x93}));
+}
+
 TEST(HoldPedal, KeepsReleasedNotesUntilThePedalGoesUp) {
     MidiWriter w(kConvDivision);
     w.track().program(1, 0).noteOn(1, 60, 100)
