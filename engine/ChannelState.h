@@ -36,9 +36,13 @@ public:
     void replace(uint16_t type, int16_t value);
     // Removes the first command: the others move up one place.
     void pop();
+    // Removes every command of the type; the others keep their order.
+    void remove(uint16_t type);
     void clear();
 
     bool empty() const { return slots_[0].type == CmdNone; }
+    bool holds(uint16_t type) const;
+    Command& slot(int i) { return slots_[i]; }
     const Command& front() const { return slots_[0]; }
     const Command& slot(int i) const { return slots_[i]; }
     int size() const;
@@ -52,6 +56,7 @@ struct MidiChannel {
     uint8_t expression = 0;      // last controller 11 value + 1 (1..128)
     uint8_t instrument = 0;      // XM instrument number of the program or drum kit, 0 = none
     uint8_t missingProgram = 0;  // program + 1 after a change to a program without a file
+    uint8_t programChanged = 0;  // 1 once a program change has come (the first note gives program 0)
     uint8_t pan = 0;             // last controller 10 value
     uint8_t modulation = 0;      // last controller 1 value
     uint8_t hold = 0;            // 1 while the hold pedal is down

@@ -27,8 +27,23 @@ void CommandQueue::pop() {
     slots_[kSlots - 1] = {};
 }
 
+void CommandQueue::remove(uint16_t type) {
+    int kept = 0;
+    for (const Command& c : slots_) {
+        if (c.type != type) slots_[kept++] = c;
+    }
+    while (kept < kSlots) slots_[kept++] = {};
+}
+
 void CommandQueue::clear() {
     for (Command& c : slots_) c = {};
+}
+
+bool CommandQueue::holds(uint16_t type) const {
+    for (const Command& c : slots_) {
+        if (c.type == type) return true;
+    }
+    return false;
 }
 
 int CommandQueue::size() const {

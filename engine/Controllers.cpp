@@ -60,17 +60,33 @@ bool ConvXM::vibratoParameter(int channel, uint8_t m, uint8_t& param) const {
 }
 
 void ConvXM::SetModulation(int channel, uint8_t m) {
+    if (m == 0) {
+        stopVibrato(channel);
+        return;
+    }
     uint8_t param = 0;
     if (!vibratoParameter(channel, m, param)) return;
     for (int e = 0; e < channels_; ++e) {
         XmChannel& ch = xm_[e];
         if (!ch.sounding() || ch.owner != channel) continue;
-        if (m == 0) {
-            ch.vibrato = 0;
-        } else if (ch.lastVibrato != param) {
+        if (ch.lastVibrato != param) {
             ch.queue.replace(CmdVibrato, param);
             ch.lastVibrato = param;
         }
+    }
+}
+
+// Modulation 0 ends the vibrato of the channel's sounding notes from this row
+// on, whatever their instrument now is: a vibrato still waiting for a cell
+// would set the flag again, and the next modulation must ask anew even for
+// the parameter it had before.
+void ConvXM::stopVibrato(int channel) {
+    for (int e = 0; e < channels_; ++e) {
+        XmChannel& ch = xm_[e];
+        if (!ch.sounding() || ch.owner != channel) continue;
+        ch.queue.remove(CmdVibrato);
+        ch.vibrato = 0;
+        ch.lastVibrato = 0;
     }
 }
 

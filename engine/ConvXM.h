@@ -91,11 +91,14 @@ private:
     // Tempo (TempoConversion.cpp).
     int SetTempo(int32_t rowsPerMinute);
     int rescaleBends(uint16_t oldSpeed);
+    bool rescaleBend(int16_t& value, uint16_t oldSpeed) const;
+    int failRescaledBend(const XmChannel& ch);
 
     // Controllers (Controllers.cpp).
     void SetVolume(int row, int channel, uint8_t value, bool expression);
     void SetModulation(int channel, uint8_t m);
     void SetModulationFor(int e);
+    void stopVibrato(int channel);
     bool vibratoParameter(int channel, uint8_t m, uint8_t& param) const;
     void SetHold(int channel, uint8_t value);
     void AllNotesOff(int row, int channel, bool respectPedal);
@@ -119,6 +122,7 @@ private:
     // Instruments and drums (Instruments.cpp).
     enum class DrumMapping { Mapped, NoSample, NoInstrumentNumber };
     void ChangeProgram(int channel, uint8_t program);
+    void useDefaultProgram(int channel);
     DrumMapping MapDrumNote(int channel, uint8_t note, int e);
     uint8_t instrumentNumberFor(uint8_t code);
     uint8_t programInstrumentNumber(uint8_t program);

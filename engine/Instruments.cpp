@@ -57,6 +57,7 @@ void ConvXM::ChangeProgram(int channel, uint8_t program) {
     if (isDrumChannel(channel)) return;
     if (program > 127) return; // a data byte with bit 7 set (damaged file) names no program
     MidiChannel& mc = midiChannels_[channel - 1];
+    mc.programChanged = 1;
     if (settings_.ProgramInst[program][0] == '\0') {
         mc.instrument = 0;
         mc.missingProgram = uint8_t(program + 1);
@@ -65,6 +66,14 @@ void ConvXM::ChangeProgram(int channel, uint8_t program) {
     }
     mc.instrument = programInstrumentNumber(program);
     mc.missingProgram = 0;
+}
+
+// General MIDI starts every channel on program 0: a channel's first note
+// without a program change before it plays program 0, and when program 0
+// has no instrument file its notes are lost for program 0 and listed so.
+void ConvXM::useDefaultProgram(int channel) {
+    if (isDrumChannel(channel) || midiChannels_[channel - 1].programChanged) return;
+    ChangeProgram(channel, 0);
 }
 
 ConvXM::DrumMapping ConvXM::MapDrumNote(int channel, uint8_t note, int e) {

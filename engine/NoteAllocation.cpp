@@ -15,6 +15,7 @@ uint8_t ConvXM::startVolume(const MidiChannel& mc, int v) const {
 }
 
 int ConvXM::NoteEvent(int row, int channel, uint8_t note, uint8_t velocity) {
+    if (velocity > 0) useDefaultProgram(channel);
     if (note > 95) {
         if (velocity > 0) ++stats_.lostRange;
         return 1;

@@ -65,29 +65,44 @@ int ConvXM::SetTempo(int32_t rowsPerMinute) {
     uint16_t oldSpeed = speed_;
     speed_ = choice.speed;
     bpm_ = choice.bpm;
-    if (!settings_.Modulation) return 1;
     return rescaleBends(oldSpeed);
 }
 
 // The vibrato speed and the portamento per tick both depend on the speed:
-// sounding vibratos are asked for again and bends are rescaled so that each
-// note keeps its pitch.
+// vibratos, running or still waiting for a cell, are asked for again, and
+// bends, held or still waiting in a queue, are rescaled so that each note keeps its pitch. Vibratos exist only
+// when modulation is converted; bends are rescaled whenever pitch is.
 int ConvXM::rescaleBends(uint16_t oldSpeed) {
     for (int e = 0; e < channels_; ++e) {
         XmChannel& ch = xm_[e];
-        if (ch.vibrato) SetModulationFor(e);
-        if (ch.bendPosition == 0) continue;
-        int16_t scaled = int16_t(int32_t(ch.bendPosition) * (int32_t(oldSpeed) - 1));
-        int32_t g = int32_t(scaled) / (int32_t(speed_) - 1);
-        if (g > kMaxBendPerTick || g < -kMaxBendPerTick) {
-            char name[16];
-            std::snprintf(name, sizeof(name), "%d.", int(ch.owner));
-            setLastError(ConvErrPitchBend, name);
-            return 0;
+        if (ch.vibrato || ch.queue.holds(CmdVibrato)) SetModulationFor(e);
+        if (!rescaleBend(ch.bendPosition, oldSpeed)) return failRescaledBend(ch);
+        for (int i = 0; i < CommandQueue::kSlots; ++i) {
+            Command& cmd = ch.queue.slot(i);
+            if (cmd.type != CmdBend && cmd.type != CmdBendStart) continue;
+            if (!rescaleBend(cmd.value, oldSpeed)) return failRescaledBend(ch);
         }
-        ch.bendPosition = int16_t(g);
     }
     return 1;
+}
+
+// Portamento per tick at the old speed to the same pitch at the current one:
+// (value x (old speed - 1), kept to 16 bits) / (new speed - 1). False when
+// the result is beyond one effect parameter.
+bool ConvXM::rescaleBend(int16_t& value, uint16_t oldSpeed) const {
+    if (value == 0 || oldSpeed == speed_ || oldSpeed < 2 || speed_ < 2) return true;
+    int16_t scaled = int16_t(int32_t(value) * (int32_t(oldSpeed) - 1));
+    int32_t g = int32_t(scaled) / (int32_t(speed_) - 1);
+    if (g > kMaxBendPerTick || g < -kMaxBendPerTick) return false;
+    value = int16_t(g);
+    return true;
+}
+
+int ConvXM::failRescaledBend(const XmChannel& ch) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "%d.", int(ch.owner));
+    setLastError(ConvErrPitchBend, name);
+    return 0;
 }
 
 } // namespace korven

@@ -33,7 +33,7 @@ ci_packages=(
   # the GUI tests' font on the offscreen platform
   fonts-dejavu-core
   # real files that the tests read
-  freepats planetblupi-music-midi playmidi chuck-data sox
+  freepats planetblupi-music-midi playmidi chuck-data mma sox
   # independent players that check the modules we write
   openmpt123 xmp
   # a second locale for the text-parsing tests

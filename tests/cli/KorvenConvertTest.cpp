@@ -168,6 +168,34 @@ TEST_F(Cli, JsonSummaryCarriesTheFigures) {
     EXPECT_EQ(readFile((work / "song.XM").string()), expected);
 }
 
+// A song without program changes plays program 0; with a patch set that has
+// no instrument for it, the summary says why its notes are lost.
+TEST_F(Cli, TheSummaryNamesProgramZeroWhenChannelsWithoutAProgramChangeLackIt) {
+    MidiWriter midi(96);
+    midi.track().noteOn(1, 60, 100).wait(96).noteOff(1, 60).noteOn(2, 62, 100).wait(96).noteOff(2, 62);
+    midi.save((work / "noprog.mid").string());
+    Settings s = e2eSettings(files);
+    s.ProgramInst[kPianoProgram][0] = '\0';
+    setText(s.ProgramName[kPianoProgram], "Acoustic Grand Piano");
+    const std::string withoutPiano = (root.path() / "nopiano.kvp").string();
+    ASSERT_EQ(WritePatchSet(s, withoutPiano), ReplaceStatus::Ok);
+
+    const CliResult played = run({"--no-settings", "--patches", patches, "--dry-run", "noprog.mid"});
+    ASSERT_EQ(played.exitCode, kOk) << played.err;
+    EXPECT_TRUE(contains(played.out, ", 1 instruments (")) << played.out;
+    EXPECT_TRUE(contains(played.out, "), 2 notes\n")) << played.out;
+    EXPECT_TRUE(contains(played.out, "  Undefined instruments:\n    none\n")) << played.out;
+
+    const CliResult lost = run({"--no-settings", "--patches", withoutPiano, "--dry-run", "noprog.mid"});
+    ASSERT_EQ(lost.exitCode, kOk) << lost.err;
+    EXPECT_TRUE(contains(lost.out, "  Lost notes   channels 0, instruments 2, drums 0, 0 volume 0, range 0, total 2\n"))
+        << lost.out;
+    EXPECT_TRUE(contains(lost.out, "  Undefined instruments:\n    0 : Acoustic Grand Piano (2)\n")) << lost.out;
+    const CliResult json = run({"--no-settings", "--patches", withoutPiano, "--dry-run", "--json", "noprog.mid"});
+    EXPECT_TRUE(contains(json.out, "\"undefinedPrograms\":[{\"program\":0,\"name\":\"Acoustic Grand Piano\",\"lostNotes\":2}]"))
+        << json.out;
+}
+
 namespace {
 
 struct OutcomeCase {

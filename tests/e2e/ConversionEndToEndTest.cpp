@@ -15,6 +15,7 @@
 #include "E2eSupport.h"
 #include "ModuleCheck.h"
 #include "XmImage.h"
+#include "engine/ConversionResults.h"
 #include "support/InstrumentFixtures.h"
 
 using namespace korven;
@@ -227,6 +228,70 @@ INSTANTIATE_TEST_SUITE_P(
                       DurationCase{"100 at 1/64 needs speed 3", {{0, 600000}, {1152, 500000}}, 0, false, 4, 4, 3, 200},
                       DurationCase{"120, 150, 75 at 1/16", kChangingTempi, 2, false, 6, 2, 2, 40}),
     [](const ::testing::TestParamInfo<DurationCase>& p) { return "case" + std::to_string(p.index); });
+
+// ---- channels without a program change ---------------------------------------
+
+namespace {
+
+// Two melodic channels and the drums, none of them with a program change:
+// one block of 64 rows, two seconds at 120 quarter notes per minute.
+void writeSongWithoutProgramChanges(const std::string& path) {
+    MidiWriter midi(96);
+    midi.track().noteOn(1, 60, 110).wait(96).noteOff(1, 60).noteOn(1, 64, 110).wait(96).noteOff(1, 64)
+        .noteOn(1, 67, 110).wait(186).noteOff(1, 67);
+    midi.track().noteOn(2, 36, 110).wait(378).noteOff(2, 36);
+    midi.track().noteOn(10, 36, 110).wait(96).noteOff(10, 36);
+    midi.save(path);
+}
+
+} // namespace
+
+// General MIDI starts every channel on program 0: the notes of channels that
+// never get a program change play the instrument of program 0 and sound.
+TEST_F(EndToEnd, ASongWithoutProgramChangesPlaysProgramZero) {
+    const std::string path = dir.file("noprog.mid");
+    writeSongWithoutProgramChanges(path);
+    E2eConversion c = convertMidiFile(settings, path);
+    ASSERT_NE(c.conversion, nullptr) << (c.messages.empty() ? "" : c.messages[0].text);
+    const ConversionStats& stats = c.conversion->stats();
+    EXPECT_EQ(stats.notes, 5);
+    EXPECT_EQ(stats.lostTotal(), 0);
+    EXPECT_EQ(stats.instruments, 2); // program 0 and the drum kit
+    const ConversionResults results = collectResults(c.conversion->midiInfo(), stats, settings);
+    EXPECT_EQ(undefinedProgramItems(results), std::vector<std::string>{"  none"});
+
+    const XmModuleData m = parseXm(c.module);
+    ASSERT_TRUE(m.ok) << m.error;
+    expectPlayersAccept(c.module, {m.channels, 1, 1, 2, m.totalSampleHeaders()});
+    const OpenmptLoad load = loadWithOpenmpt(c.module);
+    ASSERT_TRUE(load.module);
+    openmpt::module& mpt = *load.module;
+    const auto numbers = instrumentNumbers(mpt);
+    ASSERT_EQ(numbers.count("E2E Piano"), 1u);
+    const int piano = numbers.at("E2E Piano");
+    for (const auto& [row, note] : std::vector<std::pair<int, int>>{{0, 60}, {16, 64}, {32, 67}, {0, 36}})
+        EXPECT_TRUE(rowHasNote(mpt, 0, row, note + 1, piano)) << "MIDI note " << note << " at row " << row;
+    const std::vector<float> audio = renderMono(mpt, 2.0);
+    for (size_t w = 0; w < 4; ++w) EXPECT_GT(rms(audio, w * 24000, (w + 1) * 24000), 0.005) << "window " << w;
+}
+
+// Without an instrument file for program 0 the same notes are lost, and the
+// results name program 0 as the reason.
+TEST_F(EndToEnd, WithoutAProgramZeroInstrumentItsNotesAreLostAndItIsListed) {
+    settings.ProgramInst[kPianoProgram][0] = '\0';
+    setText(settings.ProgramName[kPianoProgram], "Acoustic Grand Piano");
+    const std::string path = dir.file("noprog.mid");
+    writeSongWithoutProgramChanges(path);
+    E2eConversion c = convertMidiFile(settings, path);
+    ASSERT_NE(c.conversion, nullptr) << (c.messages.empty() ? "" : c.messages[0].text);
+    const ConversionStats& stats = c.conversion->stats();
+    EXPECT_EQ(stats.notes, 1); // the drum
+    EXPECT_EQ(stats.lostNoInstrument, 4);
+    EXPECT_EQ(stats.lostPerProgram[kPianoProgram], 4);
+    const ConversionResults results = collectResults(c.conversion->midiInfo(), stats, settings);
+    EXPECT_EQ(undefinedProgramItems(results), std::vector<std::string>{"  0 : Acoustic Grand Piano (4)"});
+    expectPlayersAcceptAsStored(c.module);
+}
 
 // ---- each instrument format sounds on its own --------------------------------
 

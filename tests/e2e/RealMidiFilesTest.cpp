@@ -1,7 +1,8 @@
-// MIDI files that nobody here wrote (Debian's planetblupi-music-midi and
-// chuck-data), converted with an instrument of one of the four formats for
-// every program: every note is either placed or counted as lost, and both
-// players load the module and hear it.
+// MIDI files that nobody here wrote (Debian's planetblupi-music-midi,
+// chuck-data and mma), converted with an instrument of one of the four
+// formats for every program: every note is either placed or counted as lost,
+// and both players load the module and hear it. mma's two recorded examples
+// have no program change at all: their channels play program 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,9 @@ std::vector<std::string> realMidiFiles() {
             if (e.path().extension() == ".mid") files.push_back(e.path().string());
     const std::string bach = "/usr/share/doc/chuck-data/examples/midi/bwv772.mid";
     if (std::filesystem::is_regular_file(bach, ec)) files.push_back(bach);
+    for (const char* recorded : {"/usr/share/doc/mma/examples/midi-inc/rec1.mid",
+                                 "/usr/share/doc/mma/examples/midi-inc/rec2.mid"})
+        if (std::filesystem::is_regular_file(recorded, ec)) files.push_back(recorded);
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -96,6 +100,6 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RealMidiFile);
 
 TEST(RealMidiFiles, AreInstalled) {
     if (realMidiFiles().empty())
-        GTEST_SKIP() << "planetblupi-music-midi and chuck-data are not installed: the real MIDI cases did not run";
+        GTEST_SKIP() << "planetblupi-music-midi, chuck-data and mma are not installed: the real MIDI cases did not run";
     SUCCEED();
 }

@@ -60,6 +60,26 @@ TEST(CommandQueue, ReplaceTakesTheSameTypeOrTheFirstEmptySlot) {
     EXPECT_EQ(q.slot(2).value, 9);
 }
 
+TEST(CommandQueue, RemoveTakesOutOneTypeAndKeepsTheOrderOfTheRest) {
+    CommandQueue q;
+    q.push(CmdVibrato, 0x42);
+    q.push(CmdPan, 1);
+    q.push(CmdVibrato, 0x43);
+    q.push(CmdBend, 5);
+    EXPECT_TRUE(q.holds(CmdVibrato));
+    q.remove(CmdVibrato);
+    EXPECT_FALSE(q.holds(CmdVibrato));
+    EXPECT_TRUE(q.holds(CmdBend));
+    EXPECT_EQ(types(q), (std::vector<int>{CmdPan, CmdBend, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(q.slot(1).value, 5);
+    for (int i = 0; i < 8; ++i) q.push(CmdPan, 0);
+    q.remove(CmdBend); // a full queue gets its last slot back
+    EXPECT_EQ(q.size(), 9);
+    EXPECT_EQ(q.slot(9).type, CmdNone);
+    q.remove(CmdKeyOff); // none there: nothing moves
+    EXPECT_EQ(q.size(), 9);
+}
+
 namespace {
 
 struct TitleSink : ProgressSink {

@@ -2,6 +2,9 @@
 // pan, modulation, hold pedal and the channel-mode messages.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "ConvTestSupport.h"
 #include "engine/ConversionErrorText.h"
 #include "engine/PitchBend.h"
@@ -160,6 +163,107 @@ TEST(Modulation, StartsContinuesAndStopsAVibrato) {
     EXPECT_EQ(c->at(8, 0), CellValue{});
 }
 
+namespace {
+
+// The rows, from `from` to the end of the held note (row 60), in which XM
+// channel 0 carries a vibrato: effect 4 or the volume column's 0xB0.
+std::vector<uint32_t> vibratoRows(const Conversion& c, uint32_t from) {
+    std::vector<uint32_t> rows;
+    for (uint32_t r = from; r < 60; ++r) {
+        const CellValue v = c.at(r, 0);
+        if (v.effect == 4 || v.volume == 0xB0) rows.push_back(r);
+    }
+    return rows;
+}
+
+} // namespace
+
+// Modulation 0 leaves no vibrato from its row on, also when the vibrato it
+// follows is still waiting for a cell: a pan and a bend in the same row take
+// the effect column first, so the vibrato of row 2 waits until row 4.
+TEST(Modulation, ZeroLeavesNoVibratoFromItsRowOn) {
+    struct Case {
+        const char* name;
+        std::function<void(MidiWriter&)> song;
+        uint32_t stopRow;
+        std::vector<uint32_t> vibratoBefore; // rows from 0 that carry a vibrato before stopRow
+    };
+    const Case cases[] = {
+        {"modulation 0 while the vibrato waits",
+         [](MidiWriter& w) {
+             w.track(1).at(rowTick(2)).controller(1, 10, 0).pitchWheel(1, wheel(2048)).controller(1, 1, 64)
+                 .at(rowTick(3)).controller(1, 1, 0);
+         },
+         3, {}},
+        {"controller 121 while the vibrato waits",
+         [](MidiWriter& w) {
+             w.track(1).at(rowTick(2)).controller(1, 10, 0).pitchWheel(1, wheel(2048)).controller(1, 1, 64)
+                 .at(rowTick(3)).controller(1, 121, 0);
+         },
+         3, {}},
+        {"modulation 64 and 0 from two tracks in one row",
+         [](MidiWriter& w) {
+             w.track(1).at(rowTick(2)).controller(1, 1, 64);
+             w.track().at(rowTick(2)).controller(1, 1, 0);
+         },
+         2, {}},
+        {"modulation 0 after a change to a program without an instrument",
+         [](MidiWriter& w) {
+             w.track(1).at(rowTick(2)).controller(1, 1, 64).at(rowTick(4)).program(1, 17)
+                 .at(rowTick(6)).controller(1, 1, 0);
+         },
+         6, {2, 3, 4, 5}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        MidiWriter w = heldNote();
+        tc.song(w);
+        Settings s = convSettings();
+        s.ModSens[0] = 2;
+        s.ProgramInst[17][0] = '\0';
+        auto c = convert(w, s);
+        ASSERT_EQ(c->result, 1);
+        std::vector<uint32_t> before;
+        for (uint32_t r : vibratoRows(*c, 0))
+            if (r < tc.stopRow) before.push_back(r);
+        EXPECT_EQ(before, tc.vibratoBefore);
+        EXPECT_EQ(vibratoRows(*c, tc.stopRow), std::vector<uint32_t>{});
+        EXPECT_EQ(c->conv->xmChannel(0).vibrato, 0);
+    }
+}
+
+TEST(Modulation, ZeroDropsOnlyTheWaitingVibrato) {
+    // The bend that waits beside the vibrato is still written, in row 3.
+    MidiWriter w = heldNote();
+    w.track(1).at(rowTick(2)).controller(1, 10, 0).pitchWheel(1, wheel(2048)).controller(1, 1, 64)
+        .at(rowTick(3)).controller(1, 1, 0);
+    Settings s = convSettings();
+    s.ModSens[0] = 2;
+    auto c = convert(w, s);
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->at(2, 0), (CellValue{0, 0, 0, 8, 0}));
+    EXPECT_EQ(c->at(3, 0), (CellValue{0, 0, 0, 1, 8}));
+    EXPECT_EQ(c->at(4, 0), CellValue{});
+}
+
+TEST(Modulation, TheSameValueAfterZeroStartsTheVibratoAgain) {
+    MidiWriter w = heldNote();
+    w.track(1).at(rowTick(2)).controller(1, 1, 64)
+        .at(rowTick(6)).controller(1, 1, 0)
+        .at(rowTick(10)).controller(1, 1, 64);
+    Settings s = noPan();
+    s.ModSens[0] = 2;
+    auto c = convert(w, s);
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->at(2, 0), (CellValue{0, 0, 0, 4, 0xA3}));
+    const std::vector<uint32_t> rows = vibratoRows(*c, 6);
+    ASSERT_FALSE(rows.empty()) << "no vibrato after the second modulation 64";
+    EXPECT_EQ(rows.front(), 10u);
+    EXPECT_EQ(c->at(10, 0), (CellValue{0, 0, 0, 4, 0xA3}));
+    EXPECT_EQ(c->at(11, 0), (CellValue{0, 0, 0, 4, -1}));
+    EXPECT_EQ(c->at(59, 0), (CellValue{0, 0, 0, 4, -1}));
+}
+
 TEST(Modulation, NeedsASensitivityForTheProgram) {
     MidiWriter w = heldNote();
     w.track(1).at(rowTick(2)).controller(1, 1, 64);
@@ -180,6 +284,21 @@ TEST(Modulation, VibratoIsAskedForAgainAtATempoChangeAndTakesPrecedence) {
     EXPECT_EQ(c->at(10, 0), (CellValue{0, 0, 0, 4, 0x93}));
     EXPECT_EQ(c->at(10, 1), (CellValue{0, 0, 0, 15, 3}));
     EXPECT_EQ(c->at(10, 2), (CellValue{0, 0, 0, 15, 125}));
+}
+
+TEST(Modulation, AVibratoStillWaitingAtATempoChangeGetsTheNewSpeed) {
+    // The vibrato of row 2 waits behind a pan and a bend until row 4; the
+    // tempo of row 3 (speed 3, BPM 125) gives it the speed nibble 9, not 10.
+    MidiWriter w = heldNote();
+    w.track(1).at(rowTick(2)).controller(1, 10, 0).pitchWheel(1, wheel(2048)).controller(1, 1, 64)
+        .at(rowTick(3)).tempo(960000);
+    Settings s = convSettings();
+    s.ModSens[0] = 2;
+    auto c = convert(w, s);
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->at(3, 0), (CellValue{0, 0, 0, 1, 4})) << "the bend of 8 per tick at speed 2 is 4 at speed 3";
+    EXPECT_EQ(c->at(3, 1), (CellValue{0, 0, 0, 15, 3}));
+    EXPECT_EQ(c->at(4, 0), (CellValue{0, 0, 0, 4, 0x93}));
 }
 
 TEST(HoldPedal, KeepsReleasedNotesUntilThePedalGoesUp) {

@@ -159,16 +159,19 @@ TEST(CountChannels, RoundsTheUsedChannelsUpToAnEvenCount) {
 
 TEST(CountChannels, CountsByTheMaskOnlyAndIncludesNotesLostLater) {
     // MIDI channel 2 may use only XM channel 2; its notes have no instrument
-    // (no program change) and are lost, yet their channel still counts.
+    // (program 0, which it plays without a program change, has no file) and
+    // are lost, yet their channel still counts.
     MidiWriter w(kConvDivision);
     w.track().noteOn(2, 60, 100).wait(12).noteOff(2, 60);
     Settings s = convSettings();
     s.Channels = 0;
     s.ChanMask[1] = 1u << 2;
+    s.ProgramInst[0][0] = '\0';
     auto c = convert(w, s);
     EXPECT_EQ(c->counted, 4);
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->conv->stats().lostNoInstrument, 1);
+    EXPECT_EQ(c->conv->stats().lostPerProgram[0], 1);
 }
 
 TEST(CountChannels, FailingCountLeavesChannelsAtZero) {

@@ -137,10 +137,22 @@ TEST(NoteEvent, LostNoteCounters) {
              EXPECT_EQ(s.lostZeroVolume, 1);
              EXPECT_EQ(s.notes, 0);
          }},
-        {"no program", [](MidiTrackWriter& t) { t.noteOn(3, 60, 100); }, noChange,
+        {"no program change: program 0 plays", [](MidiTrackWriter& t) { t.noteOn(3, 60, 100); }, noChange,
          [](const ConversionStats& s) {
-             EXPECT_EQ(s.lostNoInstrument, 1);
+             EXPECT_EQ(s.notes, 1);
+             EXPECT_EQ(s.lostNoInstrument, 0);
              EXPECT_EQ(s.undefinedPrograms, 0);
+             EXPECT_EQ(s.instrumentCode[1], 1);
+         }},
+        {"no program change and program 0 without a file",
+         [](MidiTrackWriter& t) { t.noteOn(3, 60, 100).noteOn(3, 62, 100).noteOn(5, 60, 100); },
+         [](Settings& s) { s.ProgramInst[0][0] = '\0'; },
+         [](const ConversionStats& s) {
+             EXPECT_EQ(s.notes, 0);
+             EXPECT_EQ(s.lostNoInstrument, 3);
+             EXPECT_EQ(s.lostPerProgram[0], 3);
+             EXPECT_EQ(s.undefinedPrograms, 2) << "one implied program change per channel";
+             EXPECT_EQ(s.instrumentCode[1], 0);
          }},
         {"program without a file",
          [](MidiTrackWriter& t) { t.program(3, 17).noteOn(3, 60, 100).noteOn(3, 62, 100).program(3, 17); },
@@ -187,6 +199,47 @@ TEST(ChangeProgram, ProgramsWithTheSameFileShareAnInstrument) {
     EXPECT_EQ(c->at(0, 0).instrument, 1);
     EXPECT_EQ(c->at(0, 1).instrument, 1);
     EXPECT_EQ(c->at(0, 2).instrument, 2);
+}
+
+// General MIDI starts every channel on program 0: a channel's notes before
+// its first program change play program 0, as if the change had come just
+// before the first of them. The drum channel plays its kits only.
+TEST(ChangeProgram, ChannelsWithoutAProgramChangePlayProgramZero) {
+    MidiWriter w(kConvDivision);
+    w.track().program(2, 5).noteOn(2, 60, 100)          // instrument 1: program 5
+        .at(rowTick(1)).noteOn(3, 60, 100)              // instrument 2: program 0
+        .at(rowTick(2)).noteOn(10, 36, 100)             // drum channel: no kit, no program
+        .at(rowTick(3)).noteOff(3, 60).program(3, 7)    // a later change is an ordinary one
+        .at(rowTick(4)).noteOn(3, 62, 100)              // instrument 3: program 7
+        .at(rowTick(5)).noteOn(4, 96, 100);             // out of range, yet program 0 is chosen
+    auto c = convert(w, noPan());
+    ASSERT_EQ(c->result, 1);
+    const ConversionStats& st = c->conv->stats();
+    EXPECT_EQ(st.notes, 3);
+    EXPECT_EQ(st.lostDrums, 1);
+    EXPECT_EQ(st.lostRange, 1);
+    EXPECT_EQ(st.lostNoInstrument, 0);
+    EXPECT_EQ(st.instruments, 3);
+    EXPECT_EQ(st.instrumentCode[1], 6);
+    EXPECT_EQ(st.instrumentCode[2], 1);
+    EXPECT_EQ(st.instrumentCode[3], 8);
+    EXPECT_EQ(c->at(1, 1), (CellValue{61, 2, 0x10 + 43, 0, -1}));
+    EXPECT_EQ(c->at(4, 1).instrument, 3);
+    EXPECT_EQ(c->conv->midiChannel(4).instrument, 2) << "channel 4 shares program 0's instrument";
+    EXPECT_EQ(c->conv->midiChannel(10).instrument, 0);
+}
+
+TEST(ChangeProgram, WithoutADrumChannelChannelTenPlaysProgramZeroToo) {
+    MidiWriter w(kConvDivision);
+    w.track().noteOn(10, 36, 100);
+    Settings s = noPan();
+    s.DrumChan = 0;
+    auto c = convert(w, s);
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->conv->stats().notes, 1);
+    EXPECT_EQ(c->at(0, 0).note, 37);
+    EXPECT_EQ(c->at(0, 0).instrument, 1);
+    EXPECT_EQ(c->conv->stats().instrumentCode[1], 1);
 }
 
 TEST(ChangeProgram, IgnoredOnTheDrumChannel) {

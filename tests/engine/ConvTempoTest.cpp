@@ -168,29 +168,77 @@ Settings speedChangeSettings() {
     return s;
 }
 
+// The pitch of XM channel 0 after a row, in 1/16 semitones from the note
+// first struck (XM note `struck`): the transposition of the cell's note plus
+// the portamento of every row so far, each at its row's speed (the F commands
+// of the row, as a player applies them from its first tick).
+int pitchAfterRow(const Conversion& c, uint32_t lastRow, int struck) {
+    int speed = c->header().defaultSpeed.get();
+    int note = struck;
+    int slide = 0;
+    for (uint32_t r = 0; r <= lastRow; ++r) {
+        for (int e = 0; e < c->channelCount(); ++e) {
+            const CellValue v = c.at(r, e);
+            if (v.effect == 15 && v.parameter < 32) speed = v.parameter;
+        }
+        const CellValue v = c.at(r, 0);
+        if (v.note >= 1 && v.note <= 96) {
+            note = v.note;
+            slide = 0;
+        }
+        if (v.effect == 1) slide += v.parameter * (speed - 1);
+        if (v.effect == 2) slide -= v.parameter * (speed - 1);
+    }
+    return (note - struck) * 16 + slide;
+}
+
 } // namespace
 
+// A held bend keeps its pitch across a speed change whether modulation is
+// converted or not, and the wheel's return to the centre brings the note back
+// to the pitch it was struck at.
 TEST(SetTempo, RescalesBendsToTheNewSpeed) {
-    // Range 12 at speed 9: q = 8 * 8192 / 192 = 341, full wheel 8191 -> 24 per tick;
-    // at speed 2 the same pitch needs 24 * 8 / 1 = 192 per tick.
-    auto c = convert(speedChangeSong(12), speedChangeSettings());
+    // Range 12 at speed 9: q = 8 * 8192 / 192 = 341, full wheel 8191 -> 24 per
+    // tick, played as the note an octave up; at speed 2 the same pitch needs
+    // 24 * 8 / 1 = 192 per tick.
+    for (int16_t modulation : {int16_t(1), int16_t(0)}) {
+        SCOPED_TRACE(modulation ? "modulation on" : "modulation off");
+        MidiWriter w = speedChangeSong(12);
+        w.track(0).at(24 * 8).pitchWheel(1, 8192);
+        Settings s = speedChangeSettings();
+        s.Modulation = modulation;
+        auto c = convert(w, s);
+        ASSERT_EQ(c->result, 1) << ConversionErrorText();
+        EXPECT_EQ(c->conv->speed(), 2);
+        EXPECT_EQ(pitchAfterRow(*c, 7, 61), 12 * 16);
+        EXPECT_EQ(c->at(8, 0), (CellValue{0, 0, 0, 2, 192}));
+        EXPECT_EQ(pitchAfterRow(*c, 20, 61), 0);
+        EXPECT_EQ(c->conv->xmChannel(0).bendPosition, 0);
+    }
+}
+
+TEST(SetTempo, RescalesABendStillWaitingForItsCell) {
+    // Speed 9 until row 4, where the wheel (range 2: 4096 -> 2 per tick at
+    // speed 9) comes before the change to speed 2 (16 per tick).
+    MidiWriter w(kConvDivision);
+    w.track().program(1, 0).noteOn(1, 60, 100)
+        .at(24 * 4).pitchWheel(1, 8192 + 4096).tempo(500000)
+        .at(24 * 8).pitchWheel(1, 8192);
+    auto c = convert(w, speedChangeSettings());
     ASSERT_EQ(c->result, 1) << ConversionErrorText();
-    EXPECT_EQ(c->conv->speed(), 2);
-    EXPECT_EQ(c->conv->xmChannel(0).bendPosition, 192);
+    EXPECT_EQ(c->at(4, 0), (CellValue{0, 0, 0, 1, 16}));
+    EXPECT_EQ(pitchAfterRow(*c, 4, 61), 16);
+    EXPECT_EQ(pitchAfterRow(*c, 8, 61), 0);
 }
 
 TEST(SetTempo, BendRescaledOutOfRangeFailsWithTheChannelAlone) {
     // Range 24: 48 per tick at speed 9 becomes 384 at speed 2.
-    auto c = convert(speedChangeSong(24), speedChangeSettings());
-    EXPECT_EQ(c->result, 0);
-    EXPECT_EQ(lastErrorCode(), ConvErrPitchBend);
-    EXPECT_STREQ(ConversionErrorText(), "A pitch bend is out of range on channel 1.");
-}
-
-TEST(SetTempo, BendsAreNotRescaledWithoutModulation) {
-    Settings s = speedChangeSettings();
-    s.Modulation = 0;
-    auto c = convert(speedChangeSong(24), s);
-    ASSERT_EQ(c->result, 1);
-    EXPECT_EQ(c->conv->xmChannel(0).bendPosition, 48);
+    for (int16_t modulation : {int16_t(1), int16_t(0)}) {
+        Settings s = speedChangeSettings();
+        s.Modulation = modulation;
+        auto c = convert(speedChangeSong(24), s);
+        EXPECT_EQ(c->result, 0) << modulation;
+        EXPECT_EQ(lastErrorCode(), ConvErrPitchBend);
+        EXPECT_STREQ(ConversionErrorText(), "A pitch bend is out of range on channel 1.");
+    }
 }
