@@ -190,6 +190,32 @@ SongFixture makeSong(const std::vector<TempoChange>& tempi, int bars) {
     return song;
 }
 
+SongFixture makeSteadySong(uint32_t microsecondsPerQuarter, int bars) {
+    constexpr uint32_t kBar = 384, kBeat = 96;
+    SongFixture song;
+    song.tempi = {{0, microsecondsPerQuarter}};
+    song.lastTick = uint32_t(bars) * kBar - 24;
+    MidiTrackWriter& tempo = song.midi.track();
+    tempo.name("Steady").tempo(microsecondsPerQuarter).at(song.lastTick).text("end");
+    MidiTrackWriter& piano = song.midi.track();
+    piano.program(1, kPianoProgram);
+    MidiTrackWriter& bass = song.midi.track();
+    bass.program(2, kBassProgram);
+    const int notes[4] = {60, 64, 67, 72};
+    for (int bar = 0; bar < bars; ++bar) {
+        const uint32_t start = uint32_t(bar) * kBar;
+        for (int b = 0; b < 4; ++b) {
+            const uint32_t t = start + uint32_t(b) * kBeat;
+            piano.at(t).noteOn(1, notes[b], 100).at(t + 72).noteOff(1, notes[b]);
+            song.placed.push_back({t / 6, notes[b], kPianoProgram});
+        }
+        bass.at(start).noteOn(2, 36 + bar % 5, 110).at(start + 288).noteOff(2, 36 + bar % 5);
+        song.placed.push_back({start / 6, 36 + bar % 5, kBassProgram});
+        song.notes = uint16_t(song.notes + 5);
+    }
+    return song;
+}
+
 E2eConversion convertMidiFile(Settings& settings, const std::string& midiPath) {
     E2eConversion c;
     setText(settings.MidiFile, midiPath);

@@ -67,6 +67,11 @@ struct SongFixture {
 
 SongFixture makeSong(const std::vector<TempoChange>& tempi, int bars);
 
+// A long song at one tempo, division 96: piano (program 0, channel 1) on
+// every quarter note and bass (program 32, channel 2) on every bar, nothing
+// else, so that only the clock decides where its notes sound.
+SongFixture makeSteadySong(uint32_t microsecondsPerQuarter, int bars);
+
 // RunConvert on a MIDI file, with the messages it reported and, when it
 // converted, the compiled module.
 struct E2eConversion {
