@@ -86,9 +86,9 @@ int ConvXM::runPass() {
         return 0;
     }
     if (countingPass_) usedChannels_ = 0;
-    // The default tempo in quarter notes per minute times the rows per quarter note.
-    int quantize = std::clamp(int(settings_.Quantize), 0, 2);
-    if (!SetTempo(int32_t(settings_.DefTempo) << (4 - quantize))) return 0;
+    // The default tempo in quarter notes per minute times the rows per quarter
+    // note of the grid the MIDI file was loaded on.
+    if (!SetTempo(int32_t(settings_.DefTempo) * int32_t(midi_.grid().rowsPerQuarter()))) return 0;
 
     patternIndex_ = 0;
     {

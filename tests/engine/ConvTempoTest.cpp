@@ -194,3 +194,33 @@ TEST(SetTempo, BendsAreNotRescaledWithoutModulation) {
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->conv->xmChannel(0).bendPosition, 48);
 }
+
+// Settings.Quantize has one reader: a value outside 0..2 means the nearest
+// grid for the MIDI reader's rows and tempo events and for the default
+// tempo alike (Quantize=3 once gave rows of an eighth note with a tempo for
+// sixteenths: twice too fast).
+TEST(SetTempo, AQuantizeOutsideTheGridsMeansTheNearestGridEverywhere) {
+    struct Case {
+        int16_t quantize;
+        uint32_t rowsPerQuarter;
+        uint16_t speed, bpm; // 120 per minute with Pitch on
+    };
+    const Case cases[] = {{3, 4, 2, 40}, {100, 4, 2, 40}, {-1, 16, 2, 160}, {2, 4, 2, 40}, {0, 16, 2, 160}};
+    for (const Case& k : cases) {
+        MidiWriter w = pianoSong();
+        w.track(0).at(kConvDivision).noteOn(1, 60, 100).wait(6).noteOff(1, 60);
+        w.track().at(2 * kConvDivision).tempo(500000);
+        Settings s = convSettings();
+        s.Quantize = k.quantize;
+        auto c = convert(w, s);
+        ASSERT_EQ(c->result, 1) << k.quantize;
+        EXPECT_EQ(c->midi->grid().rowsPerQuarter(), k.rowsPerQuarter) << k.quantize;
+        EXPECT_EQ(c->midi->ticksPerBlock(), 64u * kConvDivision / k.rowsPerQuarter) << k.quantize;
+        EXPECT_EQ(c->at(k.rowsPerQuarter, 0).note, 61) << k.quantize;
+        const MidiEvent* tempo = c->midi->firstEvent(0, int(2 * k.rowsPerQuarter));
+        ASSERT_NE(tempo, nullptr) << k.quantize;
+        EXPECT_EQ(tempo->data1 << 8 | tempo->data2, int(120 * k.rowsPerQuarter)) << k.quantize;
+        EXPECT_EQ(c->conv->header().defaultSpeed, k.speed) << k.quantize;
+        EXPECT_EQ(c->conv->header().defaultBpm, k.bpm) << k.quantize;
+    }
+}

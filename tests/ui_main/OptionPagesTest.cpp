@@ -245,16 +245,24 @@ TEST_F(OptionPages, QuantizationShowsTheDefaultsAndStoresEachButton) {
     EXPECT_EQ(settings().RoundDown, 0);
 }
 
-TEST_F(OptionPages, AQuantizeWithoutButtonChecksNoneAndStaysUntilAGridIsChosen) {
-    writeSettingsFile("PatchConfigFile=\r\nQuantize=5\r\nRoundDown=1\r\n");
-    start();
-    QuantizDialog* page = show<QuantizDialog>(Quantization);
-    for (int id : {QuantizDialog::kSixteenth, QuantizDialog::kThirtySecond, QuantizDialog::kSixtyFourth})
-        EXPECT_FALSE(page->button(id)->isChecked()) << id;
-    EXPECT_TRUE(page->button(QuantizDialog::kRoundDown)->isChecked());
-    clickBox(page->button(QuantizDialog::kRoundToNearest));
-    EXPECT_EQ(settings().Quantize, 5);
-    EXPECT_EQ(settings().RoundDown, 0);
+// The page shows the grid a conversion uses: the nearest offered one for a
+// value outside 0..2, which a click then stores.
+TEST_F(OptionPages, AQuantizeWithoutButtonShowsTheGridTheConversionUses) {
+    const std::vector<std::pair<const char*, int>> cases = {{"Quantize=5", QuantizDialog::kSixteenth},
+                                                            {"Quantize=3", QuantizDialog::kSixteenth},
+                                                            {"Quantize=-1", QuantizDialog::kSixtyFourth}};
+    for (const auto& [line, id] : cases) {
+        writeSettingsFile(std::string("PatchConfigFile=\r\n") + line + "\r\nRoundDown=1\r\n");
+        start();
+        QuantizDialog* page = show<QuantizDialog>(Quantization);
+        for (int other : {QuantizDialog::kSixteenth, QuantizDialog::kThirtySecond, QuantizDialog::kSixtyFourth})
+            EXPECT_EQ(page->button(other)->isChecked(), other == id) << line << " " << other;
+        EXPECT_TRUE(page->button(QuantizDialog::kRoundDown)->isChecked());
+        clickBox(page->button(QuantizDialog::kRoundToNearest));
+        EXPECT_EQ(settings().Quantize, QuantizDialog::kSixtyFourth - id) << line;
+        EXPECT_EQ(settings().RoundDown, 0);
+        stop();
+    }
 }
 
 // ---- Optimization --------------------------------------------------------------

@@ -1,11 +1,13 @@
 #include "QuantizDialog.h"
 
+#include "engine/QuantizeGrid.h"
+
 namespace korven::ui {
 
 QuantizDialog::QuantizDialog(QWidget* parent, Settings& settings)
     : TemplateDialog(kTemplate, parent), settings_(settings) {
-    // A value without a button of its own group checks none.
-    if (settings_.Quantize >= 0 && settings_.Quantize <= 2) button(kSixtyFourth - settings_.Quantize)->setChecked(true);
+    // The grid a conversion would use: a value outside 0..2 checks the nearest.
+    button(kSixtyFourth - QuantizeGrid::of(settings_).setting())->setChecked(true);
     if (settings_.RoundDown >= 0 && settings_.RoundDown <= 1)
         button(kRoundToNearest - settings_.RoundDown)->setChecked(true);
     for (int id : {kSixteenth, kThirtySecond, kSixtyFourth, kRoundDown, kRoundToNearest})
