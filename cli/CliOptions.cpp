@@ -58,6 +58,9 @@ const std::vector<FlagOption>& flagOptions() {
     static const std::vector<FlagOption> options = {
         {"--tempo", "--no-tempo", setFlag(&Settings::Tempo, 1), setFlag(&Settings::Tempo, 0)},
         {"--round-down", "--round-nearest", setFlag(&Settings::RoundDown, 1), setFlag(&Settings::RoundDown, 0)},
+        {"--auto-quantize", "--no-auto-quantize", setFlag(&Settings::AutoQuantize, 1),
+         setFlag(&Settings::AutoQuantize, 0)},
+        {"--exact-tempo", "--no-exact-tempo", setFlag(&Settings::ExactTempo, 1), setFlag(&Settings::ExactTempo, 0)},
         {"--hold", "--no-hold", setFlag(&Settings::Hold, 1), setFlag(&Settings::Hold, 0)},
         {"--pan", "--no-pan", setFlag(&Settings::Pan, 1), setFlag(&Settings::Pan, 0)},
         {"--volume", "--no-volume", setFlag(&Settings::Volume, 1), setFlag(&Settings::Volume, 0)},
@@ -214,9 +217,17 @@ private:
         if (!value("--quantize", text)) return false;
         static const std::map<std::string, int> grids = {{"64", 0}, {"1/64", 0}, {"32", 1}, {"1/32", 1},
                                                          {"16", 2}, {"1/16", 2}};
+        // auto: the finest grid, and a coarser one where the file needs it.
+        if (text == "auto") {
+            req_.overrides.push_back([](Settings& s) {
+                s.Quantize = 0;
+                s.AutoQuantize = 1;
+            });
+            return true;
+        }
         auto it = grids.find(text);
         if (it == grids.end()) {
-            error_ = "--quantize takes 64, 32 or 16 (rows per whole note), not '" + text + "'";
+            error_ = "--quantize takes 64, 32, 16 (rows per whole note) or auto, not '" + text + "'";
             return false;
         }
         int q = it->second;
@@ -307,7 +318,10 @@ Events:
   --pitch-range N (1..12)  --default-volume N (1..127)  --default-expression N (1..127)
   --default-tempo BPM (10..300)  --volume-boost PCT (0..100)
 Quantization:
-  --quantize 64|32|16       rows per whole note
+  --quantize 64|32|16|auto  rows per whole note; auto = 64 and --auto-quantize
+  --auto-quantize | --no-auto-quantize  a file refused for its tempo or length is
+                            converted on the next coarser grid, down to 16
+  --exact-tempo | --no-exact-tempo      BPM commands keep the module on the MIDI tempo map
   --round-down | --round-nearest
 Optimization:
   --remove-duplicates | --keep-duplicates      duplicate patterns

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{{}, "no input files given"},
                       UsageCase{{"--frobnicate", "a.mid"}, "unknown option '--frobnicate'"},
                       UsageCase{{"--channels", "3", "a.mid"}, "--channels takes auto or an even number"},
-                      UsageCase{{"--quantize", "8", "a.mid"}, "--quantize takes 64, 32 or 16"},
+                      UsageCase{{"--quantize", "8", "a.mid"}, "--quantize takes 64, 32, 16 (rows per whole note) or auto"},
                       UsageCase{{"--jobs", "0", "a.mid"}, "--jobs takes a number from 1 to 256, not '0'"},
                       UsageCase{{"--resample", "20", "a.mid"}, "--resample takes a number from 25 to 100"},
                       UsageCase{{"-o", "x.xm", "a.mid", "b.mid"}, "-o/--output takes exactly one input file"},

@@ -232,6 +232,31 @@ E2eConversion convertMidiFile(Settings& settings, const std::string& midiPath) {
 int openmptNote(int xmNote) { return xmNote + 12; }
 int openmptKeyOff() { return 255; }
 
+std::vector<double> renderedRowStarts(openmpt::module& module, int rate, size_t step) {
+    std::vector<double> starts;
+    std::vector<float> buffer(step);
+    const double end = module.get_duration_seconds();
+    module.set_repeat_count(0);
+    module.set_position_seconds(0);
+    size_t frames = 0;
+    int previous = -1;
+    for (;;) {
+        const int32_t order = module.get_current_order(), row = module.get_current_row();
+        const int absolute = order * 64 + row;
+        if (absolute != previous && double(frames) / rate < end) {
+            // First seen after the step that ended at `frames`: it began in that step.
+            const double at = frames == 0 ? 0.0 : (double(frames) - double(step) / 2) / rate;
+            if (absolute >= int(starts.size())) starts.resize(size_t(absolute) + 1, -1.0);
+            if (starts[size_t(absolute)] < 0) starts[size_t(absolute)] = at;
+            previous = absolute;
+        }
+        const size_t n = module.read(rate, step, buffer.data());
+        if (n == 0) break;
+        frames += n;
+    }
+    return starts;
+}
+
 std::vector<float> renderMono(openmpt::module& module, double seconds, int rate) {
     std::vector<float> out(size_t(seconds * rate));
     size_t done = 0;

@@ -50,6 +50,7 @@ TEST_P(ExactTempoOff, GivesTheModuleOfTheConverterBeforeExactTempo) {
     const InstrumentFiles files = writeInstrumentFiles(dir);
     Settings settings = e2eSettings(files);
     settings.Modulation = 0;
+    settings.ExactTempo = 0;
     d.adjust(settings);
     const std::string path = dir.file("song.mid");
     d.song().midi.save(path);

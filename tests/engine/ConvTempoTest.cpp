@@ -79,9 +79,20 @@ TEST(SetTempo, DefaultTempoGoesIntoTheHeaderAndRowZero) {
     EXPECT_EQ(c->conv->bpm(), 160);
 }
 
+namespace {
+
+// The tempo as the search chose it: a speed and a BPM command at each change.
+Settings searchedTempo() {
+    Settings s = convSettings();
+    s.ExactTempo = 0;
+    return s;
+}
+
+} // namespace
+
 TEST(SetTempo, ChangesBeforeTheFirstNoteSetTheHeaderDefaults) {
     // 1 000 000 microseconds per quarter: 960 rows per minute, speed 2 BPM 80.
-    auto c = convert(tempoSong(10, 1000000, 20));
+    auto c = convert(tempoSong(10, 1000000, 20), searchedTempo());
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->conv->header().defaultSpeed.get(), 2);
     EXPECT_EQ(c->conv->header().defaultBpm.get(), 80);
@@ -143,7 +154,7 @@ TEST(SetTempo, Bpm255KeepsItsParameter) {
     // 3060 rows per minute: speed 2 and BPM 255, whose parameter must not be lost.
     MidiWriter w = pianoSong();
     w.track().at(rowTick(5)).tempo(313725); // 960 000 000 / 313725 = 3060 (truncated)
-    auto c = convert(w);
+    auto c = convert(w, searchedTempo());
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->at(5, 1), (CellValue{0, 0, 0, 15, 255}));
     EXPECT_EQ(c->conv->header().defaultBpm.get(), 255);
