@@ -60,6 +60,9 @@ const std::vector<FlagOption>& flagOptions() {
     static const std::vector<FlagOption> options = {
         {"--tempo", "--no-tempo", setFlag(&Settings::Tempo, 1), setFlag(&Settings::Tempo, 0)},
         {"--round-down", "--round-nearest", setFlag(&Settings::RoundDown, 1), setFlag(&Settings::RoundDown, 0)},
+        {"--auto-quantize", "--no-auto-quantize", setFlag(&Settings::AutoQuantize, 1),
+         setFlag(&Settings::AutoQuantize, 0)},
+        {"--exact-tempo", "--no-exact-tempo", setFlag(&Settings::ExactTempo, 1), setFlag(&Settings::ExactTempo, 0)},
         {"--hold", "--no-hold", setFlag(&Settings::Hold, 1), setFlag(&Settings::Hold, 0)},
         {"--pan", "--no-pan", setFlag(&Settings::Pan, 1), setFlag(&Settings::Pan, 0)},
         {"--volume", "--no-volume", setFlag(&Settings::Volume, 1), setFlag(&Settings::Volume, 0)},
@@ -239,9 +242,17 @@ private:
         if (!value("--quantize", text)) return false;
         static const std::map<std::string, int> grids = {{"64", 0}, {"1/64", 0}, {"32", 1}, {"1/32", 1},
                                                          {"16", 2}, {"1/16", 2}};
+        // auto: the finest grid, and a coarser one where the file needs it.
+        if (text == "auto") {
+            req_.overrides.push_back([](Settings& s) {
+                s.Quantize = 0;
+                s.AutoQuantize = 1;
+            });
+            return true;
+        }
         auto it = grids.find(text);
         if (it == grids.end()) {
-            error_ = "--quantize takes 64, 32 or 16 (rows per whole note), not '" + text + "'";
+            error_ = "--quantize takes 64, 32, 16 (rows per whole note) or auto, not '" + text + "'";
             return false;
         }
         int q = it->second;

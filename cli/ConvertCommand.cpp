@@ -102,6 +102,7 @@ FileReport convertOne(const CliRequest& request, const Settings& base, const std
         return report;
     }
     report.results = collectResults(conversion->midiInfo(), conversion->stats(), settings);
+    report.results.grid = conversion->grid().rowsPerWholeNote();
     if (request.dryRun) {
         report.converted = true;
     } else {

@@ -68,7 +68,17 @@ Events (which MIDI events are converted):
   --default-tempo BPM    tempo before the file sets one, 10..300 (default 120)
   --volume-boost PCT     volume boost in percent, 0..100 (default 20)
 Quantization:
-  --quantize 64|32|16    rows per whole note, also written 1/64, 1/32, 1/16 (default 64)
+  --quantize 64|32|16|auto
+                         rows per whole note, also written 1/64, 1/32, 1/16: the finest
+                         grid wanted (default 64); auto is 64 with --auto-quantize
+  --auto-quantize | --no-auto-quantize
+                         a file refused for too fast a tempo or over 256 patterns is
+                         converted again on the next coarser grid, down to 16; the
+                         summary names the grid used (default on)
+  --exact-tempo | --no-exact-tempo
+                         BPM commands keep every row within a quarter row of the MIDI
+                         tempo map, against the drift of whole speed and BPM values
+                         (default on)
   --round-down | --round-nearest
                          event times go to the row before them, or to the nearest
                          row (default: nearest)

@@ -40,6 +40,7 @@ void textResults(std::ostringstream& o, const ConversionResults& r) {
     o << "  Events       notes " << m.notes << ", pan " << m.pan << ", volume " << m.volume << ", expression "
       << m.expression << ", modulation " << m.modulation << ", pitch " << m.pitch << ", tempo " << m.tempo
       << ", hold " << m.hold << "\n";
+    if (r.grid) o << "  Quantization 1/" << r.grid << "\n";
     o << "  XM module    " << r.channels << " channels, length " << r.songLength << ", " << r.patterns
       << " patterns, " << r.instruments << " instruments (" << r.samples << " samples), " << r.notes << " notes\n";
     o << "  Lost notes   channels " << r.lostNoChannel << ", instruments " << r.lostNoInstrument << ", drums "
@@ -58,6 +59,7 @@ void jsonResults(std::ostringstream& o, const ConversionResults& r) {
       << ",\"bars\":" << m.bars << ",\"notes\":" << m.notes << ",\"pan\":" << m.pan << ",\"volume\":" << m.volume
       << ",\"expression\":" << m.expression << ",\"modulation\":" << m.modulation << ",\"pitch\":" << m.pitch
       << ",\"tempo\":" << m.tempo << ",\"hold\":" << m.hold << "},";
+    if (r.grid) o << "\"grid\":\"1/" << r.grid << "\",";
     o << "\"xm\":{\"channels\":" << r.channels << ",\"length\":" << r.songLength << ",\"patterns\":" << r.patterns
       << ",\"instruments\":" << r.instruments << ",\"samples\":" << r.samples << ",\"notes\":" << r.notes << "},";
     o << "\"lost\":{\"channels\":" << r.lostNoChannel << ",\"instruments\":" << r.lostNoInstrument

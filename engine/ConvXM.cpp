@@ -86,9 +86,12 @@ int ConvXM::runPass() {
         return 0;
     }
     if (countingPass_) usedChannels_ = 0;
-    // The default tempo in quarter notes per minute times the rows per quarter note.
-    int quantize = std::clamp(int(settings_.Quantize), 0, 2);
-    if (!SetTempo(int32_t(settings_.DefTempo) << (4 - quantize))) return 0;
+    // The default tempo in quarter notes per minute times the rows per quarter
+    // note of the grid the MIDI file was loaded on.
+    exactTempo_.start(midi_, settings_);
+    if (!SetTempo(int32_t(settings_.DefTempo) * int32_t(midi_.grid().rowsPerQuarter()),
+                  exactTempo_.defaultRowsPerMinute()))
+        return 0;
 
     patternIndex_ = 0;
     {
@@ -124,8 +127,11 @@ int ConvXM::convertBlock(uint16_t block) {
             if (!applyEvent(row, *e)) return 0;
         }
         AdvanceTimers();
+        const bool exact = settings_.ExactTempo && !countingPass_;
+        if (exact) queueExactBpm(uint32_t(block) * kPatternRows + uint32_t(row));
         RenderRow(row);
         if (!countingPass_) ContinueVibrato(row);
+        if (exact) exactTempo_.endRow(header_.defaultSpeed, header_.defaultBpm);
     }
     return 1;
 }
@@ -149,9 +155,12 @@ int ConvXM::applyEvent(int row, const MidiEvent& event) {
         if (countingPass_) return 1;
         mc.wheel = int16_t((d2 << 7) + d1 - 8192);
         return PitchWheel(channel, mc.wheel);
-    case KindTempo:
+    case KindTempo: {
         if (!settings_.Tempo) return 1;
-        return SetTempo((int32_t(d1) << 8) + d2);
+        const int32_t rowsPerMinute = (int32_t(d1) << 8) + d2;
+        const uint32_t absoluteRow = uint32_t(patternIndex_) * kPatternRows + uint32_t(row);
+        return SetTempo(rowsPerMinute, exactTempo_.nextEventRowsPerMinute(absoluteRow, rowsPerMinute));
+    }
     case KindBendRange:
         if (!countingPass_ && d1 == 0) mc.bendRange = d2;
         return 1;

@@ -15,8 +15,10 @@
 #include "ChannelState.h"
 #include "ConversionStats.h"
 #include "DrumKits.h"
+#include "ExactTempo.h"
 #include "MidiFile.h"
 #include "PatternStore.h"
+#include "TempoConversion.h"
 #include "XmHeader.h"
 #include "settings/Settings.h"
 
@@ -88,11 +90,14 @@ private:
     void resetForFullPass();
     void initMidiChannels();
 
-    // Tempo (TempoConversion.cpp).
-    int SetTempo(int32_t rowsPerMinute);
+    // Tempo (TempoConversion.cpp). exactRowsPerMinute: the tempo before
+    // truncation, which the exact tempo follows.
+    int SetTempo(int32_t rowsPerMinute, long double exactRowsPerMinute);
     int rescaleBends(uint16_t oldSpeed);
     bool rescaleBend(int16_t& value, uint16_t oldSpeed) const;
     int failRescaledBend(const XmChannel& ch);
+    void queueExactSpeed(TempoChoice& choice, long double exactRowsPerMinute, bool narrowRange);
+    void queueExactBpm(uint32_t absoluteRow);
 
     // Controllers (Controllers.cpp).
     void SetVolume(int row, int channel, uint8_t value, bool expression);
@@ -155,6 +160,7 @@ private:
     int current_ = -1; // XM channel most recently chosen for a note
     MidiChannel midiChannels_[kMidiChannels];
     CommandQueue tempoQueue_;
+    ExactTempo exactTempo_;
     DrumKit drumKits_[kDrumKits];
     MessageHandler messageHandler_;
     InstrumentCheck instrumentCheck_;

@@ -1,6 +1,8 @@
 #include "ConversionDriver.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include "ConversionErrorText.h"
 #include "platform/ErrorState.h"
@@ -39,39 +41,84 @@ int Conversion::Save() { return SaveModule(source(), image_); }
 
 int Conversion::SaveAs(const std::string& modulePath) { return SaveModuleTo(source(), image_, modulePath); }
 
+namespace {
+
+// One conversion on one grid. A refusal that a coarser grid can mend (a
+// too fast tempo, or more than 256 patterns) is told apart from the rest.
+struct Attempt {
+    std::unique_ptr<MIDIfile> midi;
+    std::unique_ptr<ConvXM> conv;
+    std::vector<Message> messages; // in order, the failure last
+    bool converted = false;
+    bool refusedForGrid = false;
+    const char* refusal = "";      // why the grid was refused, for the note
+};
+
+Attempt convertOnGrid(Settings& settings, QuantizeGrid grid) {
+    Attempt a;
+    auto fail = [&a](const char* text, const char* title) { a.messages.push_back(Message{text, title, true}); };
+    a.midi = std::unique_ptr<MIDIfile>(new (std::nothrow) MIDIfile(settings, grid));
+    if (!a.midi) {
+        fail("Insufficient memory to load the file", "MIDI File Error");
+        return a;
+    }
+    if (!a.midi->Load()) {
+        fail(MidiErrorText(), "MIDI File Error");
+        return a;
+    }
+    if (a.midi->blockCount > 255) {
+        fail(kTooManyBlocksText, "Conversion Error");
+        a.refusedForGrid = true;
+        a.refusal = "over 256 patterns are required";
+        return a;
+    }
+    a.conv = std::unique_ptr<ConvXM>(new (std::nothrow) ConvXM(*a.midi, settings));
+    if (!a.conv) {
+        fail("Can't allocate the required memory", "Conversion Error");
+        return a;
+    }
+    a.conv->setMessageHandler(
+        [&a](const char* text, const char* title) { a.messages.push_back(Message{text, title, false}); });
+    if (settings.Channels == 0) a.conv->CountChannels();
+    if (settings.Channels != 0 && a.conv->Convert()) {
+        a.conv->setMessageHandler(nullptr);
+        a.converted = true;
+        return a;
+    }
+    fail(ConversionErrorText(), "Conversion Error");
+    a.refusedForGrid = LastError == ConvErrTooFast || LastError == ConvErrTooManyPatterns;
+    a.refusal = LastError == ConvErrTooFast ? "a too FAST tempo is used" : "over 256 patterns are required";
+    return a;
+}
+
+std::string gridName(QuantizeGrid grid) { return "1/" + std::to_string(grid.rowsPerWholeNote()); }
+
+} // namespace
+
 std::unique_ptr<Conversion> RunConvert(Settings& settings, const MessageCallback& report) {
-    auto midi = std::unique_ptr<MIDIfile>(new (std::nothrow) MIDIfile(settings));
-    if (!midi) {
-        reportTo(report, "Insufficient memory to load the file", "MIDI File Error", true);
-        return nullptr;
-    }
-    if (!midi->Load()) {
-        reportTo(report, MidiErrorText(), "MIDI File Error", true);
+    QuantizeGrid grid = QuantizeGrid::of(settings);
+    std::string refused; // the grids refused on the way, for the note
+    for (;;) {
+        Attempt a = convertOnGrid(settings, grid);
+        const bool retry = !a.converted && a.refusedForGrid && settings.AutoQuantize && !grid.coarsest();
+        if (retry) {
+            a.conv.reset(); // the conversion reads the MIDI file: it goes first
+            a.midi.reset();
+            resetAutomaticChannels(settings);
+            refused += "At " + gridName(grid) + " " + a.refusal + ".\n";
+            grid = grid.coarser();
+            continue;
+        }
+        if (a.converted && !refused.empty())
+            reportTo(report, (refused + "The file was converted at " + gridName(grid) + ".").c_str(),
+                     "Conversion Note", false);
+        for (const Message& m : a.messages) reportTo(report, m.text.c_str(), m.title.c_str(), m.showHelp);
+        if (a.converted) return std::make_unique<Conversion>(std::move(a.midi), std::move(a.conv), settings);
+        a.conv.reset();
+        a.midi.reset();
         resetAutomaticChannels(settings);
         return nullptr;
     }
-    if (midi->blockCount > 255) {
-        reportTo(report, kTooManyBlocksText, "Conversion Error", true);
-        resetAutomaticChannels(settings);
-        return nullptr;
-    }
-    auto conv = std::unique_ptr<ConvXM>(new (std::nothrow) ConvXM(*midi, settings));
-    if (!conv) {
-        reportTo(report, "Can't allocate the required memory", "Conversion Error", true);
-        resetAutomaticChannels(settings);
-        return nullptr;
-    }
-    conv->setMessageHandler([&report](const char* text, const char* title) { reportTo(report, text, title, false); });
-    if (settings.Channels == 0) conv->CountChannels();
-    if (settings.Channels != 0 && conv->Convert()) {
-        conv->setMessageHandler(nullptr);
-        return std::make_unique<Conversion>(std::move(midi), std::move(conv), settings);
-    }
-    reportTo(report, ConversionErrorText(), "Conversion Error", true);
-    conv.reset();
-    midi.reset();
-    resetAutomaticChannels(settings);
-    return nullptr;
 }
 
 } // namespace korven

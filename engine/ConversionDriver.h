@@ -35,6 +35,9 @@ public:
     const ConversionStats& stats() const { return conv_->stats(); }
     ConversionStats& stats() { return conv_->stats(); }
     Settings& settings() const { return settings_; }
+    // The grid the file was converted on (coarser than Settings.Quantize's
+    // when AutoQuantize had to step back).
+    QuantizeGrid grid() const { return midi_->grid(); }
 
     // The module operations: build the image in memory, write the module
     // beside the MIDI file (or to an explicit path), free the image.
@@ -57,6 +60,9 @@ private:
 // report (with its title and the Help flag) and gives nullptr, leaving
 // Settings as it was apart from the reset of an automatic channel count. The
 // note about notes left sounding is reported too, and is not a failure.
+// With AutoQuantize, a file refused for a too fast tempo or for more than
+// 256 patterns is converted again on the next coarser grid, down to 1/16;
+// when that succeeds a "Conversion Note" names the grid used.
 std::unique_ptr<Conversion> RunConvert(Settings& settings, const MessageCallback& report);
 
 } // namespace korven

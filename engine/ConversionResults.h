@@ -26,6 +26,7 @@ struct UndefinedDrumNote {
 
 struct ConversionResults {
     MidiFileInfo midi;
+    unsigned grid = 0;       // rows per whole note of the grid converted on (64, 32, 16); 0 = not known
     unsigned channels = 0;   // |Settings.Channels|
     unsigned songLength = 0;
     unsigned patterns = 0;

@@ -39,13 +39,9 @@ int16_t readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-MIDIfile::MIDIfile(Settings& settings) : settings_(settings) {}
+MIDIfile::MIDIfile(Settings& settings) : MIDIfile(settings, QuantizeGrid::of(settings)) {}
 
-unsigned MIDIfile::quantizeShift() const {
-    // Only 0 to 2 are offered; anything else still gives well-defined shifts.
-    int16_t q = settings_.Quantize;
-    return q < 0 ? 0u : q > 15 ? 15u : unsigned(q);
-}
+MIDIfile::MIDIfile(Settings& settings, QuantizeGrid grid) : settings_(settings), grid_(grid) {}
 
 int MIDIfile::Load() {
     const char* path = settings_.MidiFile;
@@ -101,13 +97,11 @@ bool MIDIfile::readHeader(const uint8_t* data, size_t size) {
     info.format = format;
     info.tracks = readBe16(data + 10);
     division_ = int16_t(readBe16(data + 12));
-    // A 16-bit product, as the block length has always been computed.
-    uint16_t blockTicks = uint16_t((4u << quantizeShift()) * uint16_t(division_));
-    uint16_t barTicks = uint16_t(4u * uint16_t(division_));
-    ticksPerBlock_ = blockTicks;
-    // SMPTE time code (bit 15) has no quarter note; a zero block or bar
-    // length has no row grid at all.
-    if (division_ < 0 || blockTicks == 0 || barTicks == 0) {
+    // 32-bit: a 16-bit block length would wrap for divisions from 4096 on
+    // (at 1/16) and put every event on a wrong grid.
+    ticksPerBlock_ = division_ > 0 ? grid_.ticksPerBlock(uint16_t(division_)) : 0;
+    // SMPTE time code (bit 15) has no quarter note; division 0 has no row grid.
+    if (division_ <= 0) {
         MidiError = MidiErrDivision;
         return false;
     }
@@ -117,6 +111,7 @@ bool MIDIfile::readHeader(const uint8_t* data, size_t size) {
 void MIDIfile::resetStore() {
     blocks_.clear();
     events_.clear();
+    tempoChanges_.clear();
     blockCount = 0;
     tracksRead_ = 0;
     channelMask_ = 0;
@@ -132,7 +127,7 @@ void MIDIfile::reserveEvents(size_t fileSize) {
 }
 
 void MIDIfile::finishLoad() {
-    uint16_t barTicks = uint16_t(4u * uint16_t(division_));
+    uint32_t barTicks = 4u * uint32_t(division_);
     info.bars = uint16_t(maxTrackTicks_ / barTicks + 1);
     info.channels = uint16_t(std::popcount(channelMask_));
 }

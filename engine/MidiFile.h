@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "QuantizeGrid.h"
 #include "settings/Settings.h"
 
 namespace korven {
@@ -59,6 +60,14 @@ struct RowBlock {
     }
 };
 
+// A tempo meta event as the file states it, for the exact tempo: the tick of
+// its track, its microseconds per quarter note and the row it was stored in.
+struct MidiTempoChange {
+    uint32_t tick = 0;
+    uint32_t microsecondsPerQuarter = 0;
+    uint32_t row = 0; // absolute row, 64 x block + row
+};
+
 // Codes of MidiError.
 enum MidiErrorCode : int16_t {
     MidiErrOpen = 1,
@@ -68,7 +77,7 @@ enum MidiErrorCode : int16_t {
     MidiErrAllTracksRead = 5,
     MidiErrEndOfFile = 6,
     MidiErrMemory = 7,
-    MidiErrDivision = 8, // division that gives no row grid (0, SMPTE, or 16-bit overflow)
+    MidiErrDivision = 8, // division that gives no row grid (0 or SMPTE)
 };
 
 // The code of the last MIDI reading failure, and the refused format number for code 3.
@@ -84,7 +93,9 @@ inline constexpr uint16_t kMaxStoredBlocks = 256;
 
 class MIDIfile {
 public:
+    // The grid is Settings.Quantize's, or the one given.
     explicit MIDIfile(Settings& settings);
+    MIDIfile(Settings& settings, QuantizeGrid grid);
 
     // Reads Settings.MidiFile. 1 on success, 0 on failure with MidiError set.
     int Load();
@@ -106,6 +117,11 @@ public:
         return e.next == kNoEvent ? nullptr : &events_[e.next];
     }
 
+    // The row grid the events were quantised to.
+    QuantizeGrid grid() const { return grid_; }
+    // Every stored tempo event in the order it was read (track by track).
+    const std::vector<MidiTempoChange>& tempoChanges() const { return tempoChanges_; }
+
     int16_t division() const { return division_; }
     uint32_t ticksPerBlock() const { return ticksPerBlock_; }
     uint32_t maxTrackTicks() const { return maxTrackTicks_; }
@@ -122,8 +138,6 @@ private:
         uint32_t row = 0;
     };
 
-    // Settings.Quantize as a shift count (0 = 1/64, 1 = 1/32, 2 = 1/16).
-    unsigned quantizeShift() const;
     bool readHeader(const uint8_t* data, size_t size);
     void resetStore();
     void reserveEvents(size_t fileSize);
@@ -138,7 +152,9 @@ private:
     uint32_t appendEvent(uint32_t block, uint32_t row, uint8_t kindChannel, uint8_t data1, uint8_t data2);
 
     Settings& settings_;
+    QuantizeGrid grid_;
     std::vector<RowBlock> blocks_;
+    std::vector<MidiTempoChange> tempoChanges_;
     std::vector<MidiEvent> events_;
     uint16_t channelMask_ = 0;
     uint16_t tracksRead_ = 0;

@@ -11,7 +11,7 @@ namespace korven {
 
 class MidiRowGrid {
 public:
-    // ticksPerBlock: 1 to 65535. half: added to every tick (0 when rounding down).
+    // ticksPerBlock: 1 to 2097088 (64 x 32767). half: added to every tick (0 when rounding down).
     MidiRowGrid(uint32_t ticksPerBlock, uint32_t half)
         : perBlock_(ticksPerBlock), reciprocal_(((uint64_t(1) << kShift) + ticksPerBlock - 1) / ticksPerBlock),
           t_(half) {
@@ -34,12 +34,13 @@ public:
     uint32_t row() const { return row_; }
 
     // offset x 64 / ticksPerBlock, exact for every offset below ticksPerBlock:
-    // offset x 64 has at most 22 bits and ticksPerBlock at most 16, so a
-    // reciprocal rounded up with 38 fractional bits never errs.
+    // offset x 64 has at most 27 bits and ticksPerBlock at most 21, so a
+    // reciprocal rounded up with 48 fractional bits never errs (and the
+    // product stays below 2^54).
     uint32_t rowOf(uint32_t offset) const { return uint32_t((uint64_t(offset) * 64 * reciprocal_) >> kShift); }
 
 private:
-    static constexpr unsigned kShift = 38;
+    static constexpr unsigned kShift = 48;
 
     void locate() {
         block_ = t_ / perBlock_;

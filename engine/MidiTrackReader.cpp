@@ -77,7 +77,7 @@ bool MidiTrackReader::readEvent(TrackClock& clock) {
     }
     MidiMessage m;
     if (!scanner_.readMessage(m)) return false;
-    Position at{clock.grid.block(), clock.grid.row()};
+    Position at{clock.grid.block(), clock.grid.row(), clock.total};
     if (m.type == MidiMessage::Channel) handleChannelMessage(m, at);
     if (m.type == MidiMessage::Meta) return handleMetaEvent(m, at);
     return true;
@@ -134,16 +134,20 @@ bool MidiTrackReader::readTrackName(uint16_t length) {
 }
 
 // Three bytes of microseconds per quarter note (whatever the stated length)
-// become rows per minute at the chosen quantisation.
+// become rows per minute at the chosen quantisation; the exact tempo also
+// keeps the microseconds and the tick.
 bool MidiTrackReader::readTempo(Position at) {
     uint8_t b[3];
     if (!cursor_.read(b, sizeof(b))) return false;
     uint32_t microseconds = readBe24(b);
     // A zero tempo has no meaning and would divide by zero: the event is ignored.
     if (microseconds == 0) return true;
-    uint32_t value = ((64u >> file_.quantizeShift()) * 15000000u) / microseconds;
+    uint32_t value = (file_.grid_.rowsPerQuarter() * 60000000u) / microseconds;
     ++file_.info.tempo;
     file_.AddEvent(at.block, at.row, 0, KindTempo, uint8_t(value >> 8), uint8_t(value));
+    // Only the events the store holds: the conversion meets them in row order.
+    if (at.block < file_.blocks_.size())
+        file_.tempoChanges_.push_back(MidiTempoChange{at.tick, microseconds, at.block * 64 + at.row});
     return true;
 }
 

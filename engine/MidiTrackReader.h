@@ -25,6 +25,7 @@ private:
     struct Position {
         uint32_t block = 0;
         uint32_t row = 0;
+        uint32_t tick = 0; // since the start of the track
     };
 
     // Ticks since the start of the track and where they fall on the grid.

@@ -99,6 +99,7 @@ void ConvXM::renderTempo(int row) {
         }
         if (target < 0) return; // the rest waits for the next row
         cellAt(row, target).setEffect(FxSetSpeedOrBpm, uint8_t(value));
+        exactTempo_.written(value);
         tempoQueue_.pop();
     }
 }

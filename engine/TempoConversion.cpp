@@ -1,5 +1,7 @@
 #include "TempoConversion.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "ConvXM.h"
@@ -49,8 +51,23 @@ TempoChoice chooseSpeedAndBpm(int32_t rowsPerMinute, bool narrowRange) {
     return choice;
 }
 
-int ConvXM::SetTempo(int32_t rowsPerMinute) {
-    TempoChoice choice = chooseSpeedAndBpm(rowsPerMinute, settings_.Pitch || settings_.Modulation);
+uint16_t exactTempoSpeed(uint16_t searchedSpeed, long double exactRowsPerMinute, bool narrowRange) {
+    const TempoRange& range = narrowRange ? kNarrow : kWide;
+    auto fits = [exactRowsPerMinute](int32_t s) {
+        const long double bpm = exactRowsPerMinute * s / 24;
+        return std::floor(bpm) * 24 >= kMinScaledBpm && std::ceil(bpm) * 24 <= kMaxScaledBpm;
+    };
+    if (fits(searchedSpeed)) return searchedSpeed;
+    for (int32_t d = 1; d < range.maxSpeed; ++d) {
+        for (int32_t s : {int32_t(searchedSpeed) - d, int32_t(searchedSpeed) + d})
+            if (s >= range.minSpeed && s <= range.maxSpeed && fits(s)) return uint16_t(s);
+    }
+    return searchedSpeed;
+}
+
+int ConvXM::SetTempo(int32_t rowsPerMinute, long double exactRowsPerMinute) {
+    const bool narrow = settings_.Pitch || settings_.Modulation;
+    TempoChoice choice = chooseSpeedAndBpm(rowsPerMinute, narrow);
     if (choice.error) {
         setLastError(choice.error);
         return 0;
@@ -60,12 +77,50 @@ int ConvXM::SetTempo(int32_t rowsPerMinute) {
         header_.defaultSpeed = choice.speed;
         header_.defaultBpm = choice.bpm;
     }
-    tempoQueue_.push(CmdTempo, int16_t(choice.speed));
-    tempoQueue_.push(CmdTempo, int16_t(choice.bpm));
+    if (settings_.ExactTempo) {
+        queueExactSpeed(choice, exactRowsPerMinute, narrow);
+    } else {
+        tempoQueue_.push(CmdTempo, int16_t(choice.speed));
+        tempoQueue_.push(CmdTempo, int16_t(choice.bpm));
+    }
     uint16_t oldSpeed = speed_;
     speed_ = choice.speed;
     bpm_ = choice.bpm;
     return rescaleBends(oldSpeed);
+}
+
+// The exact tempo queues the speed alone, and only when it changes (or
+// first in a pass, so that row 0 states it); the BPM follows row by row.
+// A speed other than the searched one also sets the BPM the conversion
+// works with (vibrato speed, drum note timers) to the exact tempo's.
+void ConvXM::queueExactSpeed(TempoChoice& choice, long double exactRowsPerMinute, bool narrowRange) {
+    const uint16_t exactSpeed = exactTempoSpeed(choice.speed, exactRowsPerMinute, narrowRange);
+    if (exactSpeed != choice.speed) {
+        const long double bpm = std::round(exactRowsPerMinute * exactSpeed / 24);
+        choice.bpm = uint16_t(std::clamp<long double>(bpm, kMinScaledBpm / 24, kMaxScaledBpm / 24));
+        choice.speed = exactSpeed;
+    }
+    if (exactSpeed != exactTempo_.queuedSpeed()) {
+        tempoQueue_.push(CmdTempo, int16_t(exactSpeed));
+        exactTempo_.speedQueued(exactSpeed);
+    }
+}
+
+// The BPM of one row: the speed and BPM it plays at are those of the
+// commands still waiting in the global queue, else those written before.
+void ConvXM::queueExactBpm(uint32_t absoluteRow) {
+    uint16_t speed = exactTempo_.moduleSpeed() ? exactTempo_.moduleSpeed() : header_.defaultSpeed;
+    uint16_t bpm = exactTempo_.moduleBpm();
+    for (int i = 0; i < CommandQueue::kSlots; ++i) {
+        const Command& c = tempoQueue_.slot(i);
+        if (c.type != CmdTempo) continue;
+        if (c.value >= 32)
+            bpm = uint16_t(c.value);
+        else if (c.value > 0)
+            speed = uint16_t(c.value);
+    }
+    const uint16_t wanted = exactTempo_.bpmForRow(absoluteRow, speed, bpm);
+    if (wanted != bpm) tempoQueue_.push(CmdTempo, int16_t(wanted));
 }
 
 // The vibrato speed and the portamento per tick both depend on the speed:

@@ -19,4 +19,9 @@ struct TempoChoice {
 // Prefers an exact BPM, and among equally exact choices the smallest speed.
 TempoChoice chooseSpeedAndBpm(int32_t rowsPerMinute, bool narrowRange);
 
+// The speed for the exact tempo: the searched one, unless the two BPMs
+// around exactRowsPerMinute x speed / 24 would leave 32..255 at it; then
+// the nearest allowed speed at which they fit (the searched one when none).
+uint16_t exactTempoSpeed(uint16_t searchedSpeed, long double exactRowsPerMinute, bool narrowRange);
+
 } // namespace korven

@@ -15,6 +15,8 @@ Settings defaultSettings() {
     setText(s.PatchConfigFile, "gm.kvp");
     s.Channels = 0;
     s.Quantize = 0;
+    s.AutoQuantize = 1;
+    s.ExactTempo = 1;
     s.Tempo = 1;
     s.RoundDown = 0;
     s.DrumChan = 10;

@@ -25,7 +25,9 @@ struct Settings {
     char DrumInst[6][128];         // drum kits 0 to 5
     int16_t ModSens[128];          // 0..4
     int16_t Channels;              // 0 = Auto; 2..32; negative only during a conversion
-    int16_t Quantize;              // 0 = 1/64, 1 = 1/32, 2 = 1/16
+    int16_t Quantize;              // 0 = 1/64, 1 = 1/32, 2 = 1/16 (read through QuantizeGrid)
+    int16_t AutoQuantize;          // 1 = a file refused on the grid is converted on the next coarser one
+    int16_t ExactTempo;            // 1 = the module's clock follows the MIDI tempo map within a quarter row
     int16_t Tempo;                 // convert tempo changes
     int16_t RoundDown;             // 1 = round event times down
     int16_t DrumChan;              // 0..16, 0 = none; belongs to the patch set

@@ -36,6 +36,8 @@ constexpr IntegerKey integerKeys[] = {
     {"Optimization", &Settings::Optimization, 3},
     {"IgnoreZeroVol", &Settings::IgnoreZeroVol, 0},
     {"Resample", &Settings::Resample, 100},
+    {"ExactTempo", &Settings::ExactTempo, 1},
+    {"AutoQuantize", &Settings::AutoQuantize, 1},
 };
 
 constexpr int16_t MinimumResample = 25;

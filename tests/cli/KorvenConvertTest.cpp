@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{{}, "no input files given"},
                       UsageCase{{"--frobnicate", "a.mid"}, "unknown option '--frobnicate'"},
                       UsageCase{{"--channels", "3", "a.mid"}, "--channels takes auto or an even number"},
-                      UsageCase{{"--quantize", "8", "a.mid"}, "--quantize takes 64, 32 or 16"},
+                      UsageCase{{"--quantize", "8", "a.mid"}, "--quantize takes 64, 32, 16 (rows per whole note) or auto"},
                       UsageCase{{"--jobs", "0", "a.mid"}, "--jobs takes a number from 1 to 256, not '0'"},
                       UsageCase{{"--resample", "20", "a.mid"}, "--resample takes a number from 25 to 100"},
                       UsageCase{{"-o", "x.xm", "a.mid", "b.mid"}, "-o/--output takes exactly one input file"},
@@ -379,4 +379,60 @@ TEST_F(Cli, OneOutputFileTakesOneMidiFileOnly) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("-o/--output takes exactly one MIDI file"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(work / "single.xm"));
+}
+
+// 200 quarter notes a minute is too fast for 1/64 with Pitch on (3200 rows
+// a minute): the file converts at 1/32 and the summary names the grid.
+TEST_F(Cli, ATooFastSongConvertsOnTheNextGridAndTheSummaryNamesIt) {
+    writeSong("fast.mid", 2, 300000);
+    const CliResult r = run({"--no-settings", "--patches", patches, "--quantize", "64", "fast.mid"});
+    ASSERT_EQ(r.exitCode, kOk) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "  Conversion Note: At 1/64 a too FAST tempo is used.\nThe file was converted at 1/32.\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "  Quantization 1/32\n")) << r.out;
+    const XmModuleData m = parseXm(readFile((work / "fast.XM").string()));
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.defaultSpeed, 3); // 1600 rows a minute at 1/32
+    EXPECT_EQ(m.defaultBpm, 200);
+    expectPlayersAcceptAsStored(readFile((work / "fast.XM").string()));
+
+    const CliResult json = run({"--no-settings", "--patches", patches, "--quantize", "auto", "--json", "fast.mid"});
+    ASSERT_EQ(json.exitCode, kOk) << json.err;
+    EXPECT_TRUE(contains(json.out, "\"grid\":\"1/32\",\"xm\":{")) << json.out;
+    EXPECT_TRUE(contains(json.out, "{\"title\":\"Conversion Note\",\"text\":\"At 1/64 a too FAST tempo is used.\\nThe "
+                                   "file was converted at 1/32.\"}"))
+        << json.out;
+
+    const CliResult refused = run({"--no-settings", "--patches", patches, "--no-auto-quantize", "fast.mid"});
+    EXPECT_EQ(refused.exitCode, kAllFailed);
+    EXPECT_TRUE(contains(refused.out, "Conversion Error: A too FAST tempo is used, use a HIGHER quantization value."))
+        << refused.out;
+
+    const CliResult fits = run({"--no-settings", "--patches", patches, "--json", "--quantize", "32", "fast.mid"});
+    ASSERT_EQ(fits.exitCode, kOk);
+    EXPECT_TRUE(contains(fits.out, "\"grid\":\"1/32\",")) << fits.out;
+    EXPECT_TRUE(contains(fits.out, "\"messages\":[]")) << fits.out;
+}
+
+// The exact tempo options reach the conversion: without it a steady 140 has
+// one BPM command, with it (the default) several.
+TEST_F(Cli, ExactTempoIsOnByDefaultAndCanBeSwitchedOff) {
+    const fs::path path = work / "steady.mid";
+    makeSteadySong(428571, 40).midi.save(path.string());
+    auto bpmCommands = [this](const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"--no-settings", "--patches", patches};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("steady.mid");
+        const CliResult r = run(args);
+        EXPECT_EQ(r.exitCode, kOk) << r.err;
+        const XmModuleData m = parseXm(readFile((work / "steady.XM").string()));
+        int count = 0;
+        for (int order = 0; order < m.songLength; ++order)
+            for (const XmCell& cell : m.patterns[size_t(m.order[size_t(order)])].cells)
+                count += cell.effect == 15 && cell.parameter >= 32;
+        return count;
+    };
+    EXPECT_EQ(bpmCommands({"--no-exact-tempo"}), 1);
+    EXPECT_GT(bpmCommands({}), 5);
+    EXPECT_GT(bpmCommands({"--exact-tempo"}), 5);
 }

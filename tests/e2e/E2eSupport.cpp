@@ -190,6 +190,32 @@ SongFixture makeSong(const std::vector<TempoChange>& tempi, int bars) {
     return song;
 }
 
+SongFixture makeSteadySong(uint32_t microsecondsPerQuarter, int bars) {
+    constexpr uint32_t kBar = 384, kBeat = 96;
+    SongFixture song;
+    song.tempi = {{0, microsecondsPerQuarter}};
+    song.lastTick = uint32_t(bars) * kBar - 24;
+    MidiTrackWriter& tempo = song.midi.track();
+    tempo.name("Steady").tempo(microsecondsPerQuarter).at(song.lastTick).text("end");
+    MidiTrackWriter& piano = song.midi.track();
+    piano.program(1, kPianoProgram);
+    MidiTrackWriter& bass = song.midi.track();
+    bass.program(2, kBassProgram);
+    const int notes[4] = {60, 64, 67, 72};
+    for (int bar = 0; bar < bars; ++bar) {
+        const uint32_t start = uint32_t(bar) * kBar;
+        for (int b = 0; b < 4; ++b) {
+            const uint32_t t = start + uint32_t(b) * kBeat;
+            piano.at(t).noteOn(1, notes[b], 100).at(t + 72).noteOff(1, notes[b]);
+            song.placed.push_back({t / 6, notes[b], kPianoProgram});
+        }
+        bass.at(start).noteOn(2, 36 + bar % 5, 110).at(start + 288).noteOff(2, 36 + bar % 5);
+        song.placed.push_back({start / 6, 36 + bar % 5, kBassProgram});
+        song.notes = uint16_t(song.notes + 5);
+    }
+    return song;
+}
+
 E2eConversion convertMidiFile(Settings& settings, const std::string& midiPath) {
     E2eConversion c;
     setText(settings.MidiFile, midiPath);
@@ -205,6 +231,31 @@ E2eConversion convertMidiFile(Settings& settings, const std::string& midiPath) {
 // range: XM note 1 (C-0) reads as 13.
 int openmptNote(int xmNote) { return xmNote + 12; }
 int openmptKeyOff() { return 255; }
+
+std::vector<double> renderedRowStarts(openmpt::module& module, int rate, size_t step) {
+    std::vector<double> starts;
+    std::vector<float> buffer(step);
+    const double end = module.get_duration_seconds();
+    module.set_repeat_count(0);
+    module.set_position_seconds(0);
+    size_t frames = 0;
+    int previous = -1;
+    for (;;) {
+        const int32_t order = module.get_current_order(), row = module.get_current_row();
+        const int absolute = order * 64 + row;
+        if (absolute != previous && double(frames) / rate < end) {
+            // First seen after the step that ended at `frames`: it began in that step.
+            const double at = frames == 0 ? 0.0 : (double(frames) - double(step) / 2) / rate;
+            if (absolute >= int(starts.size())) starts.resize(size_t(absolute) + 1, -1.0);
+            if (starts[size_t(absolute)] < 0) starts[size_t(absolute)] = at;
+            previous = absolute;
+        }
+        const size_t n = module.read(rate, step, buffer.data());
+        if (n == 0) break;
+        frames += n;
+    }
+    return starts;
+}
 
 std::vector<float> renderMono(openmpt::module& module, double seconds, int rate) {
     std::vector<float> out(size_t(seconds * rate));

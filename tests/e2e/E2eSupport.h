@@ -67,6 +67,11 @@ struct SongFixture {
 
 SongFixture makeSong(const std::vector<TempoChange>& tempi, int bars);
 
+// A long song at one tempo, division 96: piano (program 0, channel 1) on
+// every quarter note and bass (program 32, channel 2) on every bar, nothing
+// else, so that only the clock decides where its notes sound.
+SongFixture makeSteadySong(uint32_t microsecondsPerQuarter, int bars);
+
 // RunConvert on a MIDI file, with the messages it reported and, when it
 // converted, the compiled module.
 struct E2eConversion {
@@ -80,6 +85,11 @@ E2eConversion convertMidiFile(Settings& settings, const std::string& midiPath);
 // libopenmpt's note number of XM note n (1..96), and its key off.
 int openmptNote(int xmNote);
 int openmptKeyOff();
+
+// When each row of the song starts as libopenmpt plays it, in seconds, by
+// absolute row (64 x order + row), found by rendering in steps of `step`
+// frames (the middle of the step in which the row shows up).
+std::vector<double> renderedRowStarts(openmpt::module& module, int rate = 48000, size_t step = 32);
 
 // Mono audio rendered by libopenmpt from the start of the module.
 std::vector<float> renderMono(openmpt::module& module, double seconds, int rate = 48000);

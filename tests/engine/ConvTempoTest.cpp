@@ -79,9 +79,20 @@ TEST(SetTempo, DefaultTempoGoesIntoTheHeaderAndRowZero) {
     EXPECT_EQ(c->conv->bpm(), 160);
 }
 
+namespace {
+
+// The tempo as the search chose it: a speed and a BPM command at each change.
+Settings searchedTempo() {
+    Settings s = convSettings();
+    s.ExactTempo = 0;
+    return s;
+}
+
+} // namespace
+
 TEST(SetTempo, ChangesBeforeTheFirstNoteSetTheHeaderDefaults) {
     // 1 000 000 microseconds per quarter: 960 rows per minute, speed 2 BPM 80.
-    auto c = convert(tempoSong(10, 1000000, 20));
+    auto c = convert(tempoSong(10, 1000000, 20), searchedTempo());
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->conv->header().defaultSpeed.get(), 2);
     EXPECT_EQ(c->conv->header().defaultBpm.get(), 80);
@@ -143,7 +154,7 @@ TEST(SetTempo, Bpm255KeepsItsParameter) {
     // 3060 rows per minute: speed 2 and BPM 255, whose parameter must not be lost.
     MidiWriter w = pianoSong();
     w.track().at(rowTick(5)).tempo(313725); // 960 000 000 / 313725 = 3060 (truncated)
-    auto c = convert(w);
+    auto c = convert(w, searchedTempo());
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->at(5, 1), (CellValue{0, 0, 0, 15, 255}));
     EXPECT_EQ(c->conv->header().defaultBpm.get(), 255);
@@ -240,5 +251,35 @@ TEST(SetTempo, BendRescaledOutOfRangeFailsWithTheChannelAlone) {
         EXPECT_EQ(c->result, 0) << modulation;
         EXPECT_EQ(lastErrorCode(), ConvErrPitchBend);
         EXPECT_STREQ(ConversionErrorText(), "A pitch bend is out of range on channel 1.");
+    }
+}
+
+// Settings.Quantize has one reader: a value outside 0..2 means the nearest
+// grid for the MIDI reader's rows and tempo events and for the default
+// tempo alike (Quantize=3 once gave rows of an eighth note with a tempo for
+// sixteenths: twice too fast).
+TEST(SetTempo, AQuantizeOutsideTheGridsMeansTheNearestGridEverywhere) {
+    struct Case {
+        int16_t quantize;
+        uint32_t rowsPerQuarter;
+        uint16_t speed, bpm; // 120 per minute with Pitch on
+    };
+    const Case cases[] = {{3, 4, 2, 40}, {100, 4, 2, 40}, {-1, 16, 2, 160}, {2, 4, 2, 40}, {0, 16, 2, 160}};
+    for (const Case& k : cases) {
+        MidiWriter w = pianoSong();
+        w.track(0).at(kConvDivision).noteOn(1, 60, 100).wait(6).noteOff(1, 60);
+        w.track().at(2 * kConvDivision).tempo(500000);
+        Settings s = convSettings();
+        s.Quantize = k.quantize;
+        auto c = convert(w, s);
+        ASSERT_EQ(c->result, 1) << k.quantize;
+        EXPECT_EQ(c->midi->grid().rowsPerQuarter(), k.rowsPerQuarter) << k.quantize;
+        EXPECT_EQ(c->midi->ticksPerBlock(), 64u * kConvDivision / k.rowsPerQuarter) << k.quantize;
+        EXPECT_EQ(c->at(k.rowsPerQuarter, 0).note, 61) << k.quantize;
+        const MidiEvent* tempo = c->midi->firstEvent(0, int(2 * k.rowsPerQuarter));
+        ASSERT_NE(tempo, nullptr) << k.quantize;
+        EXPECT_EQ(tempo->data1 << 8 | tempo->data2, int(120 * k.rowsPerQuarter)) << k.quantize;
+        EXPECT_EQ(c->conv->header().defaultSpeed, k.speed) << k.quantize;
+        EXPECT_EQ(c->conv->header().defaultBpm, k.bpm) << k.quantize;
     }
 }

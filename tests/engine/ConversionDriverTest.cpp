@@ -100,6 +100,7 @@ class DriverBlocks : public Driver, public ::testing::WithParamInterface<BlockCa
 TEST_P(DriverBlocks, TheTwoHundredFiftySixthBlockIsRefusedBeforeAnyConversion) {
     const BlockCase& c = GetParam();
     settings.Channels = c.channels;
+    settings.AutoQuantize = 0; // the refusal stands
     auto conversion = run(songReaching(c.lastBlock));
     if (c.refused) {
         EXPECT_EQ(conversion, nullptr);
@@ -187,6 +188,7 @@ class DriverFailures : public Driver, public ::testing::WithParamInterface<Failu
 TEST_P(DriverFailures, ATooFastTempoIsReportedOnceAndTheCountIsRestored) {
     const FailureCase& c = GetParam();
     settings.Channels = c.channels;
+    settings.AutoQuantize = 0; // the refusal stands
     settings.Pitch = 1;
     settings.DefTempo = 200;
     auto conversion = run(chord(2));
@@ -200,6 +202,81 @@ INSTANTIATE_TEST_SUITE_P(
     Tempo, DriverFailures,
     ::testing::Values(FailureCase{"automatic", 0, "A too FAST tempo is used, use a HIGHER quantization value."},
                       FailureCase{"fixed", 8, "A too FAST tempo is used, use a HIGHER quantization value."}));
+
+namespace {
+
+struct GridCase {
+    const char* what;
+    int16_t quantize;
+    uint16_t defTempo;       // with Pitch on, above 3060 rows per minute is too fast
+    uint32_t lastBlock;      // at 1/64
+    uint32_t grid;           // rows per whole note converted on; 0 = refused
+    std::string note;        // the note, or the refusal
+};
+
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.what; }
+
+class DriverGrids : public Driver, public ::testing::WithParamInterface<GridCase> {};
+
+std::vector<uint8_t> compiled(Conversion& conversion) {
+    if (!conversion.Compile()) return {};
+    return std::vector<uint8_t>(conversion.image().data(), conversion.image().data() + conversion.image().size());
+}
+
+} // namespace
+
+// AutoQuantize: a refusal for a too fast tempo or too many patterns is
+// repeated on the next coarser grid, down to 1/16; the grid used is told in
+// a note. A refusal on the coarsest grid is reported once.
+TEST_P(DriverGrids, ARefusedGridStepsToTheNextCoarserOne) {
+    const GridCase& c = GetParam();
+    for (int16_t channels : {int16_t(0), int16_t(8)}) {
+        settings.Channels = channels;
+        settings.Quantize = c.quantize;
+        settings.Pitch = 1;
+        settings.DefTempo = c.defTempo;
+        auto conversion = run(songReaching(c.lastBlock));
+        if (c.grid == 0) {
+            EXPECT_EQ(conversion, nullptr) << c.what;
+            ASSERT_EQ(messages.size(), 1u) << c.what;
+            EXPECT_EQ(messages[0].text, c.note);
+            EXPECT_EQ(messages[0].title, "Conversion Error");
+        } else {
+            ASSERT_NE(conversion, nullptr) << c.what << ": " << (messages.empty() ? "" : messages.back().text);
+            EXPECT_EQ(conversion->grid().rowsPerWholeNote(), c.grid) << c.what;
+            EXPECT_EQ(conversion->conv().header().songLength.get(), c.lastBlock * c.grid / 64 + 1) << c.what;
+            ASSERT_EQ(messages.size(), c.note.empty() ? 0u : 1u) << c.what;
+            if (!c.note.empty()) {
+                EXPECT_EQ(messages[0].text, c.note);
+                EXPECT_EQ(messages[0].title, "Conversion Note");
+                EXPECT_FALSE(messages[0].showHelp);
+            }
+            expectPlayersAcceptAsStored(compiled(*conversion));
+            conversion.reset();
+        }
+        EXPECT_EQ(settings.Channels, channels) << c.what;
+        EXPECT_EQ(settings.Quantize, c.quantize) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AutoQuantize, DriverGrids,
+    ::testing::Values(
+        GridCase{"fits at 1/64", 0, 120, 10, 64, ""},
+        GridCase{"too fast at 1/64", 0, 200, 10, 32, "At 1/64 a too FAST tempo is used.\nThe file was converted at 1/32."},
+        GridCase{"too long at 1/64", 0, 120, 255, 32,
+                 "At 1/64 over 256 patterns are required.\nThe file was converted at 1/32."},
+        GridCase{"too long at 1/64 and 1/32", 0, 120, 600, 16,
+                 "At 1/64 over 256 patterns are required.\nAt 1/32 over 256 patterns are required.\n"
+                 "The file was converted at 1/16."},
+        GridCase{"too fast at 1/64 and 1/32", 0, 400, 10, 16,
+                 "At 1/64 a too FAST tempo is used.\nAt 1/32 a too FAST tempo is used.\n"
+                 "The file was converted at 1/16."},
+        GridCase{"starts at 1/32", 1, 200, 600, 16,
+                 "At 1/32 over 256 patterns are required.\nThe file was converted at 1/16."},
+        GridCase{"too long even at 1/16", 0, 120, 1100, 0,
+                 "Over 256 patterns are required for this file, use a higher quantization value."}),
+    [](const ::testing::TestParamInfo<GridCase>& p) { return "case" + std::to_string(p.index); });
 
 // The counting pass ignores the pitch wheel; the full pass fails on it.
 TEST_F(Driver, APitchWheelFailureOfTheFullPassShowsTwoLines) {

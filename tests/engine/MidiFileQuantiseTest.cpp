@@ -60,8 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"480 at 1/16, second bar", 480, 2, false, 1920, 7680, 0, 16},
         GridCase{"480 at 1/16, fifth bar", 480, 2, false, 7680, 7680, 1, 0},
         GridCase{"480 at 1/32, third beat", 480, 1, false, 960, 3840, 0, 16},
-        // The block length is a 16-bit product: 4 x 30000 = 120000 wraps to 54464.
-        GridCase{"30000 at 1/64 wraps the block length", 30000, 0, false, 54464, 54464, 1, 0}),
+        // The block length is 32 bits wide: 4 x 30000 = 120000 does not wrap (to 54464).
+        GridCase{"30000 at 1/64, second bar", 30000, 0, false, 120000, 120000, 1, 0},
+        GridCase{"30000 at 1/64, where a wrapped block would end", 30000, 0, true, 54464, 120000, 0, 29},
+        GridCase{"5000 at 1/16, second beat", 5000, 2, false, 5000, 80000, 0, 4},
+        GridCase{"20000 at 1/64, second beat", 20000, 0, false, 20000, 80000, 0, 16}),
     [](const ::testing::TestParamInfo<GridCase>& param) { return "case" + std::to_string(param.index); });
 
 TEST(MidiQuantise, BarsCountTheLongestTrack) {
@@ -197,11 +200,12 @@ TEST(MidiDivision, RefusesDivisionsWithoutARowGrid) {
         {"division 0", 0, 0, false},
         {"SMPTE 25 fps, 40 ticks per frame", 0xE728, 0, false},
         {"bit 15 alone", 0x8000, 2, false},
-        {"16384 makes a zero block at 1/64", 16384, 0, false},
-        {"8192 makes a zero block at 1/32", 8192, 1, false},
-        {"4096 makes a zero block at 1/16", 4096, 2, false},
-        {"8192 still works at 1/64", 8192, 0, true},
+        {"16384 at 1/64 (a 16-bit block would be 0)", 16384, 0, true},
+        {"8192 at 1/32 (a 16-bit block would be 0)", 8192, 1, true},
+        {"4096 at 1/16 (a 16-bit block would be 0)", 4096, 2, true},
+        {"8192 at 1/64", 8192, 0, true},
         {"largest division at 1/64", 32767, 0, true},
+        {"largest division at 1/16", 32767, 2, true},
         {"1 tick per quarter", 1, 0, true},
     };
     for (const DivisionCase& c : cases) {
@@ -218,9 +222,37 @@ TEST(MidiDivision, RefusesDivisionsWithoutARowGrid) {
     }
 }
 
+// Whatever the division, a note on the k-th quarter note lands on row
+// k x rows per quarter, and the bars count whole 4/4 bars. A 16-bit block
+// length wrapped for 1/16 from division 4096 on and for 1/64 from 16384 on.
+TEST(MidiDivision, EveryDivisionPutsQuarterNotesOnTheirRows) {
+    std::vector<uint16_t> divisions = {1, 3, 96, 4095, 4096, 5000, 8191, 8192, 16383, 16384, 20000, 32767};
+    for (uint32_t d = 7; d < 32768; d += 331) divisions.push_back(uint16_t(d));
+    const uint32_t quarters[] = {0, 1, 5, 17, 63};
+    for (uint16_t division : divisions) {
+        for (int16_t quantize = 0; quantize <= 2; ++quantize) {
+            MidiWriter midi(division);
+            MidiTrackWriter& track = midi.track();
+            for (uint32_t q : quarters) track.at(q * division).noteOn(1, 60, 1);
+            Settings s = keepEverything();
+            s.Quantize = quantize;
+            auto loaded = load(midi, s);
+            ASSERT_EQ(loaded->result, 1) << division << " at " << quantize << ": " << MidiErrorText();
+            ASSERT_EQ(loaded->events().size(), std::size(quarters));
+            const uint32_t rowsPerQuarter = 16u >> quantize;
+            for (size_t i = 0; i < std::size(quarters); ++i) {
+                const StoredEvent e = loaded->events()[i];
+                EXPECT_EQ(e.block * 64 + uint32_t(e.row), quarters[i] * rowsPerQuarter)
+                    << "division " << division << ", grid " << quantize << ", quarter " << quarters[i];
+            }
+            EXPECT_EQ(loaded->file->info.bars, 63 / 4 + 1) << division;
+        }
+    }
+}
+
 TEST(MidiRowGridTest, MatchesPlainDivisionForEveryBlockLength) {
     // Every block length a header can produce, at the offsets where rows change.
-    for (uint32_t perBlock = 1; perBlock <= 65535; perBlock += (perBlock < 2000 ? 1 : 97)) {
+    for (uint32_t perBlock = 1; perBlock <= 64 * 32767; perBlock += (perBlock < 2000 ? 1 : perBlock < 65536 ? 97 : 4093)) {
         MidiRowGrid grid(perBlock, 0);
         for (uint32_t row = 0; row < 64; ++row) {
             uint32_t start = (row * perBlock + 63) / 64; // first offset of this row
@@ -237,6 +269,7 @@ TEST(MidiRowGridTest, AdvancesLikeDividingTheWholeClock) {
     const Case cases[] = {
         {1536, 12, {0, 11, 1, 1500, 12, 3000, 1536 * 3, 1}},
         {65535, 511, {65000, 600, 1, 0x0FFFFFFF, 0x0FFFFFFF}},
+        {64 * 32767, 16383, {2000000, 97087, 1, 0x0FFFFFFF, 0x0FFFFFFF}},
         // The 32-bit clock wraps after sixteen of the largest deltas.
         {1920, 15, std::vector<uint32_t>(20, 0x0FFFFFFF)},
     };

@@ -22,7 +22,9 @@ TEST(RenderRow, TempoWaitsForARowWithAFreeEffectColumn) {
     MidiWriter w(kConvDivision);
     w.track().program(1, 0).at(rowTick(5)).noteOn(1, 60, 100).noteOn(1, 64, 100);
     w.track().at(rowTick(5)).tempo(960000); // speed 3, BPM 125
-    auto c = convert(w, twoChannels(true));
+    Settings s = twoChannels(true);
+    s.ExactTempo = 0; // the speed and BPM commands of the search
+    auto c = convert(w, s);
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->at(5, 0), (CellValue{61, 1, 0x10 + 43, 8, 128}));
     EXPECT_EQ(c->at(5, 1), (CellValue{65, 1, 0x10 + 43, 8, 128}));

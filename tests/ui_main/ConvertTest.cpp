@@ -72,11 +72,41 @@ TEST_F(Convert, AFileThatIsNotMidiShowsTheMidiFileError) {
 TEST_F(Convert, ASongOfMoreThan255BlocksIsRefusedWithTheLowerCaseMessage) {
     test::MidiWriter w(96, 1);
     w.track().noteOn(1, 60, 100).at(255 * kTicksPerBlock + 6).noteOff(1, 60);
+    writeSettingsFile("PatchConfigFile=\r\nAutoQuantize=0\r\n");
     start();
     chooseSong(w.bytes());
     click(kConvertButton);
     expectOneMessage({"Conversion Error",
                       "Over 256 patterns are required for this file, use a higher quantization value."});
+    expectUsableAgain();
+}
+
+// With AutoQuantize the same song converts at 1/32, and a note says so
+// before the results are shown.
+TEST_F(Convert, ASongTooLongForItsGridIsConvertedOnACoarserOneWithANote) {
+    test::MidiWriter w(96, 1);
+    w.track().program(1, 0).noteOn(1, 60, 100).at(255 * kTicksPerBlock + 6).noteOff(1, 60);
+    start();
+    chooseSong(w.bytes());
+    Conversion* shown = nullptr;
+    size_t messagesBefore = 99;
+    dialog().setResultsViewFactory([&](korvenDialog&, Conversion& c) -> QWidget* {
+        shown = &c;
+        messagesBefore = messages_.seen().size();
+        return new QWidget;
+    });
+    click(kConvertButton);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(messagesBefore, 1u);
+    ASSERT_EQ(messages_.seen().size(), 1u);
+    EXPECT_EQ(messages_.seen()[0].title, "Conversion Note");
+    EXPECT_EQ(messages_.seen()[0].text,
+              "At 1/64 over 256 patterns are required.\nThe file was converted at 1/32.");
+    EXPECT_FALSE(messages_.seen()[0].showsHelp);
+    EXPECT_EQ(shown->grid().rowsPerWholeNote(), 32u);
+    EXPECT_EQ(shown->conv().header().songLength.get(), 128);
+    EXPECT_EQ(settings().Quantize, 0); // the user's grid stays
+    dialog().endConversion();
     expectUsableAgain();
 }
 

@@ -245,16 +245,52 @@ TEST_F(OptionPages, QuantizationShowsTheDefaultsAndStoresEachButton) {
     EXPECT_EQ(settings().RoundDown, 0);
 }
 
-TEST_F(OptionPages, AQuantizeWithoutButtonChecksNoneAndStaysUntilAGridIsChosen) {
-    writeSettingsFile("PatchConfigFile=\r\nQuantize=5\r\nRoundDown=1\r\n");
+TEST_F(OptionPages, ExactTempoAndCoarserGridBoxesShowAndStoreTheirSettings) {
     start();
     QuantizDialog* page = show<QuantizDialog>(Quantization);
-    for (int id : {QuantizDialog::kSixteenth, QuantizDialog::kThirtySecond, QuantizDialog::kSixtyFourth})
-        EXPECT_FALSE(page->button(id)->isChecked()) << id;
-    EXPECT_TRUE(page->button(QuantizDialog::kRoundDown)->isChecked());
-    clickBox(page->button(QuantizDialog::kRoundToNearest));
-    EXPECT_EQ(settings().Quantize, 5);
-    EXPECT_EQ(settings().RoundDown, 0);
+    QCheckBox* exact = page->box(QuantizDialog::kExactTempoBox);
+    QCheckBox* coarser = page->box(QuantizDialog::kAutoQuantizeBox);
+    ASSERT_NE(exact, nullptr);
+    ASSERT_NE(coarser, nullptr);
+    EXPECT_EQ(exact->text(), "Exact tempo");
+    EXPECT_EQ(coarser->text(), "Coarser grid when needed");
+    EXPECT_TRUE(exact->isChecked()); // both on by default
+    EXPECT_TRUE(coarser->isChecked());
+    clickBox(exact);
+    EXPECT_EQ(settings().ExactTempo, 0);
+    EXPECT_EQ(settings().AutoQuantize, 1);
+    clickBox(coarser);
+    EXPECT_EQ(settings().AutoQuantize, 0);
+    EXPECT_EQ(settings().Quantize, 0); // the grid buttons are apart
+    clickBox(exact);
+    EXPECT_EQ(settings().ExactTempo, 1);
+    stop();
+
+    writeSettingsFile("PatchConfigFile=\r\nExactTempo=0\r\nAutoQuantize=0\r\n");
+    start();
+    page = show<QuantizDialog>(Quantization);
+    EXPECT_FALSE(page->box(QuantizDialog::kExactTempoBox)->isChecked());
+    EXPECT_FALSE(page->box(QuantizDialog::kAutoQuantizeBox)->isChecked());
+}
+
+// The page shows the grid a conversion uses: the nearest offered one for a
+// value outside 0..2, which a click then stores.
+TEST_F(OptionPages, AQuantizeWithoutButtonShowsTheGridTheConversionUses) {
+    const std::vector<std::pair<const char*, int>> cases = {{"Quantize=5", QuantizDialog::kSixteenth},
+                                                            {"Quantize=3", QuantizDialog::kSixteenth},
+                                                            {"Quantize=-1", QuantizDialog::kSixtyFourth}};
+    for (const auto& [line, id] : cases) {
+        writeSettingsFile(std::string("PatchConfigFile=\r\n") + line + "\r\nRoundDown=1\r\n");
+        start();
+        QuantizDialog* page = show<QuantizDialog>(Quantization);
+        for (int other : {QuantizDialog::kSixteenth, QuantizDialog::kThirtySecond, QuantizDialog::kSixtyFourth})
+            EXPECT_EQ(page->button(other)->isChecked(), other == id) << line << " " << other;
+        EXPECT_TRUE(page->button(QuantizDialog::kRoundDown)->isChecked());
+        clickBox(page->button(QuantizDialog::kRoundToNearest));
+        EXPECT_EQ(settings().Quantize, QuantizDialog::kSixtyFourth - id) << line;
+        EXPECT_EQ(settings().RoundDown, 0);
+        stop();
+    }
 }
 
 // ---- Optimization --------------------------------------------------------------

@@ -1,15 +1,26 @@
 #include "QuantizDialog.h"
 
+#include "engine/QuantizeGrid.h"
+
 namespace korven::ui {
 
 QuantizDialog::QuantizDialog(QWidget* parent, Settings& settings)
     : TemplateDialog(kTemplate, parent), settings_(settings) {
-    // A value without a button of its own group checks none.
-    if (settings_.Quantize >= 0 && settings_.Quantize <= 2) button(kSixtyFourth - settings_.Quantize)->setChecked(true);
+    // The grid a conversion would use: a value outside 0..2 checks the nearest.
+    button(kSixtyFourth - QuantizeGrid::of(settings_).setting())->setChecked(true);
     if (settings_.RoundDown >= 0 && settings_.RoundDown <= 1)
         button(kRoundToNearest - settings_.RoundDown)->setChecked(true);
     for (int id : {kSixteenth, kThirtySecond, kSixtyFourth, kRoundDown, kRoundToNearest})
         connect(button(id), &QRadioButton::clicked, this, &QuantizDialog::store);
+    box(kExactTempoBox)->setChecked(settings_.ExactTempo != 0);
+    box(kAutoQuantizeBox)->setChecked(settings_.AutoQuantize != 0);
+    for (int id : {kExactTempoBox, kAutoQuantizeBox})
+        connect(box(id), &QCheckBox::clicked, this, &QuantizDialog::storeBoxes);
+}
+
+void QuantizDialog::storeBoxes() {
+    settings_.ExactTempo = box(kExactTempoBox)->isChecked() ? 1 : 0;
+    settings_.AutoQuantize = box(kAutoQuantizeBox)->isChecked() ? 1 : 0;
 }
 
 // The first grid button found checked wins; with none checked Quantize stays.
