@@ -88,8 +88,13 @@ private:
     int64_t k_ = 0;
 };
 
-// Copies one sample's value changes into the image, clipping each change to
-// the target width and carrying the excess into the next one.
+// Copies one sample's value changes into the image. XM sample data are
+// differences that wrap in the sample's width, so a copy that takes every
+// source value at its own width writes each change wrapped and rebuilds the
+// values exactly. Resampling (which sums changes over several values) and
+// the conversion to 8 bits clip each change to the target width instead and
+// carry the excess into the next one, so that the rebuilt waveform stays on
+// track.
 class SampleCopier {
 public:
     SampleCopier(ModuleImage& image, const SamplePlan& plan) : image_(image), plan_(plan) {}
@@ -116,9 +121,10 @@ public:
     }
 
 private:
-    // The output side of the copy: clips each change to the target width,
-    // carries the excess into the next one, and batches the bytes.
-    template <bool Source16, bool To8>
+    // The output side of the copy: with Clip, clips each change to the
+    // target width and carries the excess into the next one (without, the
+    // change is written wrapped); batches the bytes.
+    template <bool Source16, bool To8, bool Clip>
     class Emitter {
     public:
         static constexpr uint32_t kWidth = Source16 && !To8 ? 2 : 1;
@@ -127,14 +133,17 @@ private:
 
         bool put(int32_t change) {
             constexpr int32_t limit = Source16 ? 0x8000 : 0x80;
-            int32_t v = change + carry_;
-            carry_ = 0;
-            if (v > limit - 1) {
-                carry_ = v - (limit - 1);
-                v = limit - 1;
-            } else if (v < -limit) {
-                carry_ = v + limit;
-                v = -limit;
+            int32_t v = change;
+            if constexpr (Clip) {
+                v += carry_;
+                carry_ = 0;
+                if (v > limit - 1) {
+                    carry_ = v - (limit - 1);
+                    v = limit - 1;
+                } else if (v < -limit) {
+                    carry_ = v + limit;
+                    v = -limit;
+                }
             }
             uint8_t* const out = batch_.data();
             if constexpr (To8) {
@@ -170,10 +179,11 @@ private:
     // A resampled sample never gets more data than its header states.
     uint64_t byteLimit() const { return (plan_.option & kOptionResample) ? plan_.targetBytes : UINT64_MAX; }
 
-    // Every source sample in turn: the changes are read in runs.
+    // Every source sample in turn: the changes are read in runs. Only the
+    // conversion to 8 bits changes the width and needs the clip.
     template <bool Source16, bool To8>
     bool every() {
-        Emitter<Source16, To8> out(*this);
+        Emitter<Source16, To8, To8> out(*this);
         constexpr int kRun = 1024;
         int32_t run[kRun];
         uint64_t left = std::min<uint64_t>(uint64_t(plan_.sourceSamples), byteLimit() / out.kWidth);
@@ -192,7 +202,7 @@ private:
     // Stepped source positions: one change over each step.
     template <bool Source16, bool To8>
     bool stepped(SteppedPositions& positions) {
-        Emitter<Source16, To8> out(*this);
+        Emitter<Source16, To8, true> out(*this);
         const uint64_t maxBytes = byteLimit();
         int64_t last = 0, k = 0;
         while (positions.next(k) && out.produced() + out.kWidth <= maxBytes) {

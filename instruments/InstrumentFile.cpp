@@ -28,6 +28,7 @@ void zeroFill(char* buffer, int maxLength) {
 // Detects the open file with the first `formats` table entries only.
 int detectAmong(int formats) {
     current.format = nullptr;
+    current.reader.sampleOffsets.clear(); // found under another format's rules
     if (!current.reader.file.isOpen()) return 0;
     for (int i = 0; i < formats; ++i) {
         if (kInstrumentFormats[i]->detect(current.reader)) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "SampleBuffer.h"
 #include "platform/BinaryFile.h"
@@ -23,6 +24,11 @@ struct InstrumentReader {
     SampleBuffer buffer;
     int32_t previous = 0;       // last absolute value (or low byte) returned
     PackedBits bits;
+    // File offsets of the samples found so far, in sample order, as a
+    // format's walk over its file finds them (PAT: wave headers, XI: sample
+    // data). Kept for the open file only, so that asking for every sample
+    // in turn walks the file once instead of once per sample.
+    std::vector<int64_t> sampleOffsets;
 
     bool open(const std::string& path);
     void close();
