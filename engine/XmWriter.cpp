@@ -243,7 +243,7 @@ private:
     int writeOpen() {
         const int count = std::min(GetSampleCount(), kDrumKitSamples);
         InstrumentHeader ih{};
-        GetInstrumentHeader(ih);
+        GetInstrumentHeader(ih, src_.header.defaultBpm); // vibrato timed for the module's first tempo
         // The header states as many samples as headers follow it, also for a
         // file with more samples than a module instrument holds.
         ih.sampleCount = uint16_t(count);

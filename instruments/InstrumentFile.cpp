@@ -82,8 +82,9 @@ int GetSampleName(char* buffer, int maxLength, int index) {
     return format && buffer ? format->sampleName(current.reader, buffer, maxLength, index) : 0;
 }
 
-int GetInstrumentHeader(InstrumentHeader& record) {
+int GetInstrumentHeader(InstrumentHeader& record, uint16_t bpm) {
     record = InstrumentHeader{};
+    current.reader.tempoBpm = bpm == 0 ? kDefaultXmBpm : bpm;
     record.headerSize = uint32_t(sizeof(InstrumentHeader));
     record.sampleHeaderSize = uint32_t(sizeof(SampleHeader));
     const InstrumentFormat* format = currentFormat();

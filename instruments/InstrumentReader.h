@@ -29,6 +29,9 @@ struct InstrumentReader {
     // data). Kept for the open file only, so that asking for every sample
     // in turn walks the file once instead of once per sample.
     std::vector<int64_t> sampleOffsets;
+    // Tempo of the module that the instrument header is made for (XM BPM;
+    // 2/5 of it are ticks a second).
+    uint16_t tempoBpm = 125;
 
     bool open(const std::string& path);
     void close();

@@ -102,8 +102,8 @@ private:
     std::bitset<96> covered_;
     std::vector<uint32_t> roots_;
 };
-// Vibrato of the instrument, from its first wave.
-void applyPatVibrato(const PatWaveHeader& wave, InstrumentBody& body);
+// Vibrato of the instrument, from its first wave, for a module at `bpm`.
+void applyPatVibrato(const PatWaveHeader& wave, uint16_t bpm, InstrumentBody& body);
 // Volume envelope and fadeout of the instrument, from its first wave's
 // envelope stages.
 void applyPatEnvelope(const PatWaveHeader& wave, InstrumentBody& body);

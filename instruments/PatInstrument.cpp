@@ -70,18 +70,19 @@ void PatNoteMapper::mapUncoveredNotes(uint8_t (&noteMap)[96]) const {
 // The patch's vibrato runs at rate / 38 Hz and takes sweep / 38 s to reach
 // its depth (the timing that TiMidity++ measured on the GUS). An XM
 // instrument's auto-vibrato advances by its rate each tick, 256 steps a
-// cycle, and its sweep counts ticks; both are converted at the default XM
-// tick rate of 50 ticks a second (125 BPM), rounded to the nearest step. A
-// rate too slow to round to 1 stays 1, so that the vibrato is not lost.
-void applyPatVibrato(const PatWaveHeader& wave, InstrumentBody& body) {
+// cycle, and its sweep counts ticks; both are converted at the module's tick
+// rate (2/5 of its BPM: 50 ticks a second at 125 BPM), rounded to the
+// nearest step. A rate too slow to round to 1 stays 1, so that the vibrato
+// is not lost.
+void applyPatVibrato(const PatWaveHeader& wave, uint16_t bpm, InstrumentBody& body) {
     if (wave.vibratoRate == 0) return;
     constexpr long double kPatCyclesPerRateUnit = 1.0L / 38.0L; // Hz per unit of the patch's rate
     constexpr long double kPatSecondsPerSweepUnit = 1.0L / 38.0L;
-    constexpr long double kXmTicksPerSecond = 50.0L;
     constexpr long double kXmStepsPerCycle = 256.0L;
+    const long double ticksPerSecond = std::max<uint16_t>(bpm, 1) * 2.0L / 5.0L;
     const long double hertz = wave.vibratoRate * kPatCyclesPerRateUnit;
-    const long double rate = std::round(hertz * kXmStepsPerCycle / kXmTicksPerSecond);
-    const long double sweep = std::round(wave.vibratoSweep * kPatSecondsPerSweepUnit * kXmTicksPerSecond);
+    const long double rate = std::round(hertz * kXmStepsPerCycle / ticksPerSecond);
+    const long double sweep = std::round(wave.vibratoSweep * kPatSecondsPerSweepUnit * ticksPerSecond);
     body.vibratoSweep = uint8_t(std::min(sweep, 255.0L));
     body.vibratoDepth = uint8_t(wave.vibratoDepth / 2);
     body.vibratoRate = uint8_t(std::clamp(rate, 1.0L, 63.0L));

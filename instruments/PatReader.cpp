@@ -107,7 +107,7 @@ int patInstrumentHeader(InstrumentReader& r, InstrumentHeader& record) {
         if (!walker.next(wave)) return 0;
         noteMapper.addWave(wave, uint8_t(i), record.body.noteMap);
         if (i == 0) {
-            applyPatVibrato(wave, record.body);
+            applyPatVibrato(wave, r.tempoBpm, record.body);
             applyPatEnvelope(wave, record.body);
         }
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -160,5 +161,27 @@ TEST(FreepatsModules, EveryDrumPatchSoundsInBothPlayers) {
         expectPlayersAccept(bytes, {1, 1, 1, 1, 1});
         EXPECT_GT(openmptPeak(bytes, 1.0), 0.01) << patch << " is silent in libopenmpt";
         EXPECT_GT(xmpPeak(bytes, 1.0), 0.01) << patch << " is silent in libxmp";
+    }
+}
+
+// A patch's vibrato is timed in seconds, an XM instrument's in ticks: the
+// writer has it converted at the module's first tempo.
+TEST(XmWriterPat, VibratoIsTimedForTheModulesTempo) {
+    PatWave wave = patWave16({0, 100, 0});
+    wave.vibratoRate = 200; // 5.26 Hz
+    wave.vibratoSweep = 30; // 0.79 s
+    for (const auto& [bpm, rate, sweep] : {std::tuple{125, 27, 39}, std::tuple{160, 21, 51}}) {
+        WriterRig rig(1);
+        rig.header.defaultBpm = uint16_t(bpm);
+        rig.addProgram(0, makePat({wave}, "vibrato"), "pat");
+        ASSERT_EQ(rig.check(), 1);
+        ASSERT_EQ(rig.compile(), 1);
+        const std::vector<uint8_t> bytes = rig.bytes();
+        const std::string name = "vibrato";
+        const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+        ASSERT_NE(at, bytes.end());
+        const size_t header = size_t(at - bytes.begin()) - 4; // the instrument header's size field
+        EXPECT_EQ(bytes[header + 236], sweep) << bpm << " BPM";
+        EXPECT_EQ(bytes[header + 238], rate) << bpm << " BPM";
     }
 }

@@ -188,6 +188,23 @@ TEST_F(InstrumentFileTest, PatVibratoKeepsThePatchsSpeed) {
     }
 }
 
+// Ticks are shorter at a faster tempo: at 160 BPM (64 ticks a second) the
+// same vibrato takes fewer steps a tick and more ticks to sweep in; at 32
+// BPM the rate reaches the XM maximum 63.
+TEST_F(InstrumentFileTest, PatVibratoIsTimedForTheModulesTempo) {
+    PatWave wave = patWave16({0});
+    wave.vibratoRate = 200;
+    wave.vibratoSweep = 30;
+    ASSERT_EQ(open(makePat({wave})), 2);
+    InstrumentHeader header;
+    ASSERT_EQ(GetInstrumentHeader(header, 160), 1);
+    EXPECT_EQ(header.body.vibratoRate, 21);  // 5.26 Hz * 256 / 64
+    EXPECT_EQ(header.body.vibratoSweep, 51); // 0.79 s * 64
+    ASSERT_EQ(GetInstrumentHeader(header, 32), 1);
+    EXPECT_EQ(header.body.vibratoRate, 63);
+    EXPECT_EQ(header.body.vibratoSweep, 10);
+}
+
 TEST_F(InstrumentFileTest, PatInstrumentNameAndCount) {
     PatSpec spec;
     spec.name = "sixteen-chars-ab";
