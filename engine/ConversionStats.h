@@ -37,6 +37,9 @@ struct ConversionStats {
 
     // One option word per written sample, made by the instrument check.
     std::vector<uint16_t> sampleOptions;
+    // Bytes of sample data that the written samples hold in their files, as
+    // the instrument check found them: the module image is sized from it.
+    uint64_t sampleDataBytes = 0;
 
     // The number of XM instruments: the codes from 1 up to the first 0.
     uint16_t instrumentCodeCount() const {

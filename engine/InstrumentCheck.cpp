@@ -27,6 +27,13 @@ int OpenModuleInstrument(const Settings& settings, uint8_t code) {
     return 1;
 }
 
+int ReadModuleSampleHeader(SampleHeader& header, int sample) {
+    const int result = GetSampleHeader(header, sample);
+    if (result == 0) header = SampleHeader{};
+    wholeSamplesOnly(header);
+    return result;
+}
+
 bool droppedDrumSample(const Settings& settings, const ConversionStats& stats, uint8_t code, int sample) {
     if (!isDrumKitCode(code)) return false;
     if (sample == 0) return true;
@@ -44,6 +51,7 @@ int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
     const int instruments = stats.instrumentCodeCount();
     ProgInt progress(int16_t(instruments), "Checking Instruments");
     int total = 0;
+    uint64_t dataBytes = 0;
     for (int n = 1; n <= instruments; ++n) {
         PumpMessage();
         const uint8_t code = stats.instrumentCode[n];
@@ -52,13 +60,17 @@ int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
         total += count;
         for (int s = 0; s < count; ++s) {
             SampleHeader header{};
-            GetSampleHeader(header, s); // a header that can't be read stays zero: no data
-            if (!writesSampleData(settings, stats, code, s, header)) --total;
+            ReadModuleSampleHeader(header, s);
+            if (writesSampleData(settings, stats, code, s, header))
+                dataBytes += header.length.get();
+            else
+                --total;
         }
         CloseInstrumentFile();
         progress.Step();
     }
     stats.samples = uint16_t(total);
+    stats.sampleDataBytes = dataBytes;
     uint16_t word = uint16_t(settings.Resample);
     if (settings.Optimization & OptResample) word |= kOptionResample;
     if (settings.Optimization & OptConvert16To8) word |= kOptionTo8Bit;

@@ -8,13 +8,23 @@ namespace korven {
 
 void ModuleImage::FreeBlock::operator()(uint8_t* p) const { std::free(p); }
 
+bool ModuleImage::Reserve(uint32_t capacity) {
+    if (built_ || capacity <= capacity_) return true;
+    data_.reset(static_cast<uint8_t*>(std::malloc(std::max(capacity, kGrowStep))));
+    capacity_ = data_ ? std::max(capacity, kGrowStep) : 0;
+    return data_ != nullptr;
+}
+
 bool ModuleImage::reserveFor(uint32_t n) {
     if (!built_) {
-        // The first append starts the image with one step of room.
-        data_.reset(static_cast<uint8_t*>(std::malloc(kGrowStep)));
-        if (!data_) return false;
+        // The first append starts the image with the room reserved for it,
+        // or one step of room.
+        if (!data_) {
+            data_.reset(static_cast<uint8_t*>(std::malloc(kGrowStep)));
+            if (!data_) return false;
+            capacity_ = kGrowStep;
+        }
         size_ = 0;
-        capacity_ = kGrowStep;
         built_ = true;
     }
     if (uint64_t(size_) + n <= capacity_) return true;

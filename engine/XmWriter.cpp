@@ -271,10 +271,8 @@ private:
 
     bool writeSampleHeader(int s, SamplePlan& plan) {
         SampleHeader h{};
-        const int result = GetSampleHeader(h, s);
-        if (result == 0) h = SampleHeader{}; // unreadable: an empty sample
+        const int result = ReadModuleSampleHeader(h, s);
         plan.flags = ReaderFlagsOf(result, h);
-        wholeSamplesOnly(h);
         plan.sourceSamples = int64_t(sourceSampleCount(h));
         if (droppedDrumSample(src_.settings, src_.stats, code_, s)) {
             plan.sourceSamples = -1;
@@ -309,11 +307,25 @@ bool appendPattern(ModuleImage& image, const Pattern& pattern, std::vector<uint8
     return appendOrFail(image, header, sizeof header) && appendOrFail(image, work.data(), packed);
 }
 
+// The most the image can take: the header, every pattern packed at five
+// bytes a cell, every instrument with 16 sample headers, and the sample data
+// that the instrument check found (8-bit conversion and resampling only
+// shorten them).
+uint64_t imageSizeBound(const ModuleSource& src, int instruments) {
+    const uint64_t patternBytes = 9 + uint64_t(kPatternRows) * src.patterns.channels() * 5;
+    const uint64_t instrumentBytes = sizeof(InstrumentHeader) + uint64_t(kDrumKitSamples) * sizeof(SampleHeader);
+    return sizeof(XmHeader) + src.patterns.size() * patternBytes + uint64_t(instruments) * instrumentBytes +
+           src.stats.sampleDataBytes;
+}
+
 } // namespace
 
 int CompileModule(const ModuleSource& src, ModuleImage& image) {
     if (image.built()) return 1;
     const int instruments = src.stats.instrumentCodeCount();
+    // One allocation for the whole image; if it fails, the image grows step
+    // by step and fails where memory really runs out.
+    image.Reserve(uint32_t(std::min<uint64_t>(imageSizeBound(src, instruments), UINT32_MAX)));
     ProgInt progress(int16_t(src.patterns.size() + size_t(instruments) + 1), "Compiling XM");
     if (!appendOrFail(image, &src.header, sizeof src.header)) return 0;
     progress.Step();

@@ -51,6 +51,12 @@ inline void wholeSamplesOnly(SampleHeader& h) {
     h.loopLength = h.loopLength.get() & ~1u;
 }
 
+// Reads sample `sample`'s header of the open instrument file as the module
+// writes it: a header that can't be read (its data lie beyond the end of the
+// file, say) is all zeros, so that it has no data; a 16-bit one is cut to
+// whole samples. The GetSampleHeader result (0 when unreadable).
+int ReadModuleSampleHeader(SampleHeader& header, int sample);
+
 // A drum kit's sample that the module keeps as an empty header: sample 0
 // (the kit's silent sample) and, with "Remove unused drum samples", one that
 // no note played.

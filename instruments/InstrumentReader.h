@@ -99,6 +99,30 @@ int32_t changeOfValues(InstrumentReader& reader, int count, NextValue nextValue)
     return changeTo(reader, nextValue());
 }
 
+// The run path of formats that store absolute 16-bit values: the changes
+// over each of the next n values, decoded straight from the buffer, with the
+// previous-value rule of changeOfValues (a value split across a refill is
+// read one byte at a time).
+template <class Value>
+void changesOfValues16(InstrumentReader& reader, int32_t* changes, int n, Value value) {
+    int32_t previous = reader.previous;
+    const auto take = [&](uint16_t word) {
+        const int32_t v = value(word);
+        *changes++ = v - previous;
+        previous = v;
+    };
+    while (n > 0) {
+        if (reader.buffer.empty()) reader.buffer.fillFrom(reader.file);
+        int got = reader.buffer.takeLe16Run(n, take);
+        if (got == 0) {
+            take(reader.nextLe16());
+            got = 1;
+        }
+        n -= got;
+    }
+    reader.previous = previous;
+}
+
 // Copies at most maxLength bytes of a fixed-width name field as stored.
 void copyNameBytes(char* buffer, int maxLength, const char* field, int fieldLength);
 // Copies at most maxLength characters of a name field, stopping at a zero

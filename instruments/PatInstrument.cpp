@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -26,7 +27,12 @@ void setPoint(EnvelopePoint& point, uint16_t x, uint16_t y) {
 // the unit of the wave's limits, so that a limit written as a note's
 // frequency holds that note.
 uint32_t patNoteFrequency(int note) {
-    return uint32_t(std::llround(440000.0L * std::pow(2.0L, (note - 69) / 12.0L)));
+    static const std::array<uint32_t, 96> table = [] {
+        std::array<uint32_t, 96> t{};
+        for (int n = 0; n < 96; ++n) t[size_t(n)] = uint32_t(std::llround(440000.0L * std::pow(2.0L, (n - 69) / 12.0L)));
+        return t;
+    }();
+    return table[size_t(note)];
 }
 
 // A note plays the wave whose range holds its frequency, as the GUS chose

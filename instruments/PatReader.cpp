@@ -166,11 +166,17 @@ int32_t patRead16(InstrumentReader& r, int count, uint16_t flags) {
     return patRead16Loop(r, count, flags);
 }
 
+void patReadChanges16(InstrumentReader& r, int32_t* changes, int n, uint16_t flags) {
+    if (flags & ReaderSigned) return changesOfValues16(r, changes, n, [](uint16_t w) { return int32_t(int16_t(w)); });
+    changesOfValues16(r, changes, n, [](uint16_t w) { return int32_t(w) - 32768; });
+}
+
 } // namespace
 
 const InstrumentFormat kPatFormat = {
     "Gravis UltraSound PAT", patDetect,       patInstrumentName, patSampleCount, patSampleName,
-    patInstrumentHeader,     patSampleHeader, patSeekSample,     patRead8,       patRead16, nullptr,
+    patInstrumentHeader,     patSampleHeader, patSeekSample,     patRead8,       patRead16,
+    patReadChanges16,
 };
 
 } // namespace korven
