@@ -51,6 +51,22 @@ void convertHeaderTo8Bit(SampleHeader& h) {
     h.type = uint8_t(h.type & ~Sample16Bit);
 }
 
+// A loop lies inside the sample as written: one that starts at or after its
+// end is no loop, one that runs past its end stops there. Players would
+// otherwise read past the sample or refuse it.
+void keepLoopInsideSample(SampleHeader& h) {
+    const uint32_t length = h.length.get();
+    const uint32_t start = h.loopStart.get();
+    if (start >= length) {
+        if (start == 0 && h.loopLength.get() == 0) return;
+        h.loopStart = 0;
+        h.loopLength = 0;
+        h.type = uint8_t(h.type & ~SampleLoopMask);
+        return;
+    }
+    h.loopLength = std::min(h.loopLength.get(), length - start);
+}
+
 // Shortens the sample to percent of its length and lowers its tuning by the
 // same ratio, so that it still plays at its pitch.
 void resampleHeader(SampleHeader& h, uint16_t percent) {
@@ -247,11 +263,18 @@ private:
         // The header states as many samples as headers follow it, also for a
         // file with more samples than a module instrument holds.
         ih.sampleCount = uint16_t(count);
-        if (!appendOrFail(image_, &ih, sizeof ih)) return 0;
         const size_t firstOption = optionIndex_;
         std::vector<SamplePlan> plans(static_cast<size_t>(count));
-        for (int s = 0; s < count; ++s)
-            if (!writeSampleHeader(s, plans[size_t(s)])) return 0;
+        std::vector<SampleHeader> headers(static_cast<size_t>(count));
+        std::vector<bool> written(static_cast<size_t>(count));
+        for (int s = 0; s < count; ++s) {
+            prepareSampleHeader(s, plans[size_t(s)], headers[size_t(s)]);
+            written[size_t(s)] = plans[size_t(s)].sourceSamples > 0;
+        }
+        ModuleNoteMap(ih.body.noteMap, written, isDrumKitCode(code_));
+        if (!appendOrFail(image_, &ih, sizeof ih)) return 0;
+        for (const SampleHeader& h : headers)
+            if (!appendOrFail(image_, &h, sizeof h)) return 0;
         optionIndex_ = firstOption;
         for (int s = 0; s < count; ++s) {
             SeekSampleData(s);
@@ -269,8 +292,8 @@ private:
         return optionIndex_ < options.size() ? options[optionIndex_] : 0;
     }
 
-    bool writeSampleHeader(int s, SamplePlan& plan) {
-        SampleHeader h{};
+    // The header as the module holds it and the plan of the copy.
+    void prepareSampleHeader(int s, SamplePlan& plan, SampleHeader& h) {
         const int result = ReadModuleSampleHeader(h, s);
         plan.flags = ReaderFlagsOf(result, h);
         plan.sourceSamples = int64_t(sourceSampleCount(h));
@@ -286,9 +309,8 @@ private:
                 plan.targetBytes = h.length;
             }
         }
-        if (!appendOrFail(image_, &h, sizeof h)) return false;
+        keepLoopInsideSample(h);
         if (plan.sourceSamples > 0) ++optionIndex_;
-        return true;
     }
 
     const ModuleSource& src_;
