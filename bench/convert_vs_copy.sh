@@ -36,6 +36,7 @@ zcat "$song_gz" > "$work/jazz.mid"
 } > "$work/freepats.kvp"
 
 seconds() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(seconds)" 'BEGIN { printf "%.6f", b - a }'; }
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 "$convert" --no-settings --patches "$work/freepats.kvp" -q -o "$work/jazz.xm" "$work/jazz.mid"
@@ -52,11 +53,11 @@ for _ in $(seq "$runs"); do
   sync
   start=$(seconds)
   "$convert" --no-settings --patches "$work/freepats.kvp" -q -o "$work/jazz.xm" "$work/jazz.mid"
-  conversions+=("$(echo "$(seconds) - $start" | bc -l)")
+  conversions+=("$(elapsed "$start")")
   start=$(seconds)
   cp "$work/source.bin" "$work/copy.bin"
   sync "$work/copy.bin"
-  copies+=("$(echo "$(seconds) - $start" | bc -l)")
+  copies+=("$(elapsed "$start")")
   rm -f "$work/copy.bin"
   sync
 done
@@ -64,4 +65,4 @@ done
 conversion=$(printf '%s\n' "${conversions[@]}" | median)
 copy=$(printf '%s\n' "${copies[@]}" | median)
 printf 'module %d bytes; median of %d runs: conversion %.3f s, copy and sync %.3f s, ratio %.2f\n' \
-  "$size" "$runs" "$conversion" "$copy" "$(echo "$conversion / $copy" | bc -l)"
+  "$size" "$runs" "$conversion" "$copy" "$(awk -v a="$conversion" -v b="$copy" 'BEGIN { print a / b }')"

@@ -47,6 +47,13 @@ bool ModuleImage::Append(const void* bytes, uint32_t n) {
     return true;
 }
 
+uint8_t* ModuleImage::Grow(uint32_t n) {
+    if (!reserveFor(n)) return nullptr;
+    uint8_t* bytes = data_.get() + size_;
+    size_ += n;
+    return bytes;
+}
+
 bool ModuleImage::AppendZeros(uint32_t n) {
     if (!reserveFor(n)) return false;
     if (n) std::memset(data_.get() + size_, 0, n);

@@ -18,6 +18,9 @@ public:
     bool Reserve(uint32_t capacity);
     // Adds n bytes at the end. False when memory runs out (nothing added).
     bool Append(const void* bytes, uint32_t n);
+    // Adds n bytes at the end and returns them for the caller to fill;
+    // null when memory runs out (nothing added).
+    uint8_t* Grow(uint32_t n);
     // Adds n zero bytes at the end.
     bool AppendZeros(uint32_t n);
     void Release();

@@ -199,6 +199,7 @@ private:
     // conversion to 8 bits changes the width and needs the clip.
     template <bool Source16, bool To8>
     bool every() {
+        if constexpr (!To8) return copyAsStored<Source16>();
         Emitter<Source16, To8, To8> out(*this);
         constexpr int kRun = 1024;
         int32_t run[kRun];
@@ -213,6 +214,45 @@ private:
         }
         produced_ = out.produced();
         return out.flush();
+    }
+
+    // Every source sample at its own width: the wrapped changes go straight
+    // into the image, a run at a time, and messages are pumped about every
+    // 20 000 bytes as with the batches.
+    template <bool Source16>
+    bool copyAsStored() {
+        constexpr uint32_t kWidth = Source16 ? 2 : 1;
+        constexpr int kRun = 1024;
+        int32_t run[kRun];
+        uint64_t left = std::min<uint64_t>(uint64_t(plan_.sourceSamples), byteLimit() / kWidth);
+        uint32_t sincePump = 0;
+        while (left > 0) {
+            const int n = int(std::min<uint64_t>(left, kRun));
+            if (Source16) ReadSampleChanges16(run, n, plan_.flags);
+            else ReadSampleChanges8(run, n, plan_.flags);
+            uint8_t* out = image_.Grow(uint32_t(n) * kWidth);
+            if (!out) {
+                setLastError(ConvErrMemory);
+                return false;
+            }
+            for (int i = 0; i < n; ++i) {
+                if constexpr (Source16) {
+                    out[2 * i] = uint8_t(run[i]);
+                    out[2 * i + 1] = uint8_t(run[i] >> 8);
+                } else {
+                    out[i] = uint8_t(run[i]);
+                }
+            }
+            produced_ += uint64_t(n) * kWidth;
+            left -= uint64_t(n);
+            sincePump += uint32_t(n) * kWidth;
+            if (sincePump >= kCopyBatch) {
+                PumpMessage();
+                sincePump = 0;
+            }
+        }
+        if (sincePump != 0) PumpMessage();
+        return true;
     }
 
     // Stepped source positions: one change over each step.
