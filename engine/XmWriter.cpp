@@ -137,10 +137,10 @@ public:
     }
 
 private:
-    // The output side of the copy: with Clip, clips each change to the
-    // target width and carries the excess into the next one (without, the
-    // change is written wrapped); batches the bytes.
-    template <bool Source16, bool To8, bool Clip>
+    // The output side of a resampling or 8-bit copy: clips each change to
+    // the target width, carries the excess into the next one, and batches
+    // the bytes.
+    template <bool Source16, bool To8>
     class Emitter {
     public:
         static constexpr uint32_t kWidth = Source16 && !To8 ? 2 : 1;
@@ -149,17 +149,14 @@ private:
 
         bool put(int32_t change) {
             constexpr int32_t limit = Source16 ? 0x8000 : 0x80;
-            int32_t v = change;
-            if constexpr (Clip) {
-                v += carry_;
-                carry_ = 0;
-                if (v > limit - 1) {
-                    carry_ = v - (limit - 1);
-                    v = limit - 1;
-                } else if (v < -limit) {
-                    carry_ = v + limit;
-                    v = -limit;
-                }
+            int32_t v = change + carry_;
+            carry_ = 0;
+            if (v > limit - 1) {
+                carry_ = v - (limit - 1);
+                v = limit - 1;
+            } else if (v < -limit) {
+                carry_ = v + limit;
+                v = -limit;
             }
             uint8_t* const out = batch_.data();
             if constexpr (To8) {
@@ -200,14 +197,17 @@ private:
     template <bool Source16, bool To8>
     bool every() {
         if constexpr (!To8) return copyAsStored<Source16>();
-        Emitter<Source16, To8, To8> out(*this);
+        else return everyTo8Bits();
+    }
+
+    bool everyTo8Bits() {
+        Emitter<true, true> out(*this);
         constexpr int kRun = 1024;
         int32_t run[kRun];
         uint64_t left = std::min<uint64_t>(uint64_t(plan_.sourceSamples), byteLimit() / out.kWidth);
         while (left > 0) {
             const int n = int(std::min<uint64_t>(left, kRun));
-            if (Source16) ReadSampleChanges16(run, n, plan_.flags);
-            else ReadSampleChanges8(run, n, plan_.flags);
+            ReadSampleChanges16(run, n, plan_.flags);
             for (int i = 0; i < n; ++i)
                 if (!out.put(run[i])) return false;
             left -= uint64_t(n);
@@ -258,7 +258,7 @@ private:
     // Stepped source positions: one change over each step.
     template <bool Source16, bool To8>
     bool stepped(SteppedPositions& positions) {
-        Emitter<Source16, To8, true> out(*this);
+        Emitter<Source16, To8> out(*this);
         const uint64_t maxBytes = byteLimit();
         int64_t last = 0, k = 0;
         while (positions.next(k) && out.produced() + out.kWidth <= maxBytes) {
