@@ -50,6 +50,11 @@ void textResults(std::ostringstream& o, const ConversionResults& r) {
     for (const std::string& item : undefinedProgramItems(r)) o << "\n  " << item;
     o << "\n  Undefined drums:";
     for (const std::string& item : undefinedDrumItems(r)) o << "\n  " << item;
+    const std::vector<std::string> remarks = instrumentRemarkItems(r);
+    if (!remarks.empty()) {
+        o << "\n  Instruments:";
+        for (const std::string& item : remarks) o << "\n  " << item;
+    }
     o << "\n";
 }
 
@@ -76,6 +81,12 @@ void jsonResults(std::ostringstream& o, const ConversionResults& r) {
         const UndefinedDrumNote& u = r.undefinedDrums[i];
         o << (i ? "," : "") << "{\"note\":" << u.note << ",\"name\":" << quoted(NoteName(int16_t(u.note)))
           << ",\"count\":" << u.count << "}";
+    }
+    o << "],\"instrumentRemarks\":[";
+    for (size_t i = 0; i < r.instrumentRemarks.size(); ++i) {
+        const InstrumentRemarkItem& u = r.instrumentRemarks[i];
+        o << (i ? "," : "") << "{\"instrument\":" << quoted(u.instrument) << ",\"remappedNotes\":" << u.remappedNotes
+          << ",\"unreadableSamples\":" << u.unreadableSamples << "}";
     }
     o << "]";
 }

@@ -6,6 +6,16 @@
 
 namespace korven {
 
+namespace {
+
+std::string instrumentLabel(uint8_t code, const Settings& settings) {
+    if (code >= kDrumKitCodeBase) return "Drum kit " + std::to_string(code - kDrumKitCodeBase + 1);
+    const int program = code - 1;
+    return std::to_string(program) + " : " + std::string(settings.ProgramName[program]);
+}
+
+} // namespace
+
 ConversionResults collectResults(const MidiFileInfo& midi, const ConversionStats& stats, const Settings& settings) {
     ConversionResults r;
     r.midi = midi;
@@ -26,7 +36,26 @@ ConversionResults collectResults(const MidiFileInfo& midi, const ConversionStats
             r.undefinedPrograms.push_back({p, settings.ProgramName[p], stats.lostPerProgram[p]});
     for (int n = 0; n < 96; ++n)
         if (stats.undefinedDrumNotes[n] != 0) r.undefinedDrums.push_back({n, stats.undefinedDrumNotes[n]});
+    for (const InstrumentRemark& remark : stats.instrumentRemarks)
+        r.instrumentRemarks.push_back({instrumentLabel(remark.code, settings), remark.remappedNotes,
+                                       remark.unreadableSamples});
     return r;
+}
+
+std::vector<std::string> instrumentRemarkItems(const ConversionResults& results) {
+    std::vector<std::string> items;
+    for (const InstrumentRemarkItem& remark : results.instrumentRemarks) {
+        std::string text = "  " + remark.instrument + ":";
+        const char* separator = " ";
+        if (remark.remappedNotes != 0) {
+            text += separator + std::to_string(remark.remappedNotes) + " notes play the nearest written sample";
+            separator = ", ";
+        }
+        if (remark.unreadableSamples != 0)
+            text += separator + std::to_string(remark.unreadableSamples) + " samples could not be read";
+        items.push_back(text);
+    }
+    return items;
 }
 
 std::vector<std::string> undefinedProgramItems(const ConversionResults& results) {

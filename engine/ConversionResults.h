@@ -24,6 +24,13 @@ struct UndefinedDrumNote {
     unsigned count;     // drum notes found in no kit
 };
 
+// An instrument that the module holds otherwise than its file says.
+struct InstrumentRemarkItem {
+    std::string instrument;      // "%u : %s" with the program and its name, or "Drum kit %u"
+    unsigned remappedNotes;      // notes that play the nearest written sample instead of a missing one
+    unsigned unreadableSamples;  // samples the file does not hold, written empty
+};
+
 struct ConversionResults {
     MidiFileInfo midi;
     unsigned grid = 0;       // rows per whole note of the grid converted on (64, 32, 16); 0 = not known
@@ -41,6 +48,7 @@ struct ConversionResults {
     unsigned lostTotal = 0;  // the 16-bit sum of the five
     std::vector<UndefinedProgram> undefinedPrograms;
     std::vector<UndefinedDrumNote> undefinedDrums;
+    std::vector<InstrumentRemarkItem> instrumentRemarks;
 };
 
 ConversionResults collectResults(const MidiFileInfo& midi, const ConversionStats& stats, const Settings& settings);
@@ -49,5 +57,8 @@ ConversionResults collectResults(const MidiFileInfo& midi, const ConversionStats
 // "  %s (%u)" with the note name, or "  none" alone.
 std::vector<std::string> undefinedProgramItems(const ConversionResults& results);
 std::vector<std::string> undefinedDrumItems(const ConversionResults& results);
+// One item per remark: "  %s: %u notes play the nearest written sample" and
+// "%u samples could not be read", joined by ", "; nothing when there are none.
+std::vector<std::string> instrumentRemarkItems(const ConversionResults& results);
 
 } // namespace korven

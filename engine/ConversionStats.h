@@ -13,6 +13,13 @@ inline constexpr int kDrumKitSamples = 16;   // samples of a drum kit that are l
 inline constexpr int kMaxXmInstruments = 127; // instrument numbers 1..127
 inline constexpr uint8_t kDrumKitCodeBase = 200; // instrument code of drum kit k: 200 + k
 
+// What the instrument check found wrong with one instrument of the module.
+struct InstrumentRemark {
+    uint8_t code = 0;               // the instrument code (see instrumentCode)
+    uint16_t remappedNotes = 0;     // notes meant for samples the module lacks, given the nearest written one
+    uint16_t unreadableSamples = 0; // samples whose header or data the file does not hold: written empty
+};
+
 struct ConversionStats {
     uint16_t songLength = 0;         // order-table entries
     uint16_t patterns = 0;           // distinct patterns written
@@ -37,6 +44,11 @@ struct ConversionStats {
 
     // One option word per written sample, made by the instrument check.
     std::vector<uint16_t> sampleOptions;
+    // Bytes of sample data that the written samples hold in their files, as
+    // the instrument check found them: the module image is sized from it.
+    uint64_t sampleDataBytes = 0;
+    // The instruments that the instrument check has something to say about.
+    std::vector<InstrumentRemark> instrumentRemarks;
 
     // The number of XM instruments: the codes from 1 up to the first 0.
     uint16_t instrumentCodeCount() const {

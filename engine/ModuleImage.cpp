@@ -8,13 +8,23 @@ namespace korven {
 
 void ModuleImage::FreeBlock::operator()(uint8_t* p) const { std::free(p); }
 
+bool ModuleImage::Reserve(uint32_t capacity) {
+    if (built_ || capacity <= capacity_) return true;
+    data_.reset(static_cast<uint8_t*>(std::malloc(std::max(capacity, kGrowStep))));
+    capacity_ = data_ ? std::max(capacity, kGrowStep) : 0;
+    return data_ != nullptr;
+}
+
 bool ModuleImage::reserveFor(uint32_t n) {
     if (!built_) {
-        // The first append starts the image with one step of room.
-        data_.reset(static_cast<uint8_t*>(std::malloc(kGrowStep)));
-        if (!data_) return false;
+        // The first append starts the image with the room reserved for it,
+        // or one step of room.
+        if (!data_) {
+            data_.reset(static_cast<uint8_t*>(std::malloc(kGrowStep)));
+            if (!data_) return false;
+            capacity_ = kGrowStep;
+        }
         size_ = 0;
-        capacity_ = kGrowStep;
         built_ = true;
     }
     if (uint64_t(size_) + n <= capacity_) return true;
@@ -35,6 +45,13 @@ bool ModuleImage::Append(const void* bytes, uint32_t n) {
     if (n) std::memcpy(data_.get() + size_, bytes, n);
     size_ += n;
     return true;
+}
+
+uint8_t* ModuleImage::Grow(uint32_t n) {
+    if (!reserveFor(n)) return nullptr;
+    uint8_t* bytes = data_.get() + size_;
+    size_ += n;
+    return bytes;
 }
 
 bool ModuleImage::AppendZeros(uint32_t n) {

@@ -12,8 +12,15 @@ class ModuleImage {
 public:
     static constexpr uint32_t kGrowStep = 40000;
 
+    // Makes room for `capacity` bytes before the first append, so that an
+    // image whose size is known beforehand is allocated once. False when
+    // memory runs out (the image then starts as usual).
+    bool Reserve(uint32_t capacity);
     // Adds n bytes at the end. False when memory runs out (nothing added).
     bool Append(const void* bytes, uint32_t n);
+    // Adds n bytes at the end and returns them for the caller to fill;
+    // null when memory runs out (nothing added).
+    uint8_t* Grow(uint32_t n);
     // Adds n zero bytes at the end.
     bool AppendZeros(uint32_t n);
     void Release();

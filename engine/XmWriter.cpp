@@ -51,6 +51,22 @@ void convertHeaderTo8Bit(SampleHeader& h) {
     h.type = uint8_t(h.type & ~Sample16Bit);
 }
 
+// A loop lies inside the sample as written: one that starts at or after its
+// end is no loop, one that runs past its end stops there. Players would
+// otherwise read past the sample or refuse it.
+void keepLoopInsideSample(SampleHeader& h) {
+    const uint32_t length = h.length.get();
+    const uint32_t start = h.loopStart.get();
+    if (start >= length) {
+        if (start == 0 && h.loopLength.get() == 0) return;
+        h.loopStart = 0;
+        h.loopLength = 0;
+        h.type = uint8_t(h.type & ~SampleLoopMask);
+        return;
+    }
+    h.loopLength = std::min(h.loopLength.get(), length - start);
+}
+
 // Shortens the sample to percent of its length and lowers its tuning by the
 // same ratio, so that it still plays at its pitch.
 void resampleHeader(SampleHeader& h, uint16_t percent) {
@@ -88,8 +104,13 @@ private:
     int64_t k_ = 0;
 };
 
-// Copies one sample's value changes into the image, clipping each change to
-// the target width and carrying the excess into the next one.
+// Copies one sample's value changes into the image. XM sample data are
+// differences that wrap in the sample's width, so a copy that takes every
+// source value at its own width writes each change wrapped and rebuilds the
+// values exactly. Resampling (which sums changes over several values) and
+// the conversion to 8 bits clip each change to the target width instead and
+// carry the excess into the next one, so that the rebuilt waveform stays on
+// track.
 class SampleCopier {
 public:
     SampleCopier(ModuleImage& image, const SamplePlan& plan) : image_(image), plan_(plan) {}
@@ -116,8 +137,9 @@ public:
     }
 
 private:
-    // The output side of the copy: clips each change to the target width,
-    // carries the excess into the next one, and batches the bytes.
+    // The output side of a resampling or 8-bit copy: clips each change to
+    // the target width, carries the excess into the next one, and batches
+    // the bytes.
     template <bool Source16, bool To8>
     class Emitter {
     public:
@@ -170,23 +192,67 @@ private:
     // A resampled sample never gets more data than its header states.
     uint64_t byteLimit() const { return (plan_.option & kOptionResample) ? plan_.targetBytes : UINT64_MAX; }
 
-    // Every source sample in turn: the changes are read in runs.
+    // Every source sample in turn: the changes are read in runs. Only the
+    // conversion to 8 bits changes the width and needs the clip.
     template <bool Source16, bool To8>
     bool every() {
-        Emitter<Source16, To8> out(*this);
+        if constexpr (!To8) return copyAsStored<Source16>();
+        else return everyTo8Bits();
+    }
+
+    bool everyTo8Bits() {
+        Emitter<true, true> out(*this);
         constexpr int kRun = 1024;
         int32_t run[kRun];
         uint64_t left = std::min<uint64_t>(uint64_t(plan_.sourceSamples), byteLimit() / out.kWidth);
         while (left > 0) {
             const int n = int(std::min<uint64_t>(left, kRun));
-            if (Source16) ReadSampleChanges16(run, n, plan_.flags);
-            else ReadSampleChanges8(run, n, plan_.flags);
+            ReadSampleChanges16(run, n, plan_.flags);
             for (int i = 0; i < n; ++i)
                 if (!out.put(run[i])) return false;
             left -= uint64_t(n);
         }
         produced_ = out.produced();
         return out.flush();
+    }
+
+    // Every source sample at its own width: the wrapped changes go straight
+    // into the image, a run at a time, and messages are pumped about every
+    // 20 000 bytes as with the batches.
+    template <bool Source16>
+    bool copyAsStored() {
+        constexpr uint32_t kWidth = Source16 ? 2 : 1;
+        constexpr int kRun = 1024;
+        int32_t run[kRun];
+        uint64_t left = std::min<uint64_t>(uint64_t(plan_.sourceSamples), byteLimit() / kWidth);
+        uint32_t sincePump = 0;
+        while (left > 0) {
+            const int n = int(std::min<uint64_t>(left, kRun));
+            if (Source16) ReadSampleChanges16(run, n, plan_.flags);
+            else ReadSampleChanges8(run, n, plan_.flags);
+            uint8_t* out = image_.Grow(uint32_t(n) * kWidth);
+            if (!out) {
+                setLastError(ConvErrMemory);
+                return false;
+            }
+            for (int i = 0; i < n; ++i) {
+                if constexpr (Source16) {
+                    out[2 * i] = uint8_t(run[i]);
+                    out[2 * i + 1] = uint8_t(run[i] >> 8);
+                } else {
+                    out[i] = uint8_t(run[i]);
+                }
+            }
+            produced_ += uint64_t(n) * kWidth;
+            left -= uint64_t(n);
+            sincePump += uint32_t(n) * kWidth;
+            if (sincePump >= kCopyBatch) {
+                PumpMessage();
+                sincePump = 0;
+            }
+        }
+        if (sincePump != 0) PumpMessage();
+        return true;
     }
 
     // Stepped source positions: one change over each step.
@@ -233,15 +299,22 @@ private:
     int writeOpen() {
         const int count = std::min(GetSampleCount(), kDrumKitSamples);
         InstrumentHeader ih{};
-        GetInstrumentHeader(ih);
+        GetInstrumentHeader(ih, src_.header.defaultBpm); // vibrato timed for the module's first tempo
         // The header states as many samples as headers follow it, also for a
         // file with more samples than a module instrument holds.
         ih.sampleCount = uint16_t(count);
-        if (!appendOrFail(image_, &ih, sizeof ih)) return 0;
         const size_t firstOption = optionIndex_;
         std::vector<SamplePlan> plans(static_cast<size_t>(count));
-        for (int s = 0; s < count; ++s)
-            if (!writeSampleHeader(s, plans[size_t(s)])) return 0;
+        std::vector<SampleHeader> headers(static_cast<size_t>(count));
+        std::vector<bool> written(static_cast<size_t>(count));
+        for (int s = 0; s < count; ++s) {
+            prepareSampleHeader(s, plans[size_t(s)], headers[size_t(s)]);
+            written[size_t(s)] = plans[size_t(s)].sourceSamples > 0;
+        }
+        ModuleNoteMap(ih.body.noteMap, written, isDrumKitCode(code_));
+        if (!appendOrFail(image_, &ih, sizeof ih)) return 0;
+        for (const SampleHeader& h : headers)
+            if (!appendOrFail(image_, &h, sizeof h)) return 0;
         optionIndex_ = firstOption;
         for (int s = 0; s < count; ++s) {
             SeekSampleData(s);
@@ -259,12 +332,10 @@ private:
         return optionIndex_ < options.size() ? options[optionIndex_] : 0;
     }
 
-    bool writeSampleHeader(int s, SamplePlan& plan) {
-        SampleHeader h{};
-        const int result = GetSampleHeader(h, s);
-        if (result == 0) h = SampleHeader{}; // unreadable: an empty sample
+    // The header as the module holds it and the plan of the copy.
+    void prepareSampleHeader(int s, SamplePlan& plan, SampleHeader& h) {
+        const int result = ReadModuleSampleHeader(h, s);
         plan.flags = ReaderFlagsOf(result, h);
-        wholeSamplesOnly(h);
         plan.sourceSamples = int64_t(sourceSampleCount(h));
         if (droppedDrumSample(src_.settings, src_.stats, code_, s)) {
             plan.sourceSamples = -1;
@@ -278,9 +349,8 @@ private:
                 plan.targetBytes = h.length;
             }
         }
-        if (!appendOrFail(image_, &h, sizeof h)) return false;
+        keepLoopInsideSample(h);
         if (plan.sourceSamples > 0) ++optionIndex_;
-        return true;
     }
 
     const ModuleSource& src_;
@@ -299,11 +369,25 @@ bool appendPattern(ModuleImage& image, const Pattern& pattern, std::vector<uint8
     return appendOrFail(image, header, sizeof header) && appendOrFail(image, work.data(), packed);
 }
 
+// The most the image can take: the header, every pattern packed at five
+// bytes a cell, every instrument with 16 sample headers, and the sample data
+// that the instrument check found (8-bit conversion and resampling only
+// shorten them).
+uint64_t imageSizeBound(const ModuleSource& src, int instruments) {
+    const uint64_t patternBytes = 9 + uint64_t(kPatternRows) * src.patterns.channels() * 5;
+    const uint64_t instrumentBytes = sizeof(InstrumentHeader) + uint64_t(kDrumKitSamples) * sizeof(SampleHeader);
+    return sizeof(XmHeader) + src.patterns.size() * patternBytes + uint64_t(instruments) * instrumentBytes +
+           src.stats.sampleDataBytes;
+}
+
 } // namespace
 
 int CompileModule(const ModuleSource& src, ModuleImage& image) {
     if (image.built()) return 1;
     const int instruments = src.stats.instrumentCodeCount();
+    // One allocation for the whole image; if it fails, the image grows step
+    // by step and fails where memory really runs out.
+    image.Reserve(uint32_t(std::min<uint64_t>(imageSizeBound(src, instruments), UINT32_MAX)));
     ProgInt progress(int16_t(src.patterns.size() + size_t(instruments) + 1), "Compiling XM");
     if (!appendOrFail(image, &src.header, sizeof src.header)) return 0;
     progress.Step();

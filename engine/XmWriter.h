@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ConversionStats.h"
 #include "ModuleImage.h"
@@ -51,6 +52,12 @@ inline void wholeSamplesOnly(SampleHeader& h) {
     h.loopLength = h.loopLength.get() & ~1u;
 }
 
+// Reads sample `sample`'s header of the open instrument file as the module
+// writes it: a header that can't be read (its data lie beyond the end of the
+// file, say) is all zeros, so that it has no data; a 16-bit one is cut to
+// whole samples. The GetSampleHeader result (0 when unreadable).
+int ReadModuleSampleHeader(SampleHeader& header, int sample);
+
 // A drum kit's sample that the module keeps as an empty header: sample 0
 // (the kit's silent sample) and, with "Remove unused drum samples", one that
 // no note played.
@@ -60,6 +67,17 @@ inline bool writesSampleData(const Settings& settings, const ConversionStats& st
                              const SampleHeader& header) {
     return sourceSampleCount(header) != 0 && !droppedDrumSample(settings, stats, code, sample);
 }
+
+// The note map the module gives an instrument of `written.size()` sample
+// headers, written[s] telling whether sample s is written with data. Every
+// note of an instrument plays a sample that is written: a note meant for a
+// sample the module lacks (beyond the 16 it holds, beyond the file's own
+// count, or one without data) plays the sample of the nearest note that
+// plays a written one (the lower of two as near), or, when no note does, the
+// written sample nearest in number. In a drum kit such a note plays the
+// silent sample 0, as the kit's unclaimed notes do. Returns how many notes
+// of an instrument (not of a drum kit) were given another sample.
+int ModuleNoteMap(uint8_t (&noteMap)[96], const std::vector<bool>& written, bool drumKit);
 
 // Counts the samples that will be written and makes their option words.
 // 1, or 0 with LastError 2 or 17 and the path in LastErrorName.

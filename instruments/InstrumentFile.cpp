@@ -28,6 +28,7 @@ void zeroFill(char* buffer, int maxLength) {
 // Detects the open file with the first `formats` table entries only.
 int detectAmong(int formats) {
     current.format = nullptr;
+    current.reader.sampleOffsets.clear(); // found under another format's rules
     if (!current.reader.file.isOpen()) return 0;
     for (int i = 0; i < formats; ++i) {
         if (kInstrumentFormats[i]->detect(current.reader)) {
@@ -81,8 +82,9 @@ int GetSampleName(char* buffer, int maxLength, int index) {
     return format && buffer ? format->sampleName(current.reader, buffer, maxLength, index) : 0;
 }
 
-int GetInstrumentHeader(InstrumentHeader& record) {
+int GetInstrumentHeader(InstrumentHeader& record, uint16_t bpm) {
     record = InstrumentHeader{};
+    current.reader.tempoBpm = bpm == 0 ? kDefaultXmBpm : bpm;
     record.headerSize = uint32_t(sizeof(InstrumentHeader));
     record.sampleHeaderSize = uint32_t(sizeof(SampleHeader));
     const InstrumentFormat* format = currentFormat();

@@ -36,8 +36,12 @@ int GetInstrumentName(char* buffer, int maxLength);
 int GetSampleCount();
 int GetSampleName(char* buffer, int maxLength, int index);
 
-// Zero the record, set its header sizes (263, 40), fill it. 1 or 0.
-int GetInstrumentHeader(InstrumentHeader& record);
+// The XM default tempo, 50 ticks a second.
+inline constexpr uint16_t kDefaultXmBpm = 125;
+// Zero the record, set its header sizes (263, 40), fill it. 1 or 0. `bpm` is
+// the tempo of the module the instrument plays in: a format that times its
+// vibrato in seconds (PAT) converts it to XM ticks at that tempo.
+int GetInstrumentHeader(InstrumentHeader& record, uint16_t bpm = kDefaultXmBpm);
 // Zero and fill the record. 0 on failure, else r >= 1: see ReaderFlagsOf.
 // Fails too when the file does not hold the sample's whole data.
 int GetSampleHeader(SampleHeader& record, int index);

@@ -12,12 +12,14 @@ bool InstrumentReader::open(const std::string& path) {
     buffer.clear();
     previous = 0;
     bits = PackedBits{};
+    sampleOffsets.clear();
     return true;
 }
 
 void InstrumentReader::close() {
     file.close();
     fileSize = 0;
+    sampleOffsets.clear();
 }
 
 bool InstrumentReader::readAt(int64_t offset, void* dst, size_t n) {

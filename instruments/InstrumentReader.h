@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "SampleBuffer.h"
 #include "platform/BinaryFile.h"
@@ -23,6 +24,14 @@ struct InstrumentReader {
     SampleBuffer buffer;
     int32_t previous = 0;       // last absolute value (or low byte) returned
     PackedBits bits;
+    // File offsets of the samples found so far, in sample order, as a
+    // format's walk over its file finds them (PAT: wave headers, XI: sample
+    // data). Kept for the open file only, so that asking for every sample
+    // in turn walks the file once instead of once per sample.
+    std::vector<int64_t> sampleOffsets;
+    // Tempo of the module that the instrument header is made for (XM BPM;
+    // 2/5 of it are ticks a second).
+    uint16_t tempoBpm = 125;
 
     bool open(const std::string& path);
     void close();
@@ -88,6 +97,30 @@ int32_t changeOfValues(InstrumentReader& reader, int count, NextValue nextValue)
     if (count < 1) return 0;
     for (int i = 1; i < count; ++i) nextValue();
     return changeTo(reader, nextValue());
+}
+
+// The run path of formats that store absolute 16-bit values: the changes
+// over each of the next n values, decoded straight from the buffer, with the
+// previous-value rule of changeOfValues (a value split across a refill is
+// read one byte at a time).
+template <class Value>
+void changesOfValues16(InstrumentReader& reader, int32_t* changes, int n, Value value) {
+    int32_t previous = reader.previous;
+    const auto take = [&](uint16_t word) {
+        const int32_t v = value(word);
+        *changes++ = v - previous;
+        previous = v;
+    };
+    while (n > 0) {
+        if (reader.buffer.empty()) reader.buffer.fillFrom(reader.file);
+        int got = reader.buffer.takeLe16Run(n, take);
+        if (got == 0) {
+            take(reader.nextLe16());
+            got = 1;
+        }
+        n -= got;
+    }
+    reader.previous = previous;
 }
 
 // Copies at most maxLength bytes of a fixed-width name field as stored.

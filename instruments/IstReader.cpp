@@ -223,11 +223,20 @@ int32_t istRead16(InstrumentReader& r, int count, uint16_t flags) {
     });
 }
 
+// Unpacked data take the run path of absolute values; packed data are
+// decoded a buffer at a time anyway, and their changes are taken from it
+// value by value without a call through the format table.
+void istReadChanges16(InstrumentReader& r, int32_t* changes, int n, uint16_t flags) {
+    if (!isPacked(flags)) return changesOfValues16(r, changes, n, [](uint16_t w) { return int32_t(int16_t(w)); });
+    for (int i = 0; i < n; ++i) changes[i] = istRead16(r, 1, flags);
+}
+
 } // namespace
 
 const InstrumentFormat kIstFormat = {
     "DigiTrakker IST",   istDetect,       istInstrumentName, istSampleCount, istSampleName,
-    istInstrumentHeader, istSampleHeader, istSeekSample,     istRead8,       istRead16, nullptr,
+    istInstrumentHeader, istSampleHeader, istSeekSample,     istRead8,       istRead16,
+    istReadChanges16,
 };
 
 } // namespace korven

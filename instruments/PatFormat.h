@@ -3,8 +3,10 @@
 // envelope.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "XiFormat.h"
 #include "platform/ByteOrder.h"
@@ -84,10 +86,24 @@ static_assert(offsetof(PatWaveHeader, balance) == 36);
 static_assert(offsetof(PatWaveHeader, vibratoSweep) == 52);
 static_assert(offsetof(PatWaveHeader, modes) == 55);
 
-// Maps the notes whose frequencies lie in the wave's range to `wave`.
-void mapPatWaveNotes(const PatWaveHeader& wave, uint8_t waveNumber, uint8_t (&noteMap)[96]);
-// Vibrato of the instrument, from its first wave.
-void applyPatVibrato(const PatWaveHeader& wave, InstrumentBody& body);
+// The frequency of map note n (MIDI note n) in whole millihertz.
+uint32_t patNoteFrequency(int note);
+
+// Builds a patch's note map from its waves, given in file order.
+class PatNoteMapper {
+public:
+    // Maps the notes whose frequencies lie in the wave's range to it.
+    void addWave(const PatWaveHeader& wave, uint8_t waveNumber, uint8_t (&noteMap)[96]);
+    // Maps every note that no wave's range holds to the wave with the
+    // nearest root frequency.
+    void mapUncoveredNotes(uint8_t (&noteMap)[96]) const;
+
+private:
+    std::bitset<96> covered_;
+    std::vector<uint32_t> roots_;
+};
+// Vibrato of the instrument, from its first wave, for a module at `bpm`.
+void applyPatVibrato(const PatWaveHeader& wave, uint16_t bpm, InstrumentBody& body);
 // Volume envelope and fadeout of the instrument, from its first wave's
 // envelope stages.
 void applyPatEnvelope(const PatWaveHeader& wave, InstrumentBody& body);

@@ -1,6 +1,7 @@
 // PAT reader: one Gravis UltraSound patch with one instrument and one layer;
 // each wave becomes a sample. Wave data are absolute values, 8- or 16-bit,
 // signed or unsigned.
+#include <algorithm>
 #include <cstring>
 
 #include "InstrumentFormat.h"
@@ -20,21 +21,33 @@ bool readPatHeader(InstrumentReader& r, PatFileHeader& header) {
            header.instrumentCount == 1 && header.layerCount == 1;
 }
 
-// Walks the waves in file order: each header is followed by its data.
+// Walks the waves in file order: each header is followed by its data. The
+// header offsets it finds are kept in the reader, so that a later walk
+// starts at the nearest wave already found.
 class WaveWalker {
 public:
-    explicit WaveWalker(InstrumentReader& r) : r_(r) {}
+    explicit WaveWalker(InstrumentReader& r) : r_(r) {
+        if (r_.sampleOffsets.empty()) r_.sampleOffsets.push_back(kFirstWaveOffset);
+    }
+    // Starts the walk at wave `index`, or at the last one found before it.
+    void skipTo(int index) {
+        next_ = std::min<size_t>(size_t(index), r_.sampleOffsets.size() - 1);
+        nextHeader_ = r_.sampleOffsets[next_];
+    }
+    size_t nextIndex() const { return next_; }
     // Reads the next wave's header; false on a short read.
     bool next(PatWaveHeader& wave) {
         if (!r_.readRecordAt(nextHeader_, wave)) return false;
         dataOffset_ = nextHeader_ + kWaveHeaderSize;
         nextHeader_ = dataOffset_ + wave.dataSize.get();
+        if (++next_ == r_.sampleOffsets.size()) r_.sampleOffsets.push_back(nextHeader_);
         return true;
     }
     int64_t dataOffset() const { return dataOffset_; }
 
 private:
     InstrumentReader& r_;
+    size_t next_ = 0;
     int64_t nextHeader_ = kFirstWaveOffset;
     int64_t dataOffset_ = 0;
 };
@@ -44,7 +57,8 @@ bool findWave(InstrumentReader& r, int index, PatWaveHeader& wave, int64_t& data
     PatFileHeader header;
     if (!readPatHeader(r, header) || index < 0 || index >= header.waveCount.get()) return false;
     WaveWalker walker(r);
-    for (int i = 0; i <= index; ++i)
+    walker.skipTo(index);
+    while (walker.nextIndex() <= size_t(index))
         if (!walker.next(wave)) return false;
     dataOffset = walker.dataOffset();
     return true;
@@ -87,15 +101,17 @@ int patInstrumentHeader(InstrumentReader& r, InstrumentHeader& record) {
     std::memcpy(record.name, header.instrumentName, sizeof header.instrumentName);
     record.sampleCount = header.waveCount;
     WaveWalker walker(r);
+    PatNoteMapper noteMapper;
     for (int i = 0; i < header.waveCount.get(); ++i) {
         PatWaveHeader wave;
         if (!walker.next(wave)) return 0;
-        mapPatWaveNotes(wave, uint8_t(i), record.body.noteMap);
+        noteMapper.addWave(wave, uint8_t(i), record.body.noteMap);
         if (i == 0) {
-            applyPatVibrato(wave, record.body);
+            applyPatVibrato(wave, r.tempoBpm, record.body);
             applyPatEnvelope(wave, record.body);
         }
     }
+    noteMapper.mapUncoveredNotes(record.body.noteMap);
     return 1;
 }
 
@@ -150,11 +166,17 @@ int32_t patRead16(InstrumentReader& r, int count, uint16_t flags) {
     return patRead16Loop(r, count, flags);
 }
 
+void patReadChanges16(InstrumentReader& r, int32_t* changes, int n, uint16_t flags) {
+    if (flags & ReaderSigned) return changesOfValues16(r, changes, n, [](uint16_t w) { return int32_t(int16_t(w)); });
+    changesOfValues16(r, changes, n, [](uint16_t w) { return int32_t(w) - 32768; });
+}
+
 } // namespace
 
 const InstrumentFormat kPatFormat = {
     "Gravis UltraSound PAT", patDetect,       patInstrumentName, patSampleCount, patSampleName,
-    patInstrumentHeader,     patSampleHeader, patSeekSample,     patRead8,       patRead16, nullptr,
+    patInstrumentHeader,     patSampleHeader, patSeekSample,     patRead8,       patRead16,
+    patReadChanges16,
 };
 
 } // namespace korven

@@ -40,6 +40,19 @@ public:
         return uint16_t(bytes_[i] | (bytes_[i + 1] << 8));
     }
 
+    // Takes as many whole 16-bit values as the buffer holds, at most n,
+    // handing each word to f; returns how many.
+    template <class F>
+    int takeLe16Run(int n, F f) {
+        const int whole = (kSize - index_) / 2;
+        const int count = n < whole ? n : whole;
+        if (count <= 0) return 0;
+        const uint8_t* p = bytes_.data() + index_;
+        for (int i = 0; i < count; ++i) f(uint16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+        index_ = int16_t(index_ + 2 * count);
+        return count;
+    }
+
     // Takes as many whole 16-bit values as the buffer holds, at most n, as
     // signed numbers; returns how many.
     int takeSignedLe16Run(int32_t* out, int n) {

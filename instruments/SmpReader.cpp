@@ -134,12 +134,17 @@ int32_t smpRead16(InstrumentReader& r, int count, uint16_t) {
     return smpRead16Loop(r, count);
 }
 
+void smpReadChanges16(InstrumentReader& r, int32_t* changes, int n, uint16_t) {
+    changesOfValues16(r, changes, n, [](uint16_t w) { return int32_t(int16_t(w)); });
+}
+
 } // namespace
 
 // No read8: SampleVision samples are always 16-bit.
 const InstrumentFormat kSmpFormat = {
     "SampleVision SMP", smpDetect,       smpInstrumentName, smpSampleCount, smpSampleName,
-    smpInstrumentHeader, smpSampleHeader, smpSeekSample,     nullptr,        smpRead16, nullptr,
+    smpInstrumentHeader, smpSampleHeader, smpSeekSample,     nullptr,        smpRead16,
+    smpReadChanges16,
 };
 
 } // namespace korven

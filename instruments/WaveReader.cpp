@@ -1,6 +1,8 @@
 // RIFF layout: "RIFF", size, "WAVE", then chunks of a 4-character id, a
-// 32-bit size and that many bytes; the next chunk follows the data directly.
-// Chunk sizes are trusted only as far as the file reaches.
+// 32-bit size and that many bytes; a chunk of odd size is followed by one
+// pad byte, so that the next chunk starts at an even offset (a writer that
+// forgot it is recognised too). Chunk sizes are
+// trusted only as far as the file reaches.
 #include "WaveReader.h"
 
 #include <cstring>
@@ -43,6 +45,8 @@ private:
     bool checkMagic();
     bool walkChunks();
     bool readChunkHeader(uint64_t position, Chunk& chunk);
+    bool looksLikeChunkId(uint64_t position);
+    uint64_t nextChunkPosition(const Chunk& chunk);
     bool handleFormat(const Chunk& chunk);
     bool handleData(const Chunk& chunk);
     void handleCue(const Chunk& chunk);
@@ -74,19 +78,45 @@ bool WaveParser::readChunkHeader(uint64_t position, Chunk& chunk) {
     return true;
 }
 
+bool WaveParser::looksLikeChunkId(uint64_t position) {
+    uint8_t id[4];
+    if (!file_.seek(int64_t(position)) || !file_.readExact(id, sizeof(id))) return false;
+    for (uint8_t c : id)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+// After a chunk of odd size comes its pad byte. Some writers leave it out:
+// when no chunk id follows the pad byte but one follows the data directly,
+// the next chunk starts there.
+uint64_t WaveParser::nextChunkPosition(const Chunk& chunk) {
+    const uint64_t end = chunk.dataEnd();
+    if ((chunk.size & 1u) == 0) return end;
+    if (!looksLikeChunkId(end + 1) && looksLikeChunkId(end)) return end;
+    return end + 1;
+}
+
 bool WaveParser::walkChunks() {
     // The walk ends at the RIFF's declared end or the file's, whichever comes
-    // first, and at a chunk header that the file does not hold in full.
-    const uint64_t end = std::min<uint64_t>(12 + uint64_t(riffSize_) - 4, fileSize_);
+    // first, and at a chunk header that the file does not hold in full. A
+    // file that ends before the RIFF does, without having shown its data,
+    // was cut short: it is refused rather than read as a WAVE without data.
+    const uint64_t riffEnd = 12 + uint64_t(riffSize_) - 4;
+    const uint64_t end = std::min<uint64_t>(riffEnd, fileSize_);
     uint64_t position = 12;
+    bool sawData = false;
     while (position < end) {
         Chunk chunk;
         if (!readChunkHeader(position, chunk)) break;
         if (chunk.is("fmt ") && !handleFormat(chunk)) return false;
-        if (chunk.is("data") && !handleData(chunk)) return false;
+        if (chunk.is("data")) {
+            if (!handleData(chunk)) return false;
+            sawData = true;
+        }
         if (chunk.is("cue ") && options_.useLoop) handleCue(chunk);
-        position = chunk.dataEnd();
+        position = nextChunkPosition(chunk);
     }
+    if (!sawData && fileSize_ < riffEnd) return (error_ = FileError::UnexpectedEnd), false;
     return true;
 }
 

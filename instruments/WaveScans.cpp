@@ -108,10 +108,12 @@ void applyEndTrigger(BinaryFile& wave, WaveInfo& info, int16_t level) {
     const uint32_t width = bytesPerSample(format);
     const TriggerThresholds thresholds = triggerThresholds(level, format.is16Bit);
     ScanProgress progress(triggerProgressTotal(info), "Calculating End Trigger Point");
-    BackwardSampleReader reader(wave, info.dataOffset, uint64_t(info.dataOffset) + info.dataLength, format);
-    uint32_t remaining = info.dataLength;
+    // The scan starts at the last whole sample: a stray byte after it (16-bit
+    // data of odd length) is no sample and is always cut, and reading from
+    // the chunk's last byte would take every value one byte shifted.
+    uint32_t remaining = info.dataLength - info.dataLength % width;
+    BackwardSampleReader reader(wave, info.dataOffset, uint64_t(info.dataOffset) + remaining, format);
     int32_t value = 0;
-    // Whole samples only, so the scan never reaches before the used data.
     while (remaining >= width && reader.previous(value)) {
         if (reaches(value, thresholds)) break;
         remaining -= width;

@@ -2,6 +2,7 @@
 // sample data are the stored deltas.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "InstrumentFormat.h"
 
@@ -27,14 +28,17 @@ bool validIndex(const XiFileHeader& header, int index) {
 }
 
 // File offset of sample `index`'s data: after all sample headers and the
-// data of the samples before it.
+// data of the samples before it. The offsets found are kept in the reader,
+// so that asking for every sample in turn reads each header once.
 bool xiSampleDataOffset(InstrumentReader& r, const XiFileHeader& header, int index, int64_t& offset) {
-    offset = kXiHeaderSize + kXiSampleHeaderSize * header.sampleCount.get();
-    for (int i = 0; i < index; ++i) {
+    std::vector<int64_t>& offsets = r.sampleOffsets;
+    if (offsets.empty()) offsets.push_back(kXiHeaderSize + kXiSampleHeaderSize * header.sampleCount.get());
+    while (offsets.size() <= size_t(index)) {
         SampleHeader earlier;
-        if (!readXiSampleHeader(r, i, earlier)) return false;
-        offset += earlier.length.get();
+        if (!readXiSampleHeader(r, int(offsets.size() - 1), earlier)) return false;
+        offsets.push_back(offsets.back() + earlier.length.get());
     }
+    offset = offsets[size_t(index)];
     return true;
 }
 

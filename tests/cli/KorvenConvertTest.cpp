@@ -196,6 +196,23 @@ TEST_F(Cli, TheSummaryNamesProgramZeroWhenChannelsWithoutAProgramChangeLackIt) {
         << json.out;
 }
 
+// An instrument with more samples than a module instrument holds: the
+// summary says how many notes play the nearest written sample instead.
+TEST_F(Cli, SummaryNamesInstrumentsWhoseNotesPlayAnotherSample) {
+    XiSpec spec;
+    for (int s = 0; s < 20; ++s) spec.samples.push_back(xiSample8(std::vector<int>(40, s)));
+    for (int n = 0; n < 96; ++n) spec.noteMap[size_t(n)] = uint8_t(std::min(n / 4, 19));
+    writeFile(files.xi, makeXi(spec));
+    const std::string song = writeSong("song.mid", 1);
+    const CliResult text = run({"--no-settings", "--patches", patches, song});
+    EXPECT_EQ(text.exitCode, kOk) << text.err;
+    EXPECT_TRUE(contains(text.out, "\n  Instruments:\n    0 : ")) << text.out;
+    EXPECT_TRUE(contains(text.out, ": 32 notes play the nearest written sample\n")) << text.out;
+    const CliResult json = run({"--no-settings", "--patches", patches, "--json", song});
+    EXPECT_TRUE(contains(json.out, "\"instrumentRemarks\":[{\"instrument\":\"0 : ")) << json.out;
+    EXPECT_TRUE(contains(json.out, "\"remappedNotes\":32,\"unreadableSamples\":0}]")) << json.out;
+}
+
 namespace {
 
 struct OutcomeCase {

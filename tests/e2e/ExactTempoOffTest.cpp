@@ -1,6 +1,8 @@
 // With ExactTempo=0 the modules are byte for byte what the converter wrote
 // before the exact tempo existed: the digests below were taken from modules
-// of these fixtures made by that converter.
+// of these fixtures made by that converter. They cover the header and the
+// patterns, everything the tempo rules write; the instruments that follow
+// come from the instrument readers, which change on their own account.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -24,6 +26,19 @@ uint64_t fnv1a64(const std::vector<uint8_t>& bytes) {
         h *= 0x100000001b3ull;
     }
     return h;
+}
+
+// The module's header and patterns: the bytes before the first instrument.
+std::vector<uint8_t> headerAndPatterns(const std::vector<uint8_t>& module) {
+    auto le = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | module.at(at + size_t(i));
+        return v;
+    };
+    size_t at = 60 + le(60, 4);
+    const uint32_t patterns = le(70, 2);
+    for (uint32_t p = 0; p < patterns; ++p) at += le(at, 4) + le(at + 7, 2);
+    return std::vector<uint8_t>(module.begin(), module.begin() + std::ptrdiff_t(at));
 }
 
 struct DigestCase {
@@ -57,10 +72,11 @@ TEST_P(ExactTempoOff, GivesTheModuleOfTheConverterBeforeExactTempo) {
     const E2eConversion c = convertMidiFile(settings, path);
     ASSERT_NE(c.conversion, nullptr) << (c.messages.empty() ? "" : c.messages[0].text);
     ASSERT_FALSE(c.module.empty());
+    const std::vector<uint8_t> tempoPart = headerAndPatterns(c.module);
     char hex[32];
-    std::snprintf(hex, sizeof hex, "0x%016" PRIx64, fnv1a64(c.module));
-    EXPECT_EQ(c.module.size(), d.size) << "digest " << hex;
-    EXPECT_EQ(fnv1a64(c.module), d.digest) << "digest " << hex << ", " << c.module.size() << " bytes";
+    std::snprintf(hex, sizeof hex, "0x%016" PRIx64, fnv1a64(tempoPart));
+    EXPECT_EQ(tempoPart.size(), d.size) << "digest " << hex;
+    EXPECT_EQ(fnv1a64(tempoPart), d.digest) << "digest " << hex << ", " << tempoPart.size() << " bytes";
     expectPlayersAcceptAsStored(c.module);
 }
 
@@ -68,28 +84,28 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, ExactTempoOff,
     ::testing::Values(
         DigestCase{"changing tempi at 1/64 with Pitch", [] { return makeSong(kChanging, 6); },
-                   [](Settings& s) { s.Quantize = 0; }, 39233, 0xfe15b238cb7c3d98ull},
+                   [](Settings& s) { s.Quantize = 0; }, 5598, 0x4f2271e2bbb60f68ull},
         DigestCase{"changing tempi at 1/16 without Pitch", [] { return makeSong(kChanging, 6); },
                    [](Settings& s) {
                        s.Quantize = 2;
                        s.Pitch = 0;
                    },
-                   36064, 0xae81ddcfdd5b0d44ull},
+                   2429, 0xc8089ca918f0d594ull},
         DigestCase{"changes between rows at 1/32", [] { return makeSong(kBetweenRows, 6); },
                    [](Settings& s) {
                        s.Quantize = 1;
                        s.Pitch = 0;
                    },
-                   37620, 0x047bbf9b3021f06eull},
+                   3985, 0xb3bcb58e6bc538e2ull},
         DigestCase{"steady 140 at 1/64", [] { return makeSteadySong(428571, 40); },
-                   [](Settings& s) { s.Quantize = 0; }, 21426, 0x01aaa1f700604090ull},
+                   [](Settings& s) { s.Quantize = 0; }, 6820, 0x9d4c26a43db0b041ull},
         DigestCase{"100 then 120 at 1/64, rounded down", [] { return makeSong({{0, 600000}, {1152, 500000}}, 4); },
                    [](Settings& s) {
                        s.Quantize = 0;
                        s.Pitch = 0;
                        s.RoundDown = 1;
                    },
-                   37457, 0xa2267a4d3b63a979ull},
+                   3822, 0x23e1705a69e62dc7ull},
         DigestCase{"tempo events off, default tempo 140", [] { return makeSong(kChanging, 4); },
                    [](Settings& s) {
                        s.Quantize = 0;
@@ -97,5 +113,5 @@ INSTANTIATE_TEST_SUITE_P(
                        s.Tempo = 0;
                        s.DefTempo = 140;
                    },
-                   37453, 0xb7ff76b9318d2a00ull}),
+                   3818, 0xc9eed60812652ea0ull}),
     [](const ::testing::TestParamInfo<DigestCase>& p) { return "case" + std::to_string(p.index); });

@@ -2,7 +2,8 @@
 // k = trunc(pos + step) taken with pos stepping in extended precision, the
 // change of the value read over the samples since the last position,
 // clipped to the target width with the excess carried on, written as 16
-// bits, 8 bits, or 16 bits brought down to 8. Random differences make the
+// bits, 8 bits, or 16 bits brought down to 8; a copy of every value at its
+// own width writes the changes wrapped instead. Random differences make the
 // clipping and the carry work hard; every percentage from 25 to 100 is
 // compared byte for byte.
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ std::vector<uint8_t> modelCopy(const Source& s, bool to8, bool resample, int per
     const long double step = resample ? 100.0L / percent : 1.0L;
     const int32_t limit = s.is16Bit ? 0x8000 : 0x80;
     const size_t width = s.is16Bit && !to8 ? 2 : 1;
+    const bool exact = !(to8 && s.is16Bit) && step == 1.0L;
     std::vector<uint8_t> out;
     long double pos = 0;
     int64_t last = 0;
@@ -42,6 +44,12 @@ std::vector<uint8_t> modelCopy(const Source& s, bool to8, bool resample, int per
         int32_t v = 0;
         for (int64_t i = last; i < k; ++i) v += s.changes[size_t(i)];
         last = k;
+        if (exact) { // every value at its own width: the change is written wrapped
+            out.push_back(uint8_t(v));
+            if (s.is16Bit) out.push_back(uint8_t(v >> 8));
+            pos += step;
+            continue;
+        }
         v += carry;
         carry = 0;
         if (v > limit - 1) {
@@ -143,21 +151,37 @@ TEST_P(SampleCopyModel, EveryByteAsTheModelSays) {
 INSTANTIATE_TEST_SUITE_P(Percentages, SampleCopyModel, ::testing::Range(25, 102));
 
 // A PAT stores absolute values: one step from -32768 to 32767 is a change of
-// 65535 that a 16-bit difference can't hold, even without resampling.
-TEST(SampleCopyPat, ALargeChangeIsClippedAndCarriedWithoutResampling) {
-    const std::vector<int> values = {-32768, 32767, -32768, 32767, 0, 0, 100};
-    WriterRig rig;
-    rig.addProgram(0, makePat({patWave16(values)}), "pat");
-    ASSERT_EQ(rig.check(), 1);
-    ASSERT_EQ(rig.compile(), 1);
-    const XmModuleData m = rig.parsed();
-    ASSERT_TRUE(m.ok) << m.error;
+// 65535 that a 16-bit difference holds only wrapped. The plain copy writes
+// it wrapped and gives back every value exactly; resampled or brought down
+// to 8 bits, it is clipped and carried.
+TEST(SampleCopyPat, ALargeChangeIsWrappedInAPlainCopyAndClippedOtherwise) {
+    const std::vector<int> values = {-32768, 32767, -32768, 32767, 0, 0, 100, -32768, 32767};
     Source s{"pat", true, {}};
     int previous = 0;
     for (int v : values) {
         s.changes.push_back(v - previous);
         previous = v;
     }
-    EXPECT_EQ(m.instruments[0].samples[0].data, modelCopy(s, false, false, 100, 0));
-    expectPlayersAccept(rig.bytes(), {2, 1, 1, 1, 1});
+    struct Case {
+        const char* what;
+        uint16_t optimization;
+        bool to8, resample;
+    } const cases[] = {
+        {"plain copy", 0, false, false},
+        {"converted to 8 bits", OptConvert16To8, true, false},
+        {"resampled to 50 %", OptResample, false, true},
+    };
+    for (const Case& c : cases) {
+        WriterRig rig;
+        rig.settings.Optimization = c.optimization;
+        rig.settings.Resample = 50;
+        rig.addProgram(0, makePat({patWave16(values)}), "pat");
+        ASSERT_EQ(rig.check(), 1);
+        ASSERT_EQ(rig.compile(), 1);
+        const XmModuleData m = rig.parsed();
+        ASSERT_TRUE(m.ok) << m.error;
+        const uint32_t target = c.resample ? resampledBytes(s, false, 50) : 0;
+        EXPECT_EQ(m.instruments[0].samples[0].data, modelCopy(s, c.to8, c.resample, 50, target)) << c.what;
+        expectPlayersAccept(rig.bytes(), {2, 1, 1, 1, 1});
+    }
 }

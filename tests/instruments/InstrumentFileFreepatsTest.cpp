@@ -2,6 +2,7 @@
 // its headers, and yields its sample data to the end. The expected values
 // are decoded by this test from the raw file, walking the waves itself.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -101,6 +102,69 @@ TEST(FreepatsPatches, EveryPatchReadsToTheEnd) {
     RecordProperty("files", int(files.size()));
 }
 
+// The wave ranges of a patch, straight from the file bytes.
+struct RawWaveRange {
+    uint32_t low, high, root;
+};
+
+std::vector<RawWaveRange> rawRanges(const std::vector<uint8_t>& file) {
+    std::vector<RawWaveRange> ranges;
+    const int waves = file[85] | file[86] << 8;
+    size_t wave = 239;
+    for (int i = 0; i < waves && wave + 96 <= file.size(); ++i) {
+        ranges.push_back({le32At(file, wave + 22), le32At(file, wave + 26), le32At(file, wave + 30)});
+        wave += 96 + le32At(file, wave + 8);
+    }
+    return ranges;
+}
+
+// MIDI note n in whole millihertz, as the patches give their limits.
+uint32_t noteMillihertz(int n) { return uint32_t(std::llround(440000.0 * std::pow(2.0, (n - 69) / 12.0))); }
+
+// Every note that some wave's range holds plays a wave whose range holds it
+// (once 303 notes of the set played the wave above their own).
+TEST(FreepatsPatches, EveryNoteInARangePlaysAWaveThatHoldsIt) {
+    if (!fs::is_directory(kFreepats)) GTEST_SKIP() << kFreepats << " is absent (Debian package freepats)";
+    size_t inRange = 0;
+    for (const fs::path& path : patFiles()) {
+        const std::string what = path.string();
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(readWholeFile(what, file)) << what;
+        const std::vector<RawWaveRange> ranges = rawRanges(file);
+        ASSERT_EQ(OpenInstrumentFile(what), 1) << what;
+        ASSERT_EQ(DetectInstrumentFormat(), 2) << what;
+        InstrumentHeader instrument;
+        ASSERT_EQ(GetInstrumentHeader(instrument), 1) << what;
+        CloseInstrumentFile();
+        for (int n = 0; n < 96; ++n) {
+            const uint32_t f = noteMillihertz(n);
+            const auto holds = [f](const RawWaveRange& r) { return r.low <= f && f <= r.high; };
+            if (std::none_of(ranges.begin(), ranges.end(), holds)) continue;
+            ++inRange;
+            const uint8_t wave = instrument.body.noteMap[n];
+            ASSERT_LT(wave, ranges.size()) << what;
+            EXPECT_TRUE(holds(ranges[wave])) << what << ": note " << n << " plays wave " << int(wave);
+        }
+    }
+    EXPECT_GT(inRange, 0u);
+}
+
+TEST(FreepatsPatches, ViolinA4PlaysIts440HzWave) {
+    const std::string violin = (kFreepats / "Tone_000/040_Violin.pat").string();
+    if (!fs::exists(violin)) GTEST_SKIP() << violin << " is absent (Debian package freepats)";
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(readWholeFile(violin, file));
+    ASSERT_EQ(OpenInstrumentFile(violin), 1);
+    ASSERT_EQ(DetectInstrumentFormat(), 2);
+    InstrumentHeader instrument;
+    ASSERT_EQ(GetInstrumentHeader(instrument), 1);
+    CloseInstrumentFile();
+    const std::vector<RawWaveRange> ranges = rawRanges(file);
+    const uint8_t wave = instrument.body.noteMap[69];
+    ASSERT_LT(wave, ranges.size());
+    EXPECT_EQ(ranges[wave].root, 439957u) << "A4 plays wave " << int(wave);
+}
+
 // The grand piano's first wave: an instant attack to 246 held at the
 // sustain point, a release of about five ticks, vibrato rate 2.
 TEST(FreepatsPatches, GrandPianoEnvelopeAndVibrato) {
@@ -120,7 +184,7 @@ TEST(FreepatsPatches, GrandPianoEnvelopeAndVibrato) {
     EXPECT_EQ(b.volumeType, 3);
     EXPECT_EQ(b.volumeSustain, 0);
     EXPECT_EQ(b.fadeout.get(), 3527);
-    EXPECT_EQ(b.vibratoRate, 15);
+    EXPECT_EQ(b.vibratoRate, 1); // the patch's rate 2: 0.05 Hz, the slowest XM rate
     EXPECT_EQ(b.vibratoDepth, 0);
 }
 

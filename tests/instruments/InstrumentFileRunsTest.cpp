@@ -27,6 +27,13 @@ struct RunCase {
 std::vector<uint8_t> xi16() { return makeXi({xiSample16(wave(1500, 30000))}); }
 std::vector<uint8_t> xi8() { return makeXi({xiSample8(wave(1500, 120))}); }
 std::vector<uint8_t> patSigned16() { return makePat({patWave16(wave(1500, 30000))}); }
+std::vector<uint8_t> patUnsigned16() { return makePat({patWave16(wave(1500, 30000), false)}); }
+std::vector<uint8_t> istUnpacked16() {
+    IstSpec spec;
+    spec.notes.push_back({});
+    spec.samples.push_back(istSample(wave(1500, 20000), IstPacking::None, true));
+    return makeIst(spec);
+}
 std::vector<uint8_t> patUnsigned8() { return makePat({patWave8(wave(1500, 100), false)}); }
 std::vector<uint8_t> smp() {
     SmpSpec spec;
@@ -49,6 +56,7 @@ std::vector<uint8_t> istPacked16() {
 const RunCase kRunCases[] = {
     {"XI 16-bit", xi16},          {"XI 8-bit", xi8},
     {"PAT signed 16-bit", patSigned16}, {"PAT unsigned 8-bit", patUnsigned8},
+    {"PAT unsigned 16-bit", patUnsigned16}, {"IST unpacked 16-bit", istUnpacked16},
     {"SMP", smp},                 {"IST 8-bit packing", istPacked8},
     {"IST 16-bit packing", istPacked16},
 };

@@ -41,22 +41,39 @@ TEST_P(PatNoteMapTest, MapsEachNoteInAWavesRange) {
 }
 
 // Note n sounds at 8175.8 mHz * 2^(n/12), the pitch of MIDI note n (so
-// 130813 mHz, C3 of the pitch rule, is note 48); a range from l to h maps
-// trunc(l), trunc(l + 1), ... while below h.
+// 130813 mHz, C3 of the pitch rule, is note 48), rounded to whole
+// millihertz; a range from l to h maps the notes whose frequency f has
+// l <= f <= h. Every fixture wave has the same root, so notes outside all
+// ranges play the first wave, wave 0.
 const NoteMapCase kNoteMapCases[] = {
-    {"fractional bounds", {{0, 0}, {10000, 12500}}, {{3, 6, 1}}},
+    {"only notes inside the bounds", {{0, 0}, {10000, 12500}}, {{4, 7, 1}}},
     {"low frequency below note 0 starts at note 0", {{0, 0}, {4000, 8500}}, {{0, 0, 1}}},
     {"low frequency 0 starts at note 0", {{0, 0}, {0, 8500}}, {{0, 0, 1}}},
-    {"range above B7 stops at note 95", {{0, 0}, {1523345, 50000000}}, {{90, 95, 1}}},
+    {"range above B7 stops at note 95", {{0, 0}, {1523345, 50000000}}, {{91, 95, 1}}},
     {"high below low maps nothing", {{0, 0}, {15000, 10000}}, {}},
     {"high frequency 0 maps nothing", {{0, 0}, {10000, 0}}, {}},
     {"middle C is note 60", {{0, 0}, {261626, 270000}}, {{60, 60, 1}}},
     {"later waves overwrite earlier ones",
      {{0, 130813}, {130813, 50000000}, {50000, 200000}},
-     {{0, 30, 0}, {31, 55, 2}, {56, 95, 1}}},
+     {{0, 31, 0}, {32, 55, 2}, {56, 95, 1}}},
+    {"a bound at a note's frequency holds that note", {{0, 0}, {440000, 440000}}, {{69, 69, 1}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ranges, PatNoteMapTest, ::testing::ValuesIn(kNoteMapCases));
+
+TEST_F(InstrumentFileTest, PatNotesOutsideEveryRangePlayTheWaveWithTheNearestRoot) {
+    PatWave low = rangeWave(130813, 261626);  // notes 48..60
+    low.rootFrequency = 195998;               // G3, note 55
+    PatWave high = rangeWave(523251, 1046502); // notes 72..84
+    high.rootFrequency = 830609;               // G#5, note 80
+    ASSERT_EQ(open(makePat({high, low})), 2);
+    InstrumentHeader header;
+    ASSERT_EQ(GetInstrumentHeader(header), 1);
+    const uint8_t* map = header.body.noteMap;
+    for (int n = 0; n <= 60; ++n) EXPECT_EQ(map[n], 1) << "note " << n;
+    for (int n = 61; n <= 67; ++n) EXPECT_EQ(map[n], 1) << "note " << n << " is nearer G3";
+    for (int n = 68; n <= 95; ++n) EXPECT_EQ(map[n], 0) << "note " << n;
+}
 
 struct EnvelopeCase {
     const char* what;
@@ -100,11 +117,18 @@ TEST_P(PatEnvelopeTest, FollowsTheFirstWavesStages) {
 const EnvelopeCase kEnvelopeCases[] = {
     {"instant attack, sustained: one point at full level",
      {63, 63, 63, 63, 63, 63}, {255, 255, 255, 0, 0, 0}, 0x21, {{0, 63}}, 3, 0, 4091},
-    {"instant attack, released: a final point at level 0",
-     {63, 63, 63, 63, 63, 63}, {255, 255, 255, 0, 0, 0}, 0x01, {{0, 63}, {0, 0}}, 1, -1, 4091},
-    {"slow stages add points; the release adds a final one",
+    {"instant stages, released, no loop: the sample plays out at its level, without fadeout",
+     {63, 63, 63, 63, 63, 63}, {255, 255, 255, 0, 0, 0}, 0x01, {{0, 63}}, 1, -1, 0},
+    {"a GUS drum (flat stages, no sustain, no loop) plays out",
+     {63, 63, 63, 63, 63, 63}, {246, 246, 246, 246, 246, 246}, 0x41, {{0, 61}}, 1, -1, 0},
+    {"flat stages on a looping wave hold the level and fade after the key",
+     {63, 63, 63, 63, 63, 63}, {246, 246, 246, 246, 246, 246}, 0x05, {{0, 61}}, 1, -1, 4094},
+    {"slow stages add points and end at level 0: no second end point",
      {0x41, 0x42, 0x81, 0xC1, 1, 1}, {200, 100, 100, 0, 0, 0}, 0x01,
-     {{0, 0}, {6, 50}, {7, 25}, {207, 0}, {207, 0}}, 1, -1, 256},
+     {{0, 0}, {6, 50}, {7, 25}, {207, 0}}, 1, -1, 256},
+    {"stages ending above 0 get an end point one tick after the last",
+     {0x41, 0x42, 0x81, 0xC1, 1, 1}, {200, 100, 100, 50, 50, 50}, 0x01,
+     {{0, 0}, {6, 50}, {7, 25}, {107, 12}, {108, 0}}, 1, -1, 256},
     {"fast release runs three stages",
      {0x41, 0x42, 0x81, 0xC1, 1, 1}, {200, 100, 100, 0, 0, 0}, 0xA1, {{0, 0}, {6, 50}, {7, 25}}, 3, 2, 3992},
     {"a first stage at level 0 keeps point 0 at (0, 0)",
@@ -117,24 +141,68 @@ INSTANTIATE_TEST_SUITE_P(Stages, PatEnvelopeTest, ::testing::ValuesIn(kEnvelopeC
 
 TEST_F(InstrumentFileTest, PatVibratoComesFromTheFirstWaveWhenItHasARate) {
     PatWave vibrating = patWave16({0});
-    vibrating.vibratoSweep = 3;
-    vibrating.vibratoRate = 2;
-    vibrating.vibratoDepth = 5;
+    vibrating.vibratoSweep = 30;
+    vibrating.vibratoRate = 200;
+    vibrating.vibratoDepth = 10;
     PatWave still = patWave16({0});
     still.vibratoSweep = 9;
     still.vibratoDepth = 9;
     InstrumentHeader header;
     ASSERT_EQ(open(makePat({vibrating, still})), 2);
     ASSERT_EQ(GetInstrumentHeader(header), 1);
-    EXPECT_EQ(header.body.vibratoSweep, 3);
-    EXPECT_EQ(header.body.vibratoDepth, 2);
-    EXPECT_EQ(header.body.vibratoRate, 15);
+    EXPECT_EQ(header.body.vibratoSweep, 39); // 30 / 38 s at 50 ticks a second
+    EXPECT_EQ(header.body.vibratoDepth, 5);
+    EXPECT_EQ(header.body.vibratoRate, 27); // 200 / 38 Hz: 5.26 * 256 / 50 steps a tick
     EXPECT_EQ(header.body.vibratoType, 0);
     ASSERT_EQ(open(makePat({still, vibrating})), 2);
     ASSERT_EQ(GetInstrumentHeader(header), 1);
     EXPECT_EQ(header.body.vibratoSweep, 0);
     EXPECT_EQ(header.body.vibratoDepth, 0);
     EXPECT_EQ(header.body.vibratoRate, 0);
+}
+
+// The patch's rate r runs at r / 38 Hz and its sweep s takes s / 38 s; the XM
+// rate is steps of 1/256 cycle per tick and the sweep counts ticks, at 50
+// ticks a second. A rate of 8 or more units once wrapped in a byte.
+struct VibratoCase {
+    uint8_t patRate, patSweep;
+    int xmRate, xmSweep;
+};
+
+TEST_F(InstrumentFileTest, PatVibratoKeepsThePatchsSpeed) {
+    const VibratoCase cases[] = {
+        {1, 0, 1, 0},     // slower than the slowest XM rate: kept at 1
+        {32, 1, 4, 1},    // 0.84 Hz
+        {128, 100, 17, 132},
+        {255, 255, 34, 255}, // 6.7 Hz; a sweep of 6.7 s is held at 255 ticks
+    };
+    for (const VibratoCase& c : cases) {
+        PatWave wave = patWave16({0});
+        wave.vibratoRate = c.patRate;
+        wave.vibratoSweep = c.patSweep;
+        ASSERT_EQ(open(makePat({wave})), 2);
+        InstrumentHeader header;
+        ASSERT_EQ(GetInstrumentHeader(header), 1);
+        EXPECT_EQ(header.body.vibratoRate, c.xmRate) << "rate " << int(c.patRate);
+        EXPECT_EQ(header.body.vibratoSweep, c.xmSweep) << "sweep " << int(c.patSweep);
+    }
+}
+
+// Ticks are shorter at a faster tempo: at 160 BPM (64 ticks a second) the
+// same vibrato takes fewer steps a tick and more ticks to sweep in; at 32
+// BPM the rate reaches the XM maximum 63.
+TEST_F(InstrumentFileTest, PatVibratoIsTimedForTheModulesTempo) {
+    PatWave wave = patWave16({0});
+    wave.vibratoRate = 200;
+    wave.vibratoSweep = 30;
+    ASSERT_EQ(open(makePat({wave})), 2);
+    InstrumentHeader header;
+    ASSERT_EQ(GetInstrumentHeader(header, 160), 1);
+    EXPECT_EQ(header.body.vibratoRate, 21);  // 5.26 Hz * 256 / 64
+    EXPECT_EQ(header.body.vibratoSweep, 51); // 0.79 s * 64
+    ASSERT_EQ(GetInstrumentHeader(header, 32), 1);
+    EXPECT_EQ(header.body.vibratoRate, 63);
+    EXPECT_EQ(header.body.vibratoSweep, 10);
 }
 
 TEST_F(InstrumentFileTest, PatInstrumentNameAndCount) {

@@ -197,8 +197,46 @@ TEST_F(WaveReader, EndTriggerOnAnOddSixteenBitChunkStaysInsideTheData) {
     WaveWriter w;
     w.format(1, 8000, 16).chunk("data", {0, 0, 1, 0, 0});
     ASSERT_EQ(read(w, {0, 50, false, false}), 1);
-    EXPECT_EQ(info.dataLength, 1u);
-    EXPECT_EQ(info.cutEnd, 4u);
+    EXPECT_EQ(info.dataLength, 0u);
+    EXPECT_EQ(info.cutEnd, 5u) << "two quiet samples and the stray byte";
+}
+
+// The stray byte after the last whole sample is cut; the samples are read
+// at their own offsets (from the chunk's last byte they would be taken one
+// byte shifted: 0x7F00 and 0x4E00 reach the level, and too little is cut).
+TEST_F(WaveReader, EndTriggerOnOddSixteenBitDataReadsWholeSamples) {
+    std::vector<uint8_t> bytes;
+    for (int16_t v : {int16_t(100), int16_t(20000), int16_t(0), int16_t(0)}) {
+        bytes.push_back(uint8_t(v));
+        bytes.push_back(uint8_t(uint16_t(v) >> 8));
+    }
+    bytes.push_back(0x7F);
+    ASSERT_EQ(read(WaveWriter().format(1, 8000, 16).chunk("data", bytes), {0, 50, false, false}), 1);
+    EXPECT_EQ(info.dataLength, 4u) << "100 and 20000 stay";
+    EXPECT_EQ(info.cutEnd, 5u);
+}
+
+// Every chunk of odd size is followed by a pad byte (sox writes them): the
+// next chunk starts after it. A WAVE cut short before its data is refused.
+TEST_F(WaveReader, OddSizedChunksAreFollowedByAPadByte) {
+    const std::vector<int16_t> samples = countingSamples16(1000, 7);
+    const WaveWriter padded = WaveWriter()
+                                  .format(1, 22050, 16)
+                                  .chunk("LIST", {'I', 'N', 'F', 'O', 'x'})
+                                  .pad()
+                                  .cue({100, 900})
+                                  .data16(samples);
+    ASSERT_EQ(read(padded, {0, 0, false, true}), 1);
+    EXPECT_EQ(info.dataLength, 2000u);
+    EXPECT_EQ(info.rate, 22050u);
+    EXPECT_EQ(info.loopStart, 200);
+    EXPECT_EQ(info.loopEnd, 1800);
+    std::vector<uint8_t> cut = padded.bytes();
+    cut.resize(cut.size() - 2010); // the data chunk's header and data are gone
+    writeFile(dir.file("cut.wav"), cut);
+    EXPECT_EQ(ReadWaveInfo(dir.file("cut.wav"), info, {}), 0);
+    EXPECT_EQ(LastError, 11);
+    EXPECT_STREQ(FileErrorText(), ("Unexpected end of file - " + dir.file("cut.wav")).c_str());
 }
 
 TEST_F(WaveReader, PeakSetsTheVolumeScale) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "XiTestFile.h"
 #include "instruments/FileErrorText.h"
@@ -78,6 +80,41 @@ TEST(WaveToXi, WritesTheXiBesideTheWave) {
     ASSERT_TRUE(xi.ok);
     EXPECT_EQ(nameOf(xi.header.name), "bass.wav");
     EXPECT_EQ(xi.samples.at(0).relativeNote, 0);
+    EXPECT_EQ(decodeDelta(xi.data.at(0), true), std::vector<int32_t>(samples.begin(), samples.end()));
+}
+
+// A WAVE as sox writes it: an odd-sized LIST chunk and its pad byte before
+// the cue points and the data. sox itself reads its 1000 samples; the XI
+// gets all of them and the cue loop.
+TEST(WaveToXi, AWaveWithAnOddSizedChunkKeepsItsSamplesAndCueLoop) {
+    TempDir dir;
+    const std::string wave = dir.file("padded.wav");
+    const auto samples = countingSamples16(1000, 29);
+    WaveWriter()
+        .format(1, 22050, 16)
+        .chunk("LIST", {'I', 'N', 'F', 'O', 'x'})
+        .pad()
+        .cue({100, 900})
+        .data16(samples)
+        .writeTo(wave);
+    const std::string soxCount = "sox --i -s '" + wave + "' 2>/dev/null";
+    if (FILE* sox = popen(soxCount.c_str(), "r")) {
+        char line[64] = {};
+        const bool got = std::fgets(line, sizeof line, sox) != nullptr;
+        if (pclose(sox) == 0 && got) {
+            EXPECT_EQ(std::stoul(line), 1000u) << "sox's count of samples";
+        }
+    }
+    Recorded r;
+    ASSERT_EQ(ConvertWaveToXi(wave, {0, 0, false, true}, 48, r.report()), 1);
+    EXPECT_TRUE(r.messages.empty());
+    const ParsedXi xi = parseXi(readFile(dir.file("padded.xi")));
+    ASSERT_TRUE(xi.ok);
+    ASSERT_EQ(xi.samples.size(), 1u);
+    EXPECT_EQ(xi.samples[0].length.get(), 2000u);
+    EXPECT_EQ(xi.samples[0].loopStart.get(), 200u);
+    EXPECT_EQ(xi.samples[0].loopLength.get(), 1600u);
+    EXPECT_EQ(xi.samples[0].type, SampleLoopForward | Sample16Bit);
     EXPECT_EQ(decodeDelta(xi.data.at(0), true), std::vector<int32_t>(samples.begin(), samples.end()));
 }
 

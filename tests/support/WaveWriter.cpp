@@ -21,6 +21,11 @@ WaveWriter& WaveWriter::chunk(const std::string& id, const std::vector<uint8_t>&
     return *this;
 }
 
+WaveWriter& WaveWriter::pad() {
+    chunks_.push_back(0);
+    return *this;
+}
+
 WaveWriter& WaveWriter::format(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t formatTag) {
     const uint16_t blockAlign = uint16_t(channels * ((bits + 7) / 8));
     std::vector<uint8_t> fmt;

@@ -1,6 +1,7 @@
 // Builds RIFF WAVE file bytes for test fixtures: 8- or 16-bit PCM, mono or
 // stereo, extra chunks (LIST, smpl, cue), and sizes that lie on purpose.
-// Chunks are written in the order they are added, without pad bytes.
+// Chunks are written in the order they are added, without pad bytes unless
+// pad() adds one.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@ public:
     // Any chunk; claimedSize replaces the true size in its header.
     WaveWriter& chunk(const std::string& id, const std::vector<uint8_t>& bytes,
                       std::optional<uint32_t> claimedSize = {});
+    // The pad byte that RIFF puts after a chunk of odd size.
+    WaveWriter& pad();
     // Overrides the form type at offset 8 ("WAVE") or the RIFF size.
     WaveWriter& formType(const std::string& type);
     WaveWriter& riffSize(uint32_t size);

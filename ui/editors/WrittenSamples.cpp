@@ -20,8 +20,7 @@ std::string NameFrom(const char* buffer) {
 
 WrittenSample ReadSample(int index) {
     SampleHeader header{};
-    if (GetSampleHeader(header, index) == 0) header = SampleHeader{}; // unreadable: no data, as the writer sees it
-    wholeSamplesOnly(header); // as the writer cuts it
+    ReadModuleSampleHeader(header, index); // as the writer reads it
     char name[kShownNameLength + 1] = {};
     GetSampleName(name, kShownNameLength, index);
     return WrittenSample{index, NameFrom(name), header.length.get(), (header.type & Sample16Bit) != 0};

@@ -47,6 +47,8 @@ QStringList ConversionSummaryView::summaryLines(const ConversionResults& results
     addModuleFigures(lines, results);
     addItems(lines, "Undefined programs", undefinedProgramItems(results));
     addItems(lines, "Undefined drum notes", undefinedDrumItems(results));
+    const std::vector<std::string> remarks = instrumentRemarkItems(results);
+    if (!remarks.empty()) addItems(lines, "Instruments", remarks);
     return lines;
 }
 
