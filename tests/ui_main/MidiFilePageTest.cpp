@@ -188,8 +188,8 @@ TEST_F(MidiFilePageTest, WithoutAnAudioOutputPlayIsDisabled) {
     start();
     EXPECT_EQ(page()->playButton()->text(), "Play");
     EXPECT_FALSE(page()->playButton()->isEnabled());
-    EXPECT_FALSE(page()->fileBox()->isEnabled());
     EXPECT_TRUE(page()->fileBox()->isReadOnly());
+    EXPECT_EQ(page()->fileBox()->focusPolicy(), Qt::NoFocus);
 }
 
 // ---- the preview through fluidsynth's file driver ------------------------

@@ -1,6 +1,8 @@
 #include "ControlFactory.h"
 
+#include "FixedThumbScrollBar.h"
 #include "MyButton.h"
+#include "TemplateGroupBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +36,10 @@ void applyStatic(QLabel* label, const ControlTemplate& c) {
     if (c.has("sunken")) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 }
 
+bool isDisplayOnly(const ControlTemplate& c) {
+    return c.kind == ControlKind::Edit && c.has("readonly") && c.has("disabled");
+}
+
 Qt::ScrollBarPolicy scrollPolicy(const ControlTemplate& c, const char* flag) {
     if (!c.has(flag)) return Qt::ScrollBarAlwaysOff;
     return c.has("disablenoscroll") ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
@@ -47,9 +53,26 @@ void applyListBox(QListWidget* list, const ControlTemplate& c) {
                                              : QAbstractItemView::SingleSelection);
 }
 
+// A box that only shows a value ("readonly" and "disabled") is not drawn
+// disabled, which would leave its text nearly unreadable: it stays enabled,
+// cannot be edited or focused, and takes the dialog's face as background
+// with the dialog's text colour.
+void makeDisplayOnly(QLineEdit* edit) {
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setProperty(kDisplayOnlyProperty, true);
+    QPalette p = edit->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Base, p.color(QPalette::Active, QPalette::Window));
+        p.setColor(group, QPalette::Text, p.color(QPalette::Active, QPalette::WindowText));
+    }
+    edit->setPalette(p);
+}
+
 void applyLineEdit(QLineEdit* edit, const ControlTemplate& c) {
     edit->setText(c.text);
     edit->setReadOnly(c.has("readonly"));
+    if (isDisplayOnly(c)) makeDisplayOnly(edit);
     edit->setAlignment(horizontalAlignment(c) | Qt::AlignVCenter);
     if (c.has("password")) edit->setEchoMode(QLineEdit::Password);
 }
@@ -121,9 +144,9 @@ QWidget* createControl(const ControlTemplate& c, QWidget* parent) {
     case ControlKind::RadioButton:
         return new QRadioButton(parent);
     case ControlKind::ScrollBar:
-        return new QScrollBar(parent);
+        return new FixedThumbScrollBar(parent);
     case ControlKind::GroupBox:
-        return new QGroupBox(parent);
+        return new TemplateGroupBox(parent);
     case ControlKind::BorShade:
         return new QFrame(parent);
     }
@@ -134,7 +157,7 @@ void applyControlTemplate(QWidget* widget, const ControlTemplate& c, const Dialo
     QRect geometry = units.rect(c.rect);
     applyKindSpecific(widget, c, geometry);
     widget->setGeometry(geometry);
-    widget->setEnabled(!c.has("disabled"));
+    widget->setEnabled(!c.has("disabled") || isDisplayOnly(c));
     if (c.has("hidden")) widget->hide();
     if (c.has("tabstop")) widget->setFocusPolicy(Qt::StrongFocus);
     if (c.has("notabstop") && widget->focusPolicy() != Qt::NoFocus) widget->setFocusPolicy(Qt::ClickFocus);

@@ -3,7 +3,13 @@
 //   static -> QLabel            pushbutton -> QPushButton     ownerdrawbutton -> MyButton
 //   listbox -> QListWidget      edit -> QLineEdit (multiline: QPlainTextEdit)
 //   combobox -> QComboBox       checkbox -> QCheckBox         radiobutton -> QRadioButton
-//   scrollbar -> QScrollBar     groupbox -> QGroupBox         borshade -> QFrame line
+//   scrollbar -> FixedThumbScrollBar (a small square thumb on every value bar)
+//   groupbox -> TemplateGroupBox (the title on the frame's top line)
+//   borshade -> QFrame line
+//
+// An edit that is "readonly" and "disabled" only shows a value: it is built
+// read-only, without focus, and drawn in the dialog's colours (not greyed),
+// with the property kDisplayOnlyProperty set.
 //
 // An owner that needs its own class for a control (a MyList, a FileList)
 // attaches it in the place of the built one (TemplateDialog::attach); the
@@ -16,6 +22,8 @@
 #include <QWidget>
 
 namespace korven::ui {
+
+inline constexpr const char* kDisplayOnlyProperty = "displayOnly";
 
 QWidget* createControl(const ControlTemplate& control, QWidget* parent);
 
