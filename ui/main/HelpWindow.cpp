@@ -1,6 +1,8 @@
 #include "HelpWindow.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QWindow>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -66,9 +68,27 @@ void HelpWindow::showTopic(int context) {
         browser_->setHtml(missingTopicPage(context));
         topic_ = context;
     }
+    stayAbove(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow());
     show();
     raise();
     activateWindow();
+}
+
+// A modal dialog blocks every window but its own transient windows, and the
+// window manager keeps a transient window above the one it belongs to: as a
+// transient window of the dialog on top (or of the main window) the help can
+// be read and used while that dialog waits, and does not open behind it.
+void HelpWindow::stayAbove(QWidget* owner) {
+    QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    winId(); // the native window, to be given its owner before it is shown
+    QWindow* handle = windowHandle();
+    if (!handle) return;
+    QWindow* ownerHandle = ownerWindow ? ownerWindow->windowHandle() : nullptr;
+    // Asked from the help window itself: it keeps an owner still shown.
+    if (ownerWindow == this) ownerHandle = handle->transientParent() && handle->transientParent()->isVisible()
+                                               ? handle->transientParent()
+                                               : nullptr;
+    if (handle->transientParent() != ownerHandle) handle->setTransientParent(ownerHandle);
 }
 
 QString HelpWindow::currentTitle() const { return browser_->documentTitle(); }
