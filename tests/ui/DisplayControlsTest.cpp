@@ -3,14 +3,18 @@
 // editable, and value bars have a small thumb that sits where the value is.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 
 #include "ui/common/ControlFactory.h"
+#include "ui/common/FileList.h"
 #include "ui/common/TemplateDialog.h"
 #include "ui_support/WidgetFit.h"
 
@@ -119,4 +123,33 @@ TEST(ValueBars, EveryBarHasASmallThumbAtItsValue) {
             EXPECT_GE(runs.back().second, bar->width() - thickness - 3) << what;
         }
     }
+}
+
+// A name longer than its row was cut off at the list's edge with no way to
+// read the rest: it now loses its middle, keeping its start and extension
+// clear of the edge, and its tooltip shows it whole.
+TEST(FileListNames, ALongNameIsElidedInTheMiddleAndWholeInItsTooltip) {
+    const std::string longName = "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM_the_very_end.mid";
+    FileList list;
+    list.resize(220, 120);
+    FileListEntry root{EntryKind::FixedRoot, 0, "/", "/"};
+    FileListEntry file{EntryKind::File, 1, longName, "/" + longName};
+    list.addEntry(root);
+    list.addEntry(file);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QRect row = list.visualItemRect(list.item(1));
+    const QImage image = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = image.pixel(row.right() - 1, row.top());
+    int rightmostInk = -1;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x)
+            if (image.pixel(x, y) != background) rightmostInk = std::max(rightmostInk, x);
+    EXPECT_GT(rightmostInk, row.right() - 40) << "the name fills its row";
+    EXPECT_LE(rightmostInk, row.right() - 2) << "the name runs into the list's edge";
+
+    QHelpEvent help(QEvent::ToolTip, row.center(), list.viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(list.viewport(), &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), longName);
+    QToolTip::hideText();
 }
