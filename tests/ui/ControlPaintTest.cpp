@@ -195,7 +195,7 @@ TEST(ProgressGadget, KeepsAtMost79Characters) {
 
 // "Play XM" in the results dialog's 25 x 30 dialog units once touched the
 // frame on both sides; a caption as wide as its button breaks instead, and
-// leaves two face pixels between itself and the frame all round.
+// leaves two face pixels between itself and the frame's sides.
 TEST(MyButton, ACaptionKeepsClearOfTheFrame) {
     ColorCountGuard colors(-1);
     const DialogUnits units(dialogFont(QStringLiteral("MS Sans Serif"), 8));
@@ -213,7 +213,7 @@ TEST(MyButton, ACaptionKeepsClearOfTheFrame) {
         for (int y = 1; y < h - 1; ++y) {
             const QColor face = MyButton::shadedRowColor(MyButton::Face::Normal, false, y, h);
             for (int x = 1; x < w - 1; ++x) {
-                const bool nearFrame = x <= 2 || x >= w - 3 || y <= 2 || y >= h - 3;
+                const bool nearFrame = x <= 2 || x >= w - 3;
                 if (pixel(image, x, y) != face) {
                     ++inked;
                     EXPECT_FALSE(nearFrame) << caption << " ink at " << x << "," << y << " of " << w << "x" << h;

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 
 #include <algorithm>
@@ -125,8 +126,10 @@ QRect lineEditTextArea(const QLineEdit& edit) {
     return contents.adjusted(margins.left() + 2, margins.top(), -margins.right() - 2, -margins.bottom());
 }
 
+// An editable box scrolls its text as the cursor moves; one that only shows
+// a value has to show it whole.
 void checkLineEdit(const QLineEdit& edit, std::vector<std::string>& problems) {
-    if (edit.text().isEmpty()) return;
+    if (edit.text().isEmpty() || !edit.isReadOnly()) return;
     const QRect area = lineEditTextArea(edit);
     const QFontMetrics metrics = edit.fontMetrics();
     const int width = metrics.horizontalAdvance(edit.text());
@@ -161,10 +164,15 @@ void checkButton(const QAbstractButton& button, std::vector<std::string>& proble
         return;
     }
     int room = button.width();
-    if (qobject_cast<const QCheckBox*>(&button) || qobject_cast<const QRadioButton*>(&button))
+    if (qobject_cast<const QCheckBox*>(&button) || qobject_cast<const QRadioButton*>(&button)) {
         room -= indicatorRoom(button);
-    else
-        room -= 2 * button.style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button) / 2 + 4;
+    } else {
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.rect = button.rect();
+        option.text = button.text();
+        room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+    }
     const int width = metrics.horizontalAdvance(text);
     if (width > room)
         problems.push_back(describe(&button) + ": caption " + std::to_string(width) + " px wide in " +

@@ -13,7 +13,8 @@
 namespace korven::test {
 
 // One line per text that does not fit: a label whose one-line text wraps or
-// runs past its contents, a box whose text runs past its text area, a button
+// runs past its contents, a read-only box whose text runs past its text
+// area (an editable one scrolls), a button
 // or check box whose caption runs past it. Only visible controls count.
 std::vector<std::string> clippedTexts(const QWidget& window);
 

@@ -78,7 +78,8 @@ void MyButton::paintEvent(QPaintEvent*) {
 
 QRect MyButton::captionRect(const QRect& r) {
     constexpr int frameAndGap = 3;
-    return r.adjusted(frameAndGap, frameAndGap, -frameAndGap - 1, -frameAndGap - 1);
+    constexpr int frame = 1;
+    return r.adjusted(frameAndGap, frame, -frameAndGap - 1, -frame - 1);
 }
 
 // The caption is centred as a word-wrapped block within the caption

@@ -33,7 +33,7 @@ public:
     static QColor flatFaceColor(Face face, bool active);
     static QColor captionColor(Face face);
     // Where the caption may be drawn in a button of rectangle `r`: inside the
-    // frame with a gap of two pixels all round, less the shadow's pixel.
+    // frame, two pixels clear of its sides, less the shadow's pixel.
     static QRect captionRect(const QRect& r);
 
 protected:
