@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/TempDir.h"
@@ -98,7 +99,9 @@ TEST(Screenshots, ListsAndGadget) {
     empty->addItem("Samples");
     empty->setFixedSize(140, 80);
     auto* gadget = new ProgressGadget("KORVEN v1.4  MIDI to XM converter");
-    gadget->setFixedSize(300, 20);
+    const QFontMetrics metrics = gadget->fontMetrics();
+    gadget->setFixedSize(std::max(300, metrics.horizontalAdvance(gadget->text()) + 20),
+                         std::max(20, metrics.height() + 6)); // as the frame sizes its bar
     grid->addWidget(tracks, 0, 0);
     grid->addWidget(empty, 0, 1);
     grid->addWidget(gadget, 1, 0, 1, 2);

@@ -21,6 +21,7 @@
 
 #include "ui/common/FigureLabel.h"
 #include "ui/common/MyButton.h"
+#include "ui/common/ProgressGadget.h"
 #include "ui/common/TemplateGroupBox.h"
 
 namespace korven::test {
@@ -54,7 +55,7 @@ std::vector<Control> visibleControls(const QWidget& window) {
         if (!w->isVisibleTo(&window) || w->isWindow()) continue;
         const bool shown = qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
                            qobject_cast<const QLineEdit*>(w) || qobject_cast<const QGroupBox*>(w) ||
-                           w->property("controlId").isValid();
+                           qobject_cast<const ui::ProgressGadget*>(w) || w->property("controlId").isValid();
         if (!shown) continue;
         // Parts of a composite widget (a combo box's line edit, a list's
         // scroll bars) are its own business: controls sit on dialogs.
@@ -182,6 +183,16 @@ void checkButton(const QAbstractButton& button, std::vector<std::string>& proble
                            std::to_string(button.height()) + " px");
 }
 
+// The bottom bar's notice: one centred line.
+void checkGadget(const ui::ProgressGadget& gadget, std::vector<std::string>& problems) {
+    const QFontMetrics metrics = gadget.fontMetrics();
+    if (metrics.height() > gadget.height() - 2 || metrics.horizontalAdvance(gadget.text()) > gadget.width())
+        problems.push_back(std::string("ProgressGadget \"") + gadget.text().toStdString() + "\": " +
+                           std::to_string(metrics.horizontalAdvance(gadget.text())) + "x" +
+                           std::to_string(metrics.height()) + " px in " + std::to_string(gadget.width()) + "x" +
+                           std::to_string(gadget.height()));
+}
+
 struct GroupShape {
     QRect title;
     QRect frame;
@@ -262,6 +273,7 @@ std::vector<std::string> clippedTexts(const QWidget& window) {
         if (auto* label = qobject_cast<const QLabel*>(c.widget)) checkLabel(*label, problems);
         else if (auto* edit = qobject_cast<const QLineEdit*>(c.widget)) checkLineEdit(*edit, problems);
         else if (auto* button = qobject_cast<const QAbstractButton*>(c.widget)) checkButton(*button, problems);
+        else if (auto* gadget = qobject_cast<const ui::ProgressGadget*>(c.widget)) checkGadget(*gadget, problems);
     }
     return problems;
 }
