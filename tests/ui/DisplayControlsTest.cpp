@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ std::vector<Box> displayOnlyBoxes() {
     std::vector<Box> boxes;
     for (int id : availableDialogTemplates())
         for (const ControlTemplate& c : dialogTemplate(id).controls)
-            if (c.kind == ControlKind::Edit && c.has("readonly") && c.has("disabled")) boxes.push_back({id, c.id});
+            if (c.kind == ControlKind::Edit && c.has("disabled")) boxes.push_back({id, c.id});
     return boxes;
 }
 
@@ -70,7 +71,7 @@ std::vector<std::pair<int, int>> differingRuns(const QImage& a, const QImage& b)
 
 TEST(DisplayOnlyBoxes, AreReadableAndNotEditable) {
     const std::vector<Box> boxes = displayOnlyBoxes();
-    ASSERT_GE(boxes.size(), 12u);
+    ASSERT_GE(boxes.size(), 15u);
     for (const Box& b : boxes) {
         TemplateDialog dialog(b.templateId);
         auto* box = dialog.control<QLineEdit>(b.controlId);
@@ -85,6 +86,25 @@ TEST(DisplayOnlyBoxes, AreReadableAndNotEditable) {
         // Typing changes nothing.
         QTest::keyClicks(box, "12");
         EXPECT_EQ(box->text(), "88") << b.templateId << " " << b.controlId;
+    }
+}
+
+// The WAVE browser's and the drum XI editor's "16 Bit": a flag shown, not
+// set by the user, once drawn greyed.
+TEST(DisplayOnlyBoxes, FlagsAreReadableAndCannotBeToggled) {
+    for (const Box& b : {Box{4001, 15}, Box{2012, 15}}) {
+        TemplateDialog dialog(b.templateId);
+        auto* flag = dialog.control<QCheckBox>(b.controlId);
+        ASSERT_NE(flag, nullptr) << b.templateId;
+        flag->setChecked(true);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(flag->property(kDisplayOnlyProperty).toBool()) << b.templateId;
+        EXPECT_GE(renderedTextContrast(*flag), 4.5) << b.templateId;
+        QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {},
+                          flag->mapTo(&dialog, QPoint(flag->width() - 4, flag->height() / 2)));
+        EXPECT_EQ(flag->focusPolicy(), Qt::NoFocus) << b.templateId; // out of the keyboard's reach
+        EXPECT_TRUE(flag->isChecked()) << b.templateId;
     }
 }
 

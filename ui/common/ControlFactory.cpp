@@ -36,8 +36,12 @@ void applyStatic(QLabel* label, const ControlTemplate& c) {
     if (c.has("sunken")) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 }
 
+// A disabled edit, and a disabled check box that does not check itself
+// ("auto") and takes no focus, only show what the program puts there.
 bool isDisplayOnly(const ControlTemplate& c) {
-    return c.kind == ControlKind::Edit && c.has("readonly") && c.has("disabled");
+    if (!c.has("disabled")) return false;
+    if (c.kind == ControlKind::Edit) return true;
+    return c.kind == ControlKind::CheckBox && !c.has("auto") && !c.has("tabstop");
 }
 
 Qt::ScrollBarPolicy scrollPolicy(const ControlTemplate& c, const char* flag) {
@@ -53,10 +57,9 @@ void applyListBox(QListWidget* list, const ControlTemplate& c) {
                                              : QAbstractItemView::SingleSelection);
 }
 
-// A box that only shows a value ("readonly" and "disabled") is not drawn
-// disabled, which would leave its text nearly unreadable: it stays enabled,
-// cannot be edited or focused, and takes the dialog's face as background
-// with the dialog's text colour.
+// A box that only shows a value is not drawn disabled, which would leave its
+// text nearly unreadable: it stays enabled, cannot be edited or focused, and
+// takes the dialog's face as background with the dialog's text colour.
 void makeDisplayOnly(QLineEdit* edit) {
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
@@ -86,10 +89,21 @@ void applyComboBox(QComboBox* combo, const ControlTemplate& c, QRect& geometry) 
     geometry.setHeight(closedHeight);
 }
 
+// A check box that only shows a flag: drawn enabled, but neither the mouse
+// nor the keyboard reaches it.
+void makeDisplayOnly(QCheckBox* box) {
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->setProperty(kDisplayOnlyProperty, true);
+}
+
 void applyButton(QAbstractButton* button, const ControlTemplate& c) {
     button->setText(c.text);
     if (auto* push = qobject_cast<QPushButton*>(button)) push->setDefault(c.has("default"));
-    if (auto* check = qobject_cast<QCheckBox*>(button)) check->setTristate(c.has("threestate"));
+    if (auto* check = qobject_cast<QCheckBox*>(button)) {
+        check->setTristate(c.has("threestate"));
+        if (isDisplayOnly(c)) makeDisplayOnly(check);
+    }
     if (c.has("lefttext")) button->setLayoutDirection(Qt::RightToLeft);
 }
 
@@ -159,7 +173,7 @@ void applyControlTemplate(QWidget* widget, const ControlTemplate& c, const Dialo
     widget->setGeometry(geometry);
     widget->setEnabled(!c.has("disabled") || isDisplayOnly(c));
     if (c.has("hidden")) widget->hide();
-    if (c.has("tabstop")) widget->setFocusPolicy(Qt::StrongFocus);
+    if (c.has("tabstop") && !isDisplayOnly(c)) widget->setFocusPolicy(Qt::StrongFocus);
     if (c.has("notabstop") && widget->focusPolicy() != Qt::NoFocus) widget->setFocusPolicy(Qt::ClickFocus);
     if (c.id != kNoControlId) widget->setObjectName(QStringLiteral("control_%1").arg(c.id));
     widget->setProperty("controlId", c.id);

@@ -7,9 +7,11 @@
 //   groupbox -> TemplateGroupBox (the title on the frame's top line)
 //   borshade -> QFrame line
 //
-// An edit that is "readonly" and "disabled" only shows a value: it is built
-// read-only, without focus, and drawn in the dialog's colours (not greyed),
-// with the property kDisplayOnlyProperty set.
+// A "disabled" edit only shows a value: it is built read-only, without
+// focus, and drawn in the dialog's colours (not greyed). So is a "disabled"
+// check box that neither checks itself ("auto") nor takes the focus: drawn
+// enabled, out of reach of mouse and keyboard. Both have the property
+// kDisplayOnlyProperty set.
 //
 // An owner that needs its own class for a control (a MyList, a FileList)
 // attaches it in the place of the built one (TemplateDialog::attach); the
