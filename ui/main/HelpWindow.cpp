@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -34,11 +35,20 @@ QString missingTopicPage(int context) {
 
 } // namespace
 
+// About 75 characters by 32 lines of its font, so that larger fonts get a
+// larger window, within the screen.
+QSize HelpWindow::initialSize() const {
+    const QFontMetrics metrics = fontMetrics();
+    QSize size(metrics.averageCharWidth() * 75, metrics.height() * 32);
+    if (const QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size() * 9 / 10);
+    return size;
+}
+
 HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this)), back_(new QPushButton(tr("Back"), this)),
       forward_(new QPushButton(tr("Forward"), this)) {
     setWindowTitle(QStringLiteral("KORVEN Help"));
-    resize(520, 480);
+    resize(initialSize());
     auto* contents = new QPushButton(tr("Contents"), this);
     auto* close = new QPushButton(tr("Close"), this);
     auto* buttons = new QHBoxLayout;

@@ -29,6 +29,7 @@ public:
     static bool hasTopic(int context);
 
 private:
+    QSize initialSize() const;
     void stayAbove(QWidget* owner);
     void sourceChanged(const QUrl& url);
     void updateControls();
