@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "ui/common/DialogUnits.h"
 #include "ui/common/DisplayColors.h"
 #include "ui/common/MyButton.h"
 #include "ui/common/MyList.h"
@@ -190,4 +191,35 @@ TEST(ProgressGadget, RedBandDarkestAtItsEdges) {
 TEST(ProgressGadget, KeepsAtMost79Characters) {
     ProgressGadget gadget(QString(100, 'x'));
     EXPECT_EQ(gadget.text().size(), 79);
+}
+
+// "Play XM" in the results dialog's 25 x 30 dialog units once touched the
+// frame on both sides; a caption as wide as its button breaks instead, and
+// leaves two face pixels between itself and the frame's sides.
+TEST(MyButton, ACaptionKeepsClearOfTheFrame) {
+    ColorCountGuard colors(-1);
+    const DialogUnits units(dialogFont(QStringLiteral("MS Sans Serif"), 8));
+    for (const char* caption : {"Play XM", "Edit Sample Optimizations", "CONVERT", "Optimiz."}) {
+        QWidget window;
+        window.setFont(dialogFont(QStringLiteral("MS Sans Serif"), 8));
+        auto* button = new MyButton(&window);
+        button->setText(caption);
+        const bool tall = std::string(caption).find(' ') != std::string::npos;
+        button->setGeometry(QRect(QPoint(0, 0), units.size(tall ? QSize(25, 30) : QSize(40, 12))));
+        window.resize(button->size() + QSize(10, 10));
+        const QImage image = render(*button);
+        const int w = image.width(), h = image.height();
+        int inked = 0;
+        for (int y = 1; y < h - 1; ++y) {
+            const QColor face = MyButton::shadedRowColor(MyButton::Face::Normal, false, y, h);
+            for (int x = 1; x < w - 1; ++x) {
+                const bool nearFrame = x <= 2 || x >= w - 3;
+                if (pixel(image, x, y) != face) {
+                    ++inked;
+                    EXPECT_FALSE(nearFrame) << caption << " ink at " << x << "," << y << " of " << w << "x" << h;
+                }
+            }
+        }
+        EXPECT_GT(inked, 20) << caption << ": the caption is drawn";
+    }
 }

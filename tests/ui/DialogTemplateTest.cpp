@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "ui/common/ControlFactory.h"
 #include "ui/common/DialogTemplate.h"
 #include "ui/common/DialogUnits.h"
 #include "ui/common/MyButton.h"
@@ -133,8 +134,10 @@ TEST(TemplateDialog, BuildsEachKindAsItsWidget) {
     EXPECT_TRUE(d.control<QPushButton>(2)->isDefault());
     EXPECT_NE(d.control<MyButton>(3), nullptr);
     EXPECT_EQ(d.control<QListWidget>(4)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_FALSE(d.control<QLineEdit>(5)->isEnabled());
+    // "readonly" and "disabled": shown as a value, neither editable nor focused.
     EXPECT_TRUE(d.control<QLineEdit>(5)->isReadOnly());
+    EXPECT_EQ(d.control<QLineEdit>(5)->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(d.control<QLineEdit>(5)->property(kDisplayOnlyProperty).toBool());
     EXPECT_EQ(d.control<QLineEdit>(5)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_FALSE(d.control<QComboBox>(6)->isEditable());
     EXPECT_EQ(d.control<QCheckBox>(7)->layoutDirection(), Qt::RightToLeft);

@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/TempDir.h"
+#include "ui/common/DialogUnits.h"
 #include "ui/common/DisplayColors.h"
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/FileList.h"
@@ -21,6 +23,7 @@
 #include "ui/common/ProgressGadget.h"
 #include "ui/common/ProgressWindowSink.h"
 #include "ui/common/YesNoDialog.h"
+#include "ui_support/WidgetFit.h"
 
 using namespace korven;
 using namespace korven::ui;
@@ -29,7 +32,7 @@ namespace {
 
 QString shotPath(const char* name) {
     QDir().mkpath(KORVEN_SCREENSHOT_DIR);
-    return QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(name);
+    return QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(test::screenshotName(QString(name)));
 }
 
 void save(QWidget& widget, const char* name) {
@@ -38,16 +41,17 @@ void save(QWidget& widget, const char* name) {
     const QString path = shotPath(name);
     ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
     EXPECT_GT(QFileInfo(path).size(), 100) << name;
+    EXPECT_EQ(test::fitReport(widget), "") << name << test::scaleSuffix().toStdString();
 }
 
 // A sheet of buttons: one column per face, one row per colour depth.
-void addButtonRow(QGridLayout* grid, int row, const char* label) {
+void addButtonRow(QGridLayout* grid, int row, const char* label, const DialogUnits& units) {
     grid->addWidget(new QLabel(label), row, 0);
     const char* captions[] = {"Normal", "Active", "Pressed", "Pressed active", "Dimmed"};
     for (int col = 0; col < 5; ++col) {
         auto* button = new MyButton;
         button->setText(captions[col]);
-        button->setFixedSize(col == 3 ? 70 : 60, 30);
+        button->setFixedSize(units.size(col == 3 ? QSize(57, 17) : QSize(34, 17)));
         button->setActive(col == 1 || col == 3);
         button->setDown(col == 2 || col == 3);
         button->setDimmed(col == 4);
@@ -73,10 +77,12 @@ TEST(Screenshots, OwnerDrawnButtons) {
         setDisplayColorCount(colors);
         QWidget sheet;
         auto* grid = new QGridLayout(&sheet);
-        addButtonRow(grid, 0, colors < 0 ? "true colour" : "256 colours");
+        // Sized in dialog units of the dialogs' font, as the dialogs' buttons are.
+        const DialogUnits units(dialogFont(QStringLiteral("MS Sans Serif"), 8));
+        addButtonRow(grid, 0, colors < 0 ? "true colour" : "256 colours", units);
         auto* wide = new MyButton;
         wide->setText("Edit Sample Optimizations");
-        wide->setFixedSize(80, 48);
+        wide->setFixedSize(units.size(QSize(55, 30))); // as in the results dialog
         grid->addWidget(wide, 1, 1, 1, 2);
         save(sheet, colors < 0 ? "mybutton-shaded" : "mybutton-flat");
     }
@@ -93,7 +99,9 @@ TEST(Screenshots, ListsAndGadget) {
     empty->addItem("Samples");
     empty->setFixedSize(140, 80);
     auto* gadget = new ProgressGadget("KORVEN v1.4  MIDI to XM converter");
-    gadget->setFixedSize(300, 20);
+    const QFontMetrics metrics = gadget->fontMetrics();
+    gadget->setFixedSize(std::max(300, metrics.horizontalAdvance(gadget->text()) + 20),
+                         std::max(20, metrics.height() + 6)); // as the frame sizes its bar
     grid->addWidget(tracks, 0, 0);
     grid->addWidget(empty, 0, 1);
     grid->addWidget(gadget, 1, 0, 1, 2);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "ui/common/MessageDialog.h"
+#include "ui_support/WidgetFit.h"
 
 namespace korven::test {
 
@@ -33,11 +34,12 @@ std::vector<std::string> entryNames(const ui::FileList& list, ui::EntryKind kind
 
 void saveScreenshot(QWidget& widget, const char* name) {
     QDir().mkpath(KORVEN_SCREENSHOT_DIR);
-    const QString path = QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(name);
+    const QString path = QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(test::screenshotName(QString(name)));
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
     EXPECT_GT(QFileInfo(path).size(), 100) << name;
+    EXPECT_EQ(test::fitReport(widget), "") << name << test::scaleSuffix().toStdString();
 }
 
 } // namespace korven::test

@@ -14,6 +14,7 @@
 #include "support/TempDir.h"
 #include "support/WaveWriter.h"
 #include "ui/common/SampleConvInfoDialog.h"
+#include "ui_support/WidgetFit.h"
 
 using namespace korven;
 using namespace korven::ui;
@@ -103,4 +104,21 @@ TEST(SampleConvInfoDialog, TheConversionShowsItsFiguresAndItsFailures) {
     EXPECT_EQ(messages.seen()[0].text, "Can't open the file - " + dir.file("missing.wav"));
     EXPECT_TRUE(messages.seen()[0].showsHelp);
     EXPECT_EQ(figures.size(), 1u);
+}
+
+// The counts are 32-bit and their total 33-bit: at their largest every
+// figure still shows whole on its line, at whatever scale the run uses.
+TEST(SampleConvInfoDialog, TheLargestFiguresFitTheirLines) {
+    SampleConvFigures figures;
+    figures.startText = "Start\t: 4294967295";
+    figures.endText = "End\t: 4294967295";
+    figures.totalText = "Total\t: 8589934590";
+    figures.scaleText = "3276700.0%";
+    SampleConvInfoDialog dialog(nullptr, figures);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (QLabel* label : {dialog.startCutText(), dialog.endCutText(), dialog.totalCutText()})
+        EXPECT_FALSE(label->wordWrap()) << label->text().toStdString();
+    EXPECT_EQ(test::fitReport(dialog), "");
+    test::saveScreenshot(dialog, "conversion-info-largest");
 }

@@ -289,6 +289,8 @@ TEST(WAVFileDialog, PlayWithoutAFileShowsThePlaybackError) {
     click(w.dialog.playButton());
     ASSERT_EQ(messages.seen().size(), 1u);
     EXPECT_EQ(messages.seen()[0].title, "WAVE playback error");
+    // Not "Can't open the file - " with no name after the dash.
+    EXPECT_EQ(messages.seen()[0].text, "No WAVE file is chosen: choose one in the list of WAVE files first.");
     EXPECT_FALSE(messages.seen()[0].showsHelp);
     EXPECT_FALSE(w.dialog.playing());
     EXPECT_EQ(w.dialog.playButton()->text(), "Play");

@@ -88,6 +88,8 @@ TEST(WavePreview, AFileThatIsNoWaveIsRefusedWithTheReadersWords) {
     EXPECT_FALSE(preview.isPlaying());
     EXPECT_FALSE(preview.play(dir.file("missing.wav"), error));
     EXPECT_EQ(error, "Can't open the file - " + dir.file("missing.wav"));
+    EXPECT_FALSE(preview.play("", error));
+    EXPECT_EQ(error, "No WAVE file is chosen: choose one in the list of WAVE files first.");
 }
 
 // The chuck-data package's recordings (mono 16-bit with extra chunks).

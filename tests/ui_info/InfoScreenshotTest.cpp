@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "ui/main/MainFrame.h"
+#include "ui_support/WidgetFit.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -16,9 +17,10 @@ namespace {
 
 void save(QWidget& widget, const QString& name) {
     QDir().mkpath(KORVEN_SCREENSHOT_DIR);
-    const QString path = QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(name);
+    const QString path = QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(test::screenshotName(name));
     ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
     EXPECT_GT(QFileInfo(path).size(), 100) << name.toStdString();
+    EXPECT_EQ(test::fitReport(widget), "") << name.toStdString() << test::scaleSuffix().toStdString();
 }
 
 TEST_F(InfoTest, ScreenshotOfAConversionWithUndefinedInstruments) {

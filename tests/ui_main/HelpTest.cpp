@@ -1,12 +1,23 @@
 // The help pages and the help window.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <cctype>
+#include <functional>
+#include <memory>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBrowser>
 
 #include "ui/common/ErrorDialog.h"
+#include "ui/common/MessageDialogIds.h"
+#include "ui/common/WAVFileDialog.h"
 #include "ui/common/Help.h"
 #include "ui/main/HelpWindow.h"
 
@@ -70,3 +81,85 @@ TEST(HelpWindow, TheErrorDialogsHelpButtonOpensTheErrorTopic) {
     EXPECT_EQ(help.currentTopic(), 10002);
     setHelpHandler(previous);
 }
+
+// Help from a modal dialog: the help window belongs to that dialog (so the
+// window manager keeps it on top of it) and takes clicks while the dialog
+// still waits for its answer. The clicks go through the window system, where
+// modality blocks other windows.
+namespace {
+
+QPushButton* helpButton(HelpWindow& help, const char* caption) {
+    for (QPushButton* b : help.findChildren<QPushButton*>())
+        if (b->text() == caption) return b;
+    return nullptr;
+}
+
+void clickThroughWindow(QWidget* button) {
+    QWindow* window = button->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = button->mapTo(button->window(), button->rect().center());
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+}
+
+struct HelpFromModal {
+    const char* what;
+    std::function<TemplateDialog*(QWidget*)> make;
+    int helpId;
+    int topic;
+};
+
+class HelpFromModalDialog : public ::testing::TestWithParam<HelpFromModal> {};
+
+} // namespace
+
+TEST_P(HelpFromModalDialog, StaysUsableAndOnTopWhileTheDialogRuns) {
+    const HelpFromModal& c = GetParam();
+    HelpWindow help;
+    const HelpHandler previous = setHelpHandler([&help](int context) { help.showTopic(context); });
+    QWidget owner;
+    owner.resize(200, 100);
+    owner.show();
+    std::unique_ptr<TemplateDialog> dialog(c.make(&owner));
+    int topicInHelp = 0;
+    int topicAfterContents = 0;
+    QWindow* helpOwner = nullptr;
+    bool blockedDialogStillOpen = false;
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(dialog->control<QAbstractButton>(c.helpId), Qt::LeftButton);
+        topicInHelp = help.currentTopic();
+        helpOwner = help.windowHandle() ? help.windowHandle()->transientParent() : nullptr;
+        clickThroughWindow(helpButton(help, "Contents"));
+        topicAfterContents = help.currentTopic();
+        blockedDialogStillOpen = dialog->isVisible() && QApplication::activeModalWidget() == dialog.get();
+        dialog->done(2);
+    });
+    dialog->Execute();
+    setHelpHandler(previous);
+    EXPECT_EQ(topicInHelp, c.topic) << c.what;
+    EXPECT_TRUE(blockedDialogStillOpen) << c.what;
+    EXPECT_EQ(helpOwner, dialog->windowHandle()) << c.what << ": the help window is the dialog's";
+    EXPECT_EQ(topicAfterContents, kHelpContentsContext) << c.what << ": Contents was clicked";
+    help.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, HelpFromModalDialog,
+    ::testing::Values(
+        HelpFromModal{"error message",
+                      [](QWidget* owner) -> TemplateDialog* {
+                          return new ErrorDialog(owner, "Something failed.", "Conversion Error", 1);
+                      },
+                      message::kHelp, kMessageDialogHelpContext},
+        HelpFromModal{"WAVE browser",
+                      [](QWidget* owner) -> TemplateDialog* {
+                          static std::string file = "/";
+                          static korven::WaveReadOptions options;
+                          return new WAVFileDialog(owner, file, options, "Choose a WAVE", WavePreviewConfig{"dummy"});
+                      },
+                      WAVFileDialog::kHelpButton, kWaveDialogHelpContext}),
+    [](const ::testing::TestParamInfo<HelpFromModal>& param) {
+        std::string name = param.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });

@@ -31,12 +31,13 @@ TEST_F(MainWindow, FrameHasTheCaptionTheNoticeAndTheMainDialogsSize) {
     EXPECT_EQ(frame.windowTitle(), "KORVEN v1.4");
     EXPECT_EQ(frame.client(), &dialog());
     EXPECT_EQ(dialog().size(), dialog().units().size(QSize(251, 179)));
-    EXPECT_EQ(frame.size(), dialog().size() + QSize(0, MainFrame::kBottomBarHeight));
+    EXPECT_EQ(frame.size(), dialog().size() + QSize(0, frame.bottomBarHeight()));
+    EXPECT_GE(frame.bottomBarHeight(), MainFrame::kBottomBarHeight);
     EXPECT_EQ(frame.minimumSize(), frame.maximumSize()); // no sizing
     EXPECT_TRUE(frame.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(frame.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(frame.bottomBar()->text(), kProductNotice);
-    EXPECT_EQ(frame.bottomBar()->geometry(), QRect(0, dialog().height(), frame.width(), MainFrame::kBottomBarHeight));
+    EXPECT_EQ(frame.bottomBar()->geometry(), QRect(0, dialog().height(), frame.width(), frame.bottomBarHeight()));
 }
 
 TEST_F(MainWindow, NineOwnerDrawnButtonsAndTheMidiFilePageAtStart) {

@@ -212,8 +212,8 @@ TEST_F(MidiFilePageTest, WithoutAnAudioOutputPlayIsDisabled) {
     start();
     EXPECT_EQ(page()->playButton()->text(), "Play");
     EXPECT_FALSE(page()->playButton()->isEnabled());
-    EXPECT_FALSE(page()->fileBox()->isEnabled());
     EXPECT_TRUE(page()->fileBox()->isReadOnly());
+    EXPECT_EQ(page()->fileBox()->focusPolicy(), Qt::NoFocus);
 }
 
 // ---- the preview through fluidsynth's file driver ------------------------
@@ -286,4 +286,35 @@ TEST_F(MidiPreviewPage, OpeningAnotherFileLetsThePreviewPlayOn) {
     open("short.mid");
     EXPECT_STREQ(settings().MidiFile, dir_.file("short.mid").c_str());
     EXPECT_TRUE(pageObject().playing());
+}
+
+// ---- the preview through fluidsynth's SDL driver -------------------------
+
+// Where only SDL can make sound (here SDL's dummy driver), the preview plays
+// through fluidsynth's SDL driver, which opens nothing unless the program has
+// initialised SDL's audio.
+TEST(MidiPreviewSdl, PlaysThroughSdlAudio) {
+    if (!fs::exists(kDefaultSoundFont)) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const QByteArray previous = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    test::TempDir dir;
+    test::MidiWriter song(96, 0);
+    song.track().tempo(500000).noteOn(1, 60, 100).wait(96 * 200).noteOff(1, 60);
+    const std::string path = dir.file("song.mid");
+    test::writeFile(path, song.bytes());
+    {
+        MidiPreviewConfig config;
+        config.audioDrivers = {"sdl2"};
+        MidiPreview preview(config);
+        EXPECT_TRUE(preview.hasOutputDevice());
+        std::string error;
+        EXPECT_TRUE(preview.play(path, error)) << error;
+        EXPECT_TRUE(preview.isPlaying());
+        QSignalSpy ended(&preview, &MidiPreview::finished);
+        preview.stop();
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_FALSE(preview.isPlaying());
+    }
+    if (previous.isNull()) qunsetenv("SDL_AUDIODRIVER");
+    else qputenv("SDL_AUDIODRIVER", previous);
 }

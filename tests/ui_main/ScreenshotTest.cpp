@@ -11,6 +11,7 @@
 #include "ui/main/HelpWindow.h"
 #include "ui/main/MainDialogIds.h"
 #include "ui/main/MainFrame.h"
+#include "ui_support/WidgetFit.h"
 
 using namespace korven;
 using namespace korven::ui;
@@ -21,9 +22,10 @@ namespace {
 
 void save(QWidget& widget, const QString& name) {
     QDir().mkpath(KORVEN_SCREENSHOT_DIR);
-    const QString path = QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(name);
+    const QString path = QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(test::screenshotName(name));
     ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
     EXPECT_GT(QFileInfo(path).size(), 100) << name.toStdString();
+    EXPECT_EQ(test::fitReport(widget), "") << name.toStdString() << test::scaleSuffix().toStdString();
 }
 
 class Screenshots : public test::AppTest {

@@ -69,7 +69,8 @@ TEST_F(PatchesPage, ShowsProgramZeroTheDrumChannelAndDrumXiOne) {
     EXPECT_EQ(page->comboBox(Ids::kDrumNumberBox)->currentText(), "1");
     EXPECT_EQ(text(page, Ids::kDrumXiBox), "/kits/kit1.xi");
     EXPECT_EQ(text(page, Ids::kPatchFileBox), "/sets/mine.kvp");
-    EXPECT_FALSE(page->box(Ids::kPatchFileBox)->isEnabled());
+    EXPECT_TRUE(page->box(Ids::kPatchFileBox)->isReadOnly());
+    EXPECT_EQ(page->box(Ids::kPatchFileBox)->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(PatchesPage, ShowingThePageChangesNothing) {

@@ -11,6 +11,7 @@
 
 #include "support/WaveWriter.h"
 #include "instruments/InstrumentFile.h"
+#include "ui_support/WidgetFit.h"
 
 namespace korven::test {
 
@@ -96,9 +97,10 @@ void writeToneWave(const std::string& path, uint32_t rate, size_t count, size_t 
 
 void saveScreenshot(QWidget& widget, const char* name) {
     QDir().mkpath(KORVEN_SCREENSHOT_DIR);
-    const QString path = QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(name);
+    const QString path = QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(test::screenshotName(QString(name)));
     ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
     EXPECT_GT(QFileInfo(path).size(), 100) << name;
+    EXPECT_EQ(test::fitReport(widget), "") << name << test::scaleSuffix().toStdString();
 }
 
 } // namespace korven::test

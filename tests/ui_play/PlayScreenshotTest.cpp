@@ -13,6 +13,7 @@
 #include "ui/common/DeviceDialog.h"
 #include "ui/common/VantirDialog.h"
 #include "ui/editors/SampleOptDialog.h"
+#include "ui_support/WidgetFit.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -24,9 +25,10 @@ void save(QWidget& widget, const char* name) {
     if (!widget.isVisible()) widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     QDir().mkpath(KORVEN_SCREENSHOT_DIR);
-    const QString path = QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(name);
+    const QString path = QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(test::screenshotName(QString(name)));
     ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
     EXPECT_GT(QFileInfo(path).size(), 100) << name;
+    EXPECT_EQ(test::fitReport(widget), "") << name << test::scaleSuffix().toStdString();
 }
 
 } // namespace

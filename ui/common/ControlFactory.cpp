@@ -1,6 +1,8 @@
 #include "ControlFactory.h"
 
+#include "FixedThumbScrollBar.h"
 #include "MyButton.h"
+#include "TemplateGroupBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +36,14 @@ void applyStatic(QLabel* label, const ControlTemplate& c) {
     if (c.has("sunken")) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 }
 
+// A disabled edit, and a disabled check box that does not check itself
+// ("auto") and takes no focus, only show what the program puts there.
+bool isDisplayOnly(const ControlTemplate& c) {
+    if (!c.has("disabled")) return false;
+    if (c.kind == ControlKind::Edit) return true;
+    return c.kind == ControlKind::CheckBox && !c.has("auto") && !c.has("tabstop");
+}
+
 Qt::ScrollBarPolicy scrollPolicy(const ControlTemplate& c, const char* flag) {
     if (!c.has(flag)) return Qt::ScrollBarAlwaysOff;
     return c.has("disablenoscroll") ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
@@ -47,9 +57,25 @@ void applyListBox(QListWidget* list, const ControlTemplate& c) {
                                              : QAbstractItemView::SingleSelection);
 }
 
+// A box that only shows a value is not drawn disabled, which would leave its
+// text nearly unreadable: it stays enabled, cannot be edited or focused, and
+// takes the dialog's face as background with the dialog's text colour.
+void makeDisplayOnly(QLineEdit* edit) {
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setProperty(kDisplayOnlyProperty, true);
+    QPalette p = edit->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Base, p.color(QPalette::Active, QPalette::Window));
+        p.setColor(group, QPalette::Text, p.color(QPalette::Active, QPalette::WindowText));
+    }
+    edit->setPalette(p);
+}
+
 void applyLineEdit(QLineEdit* edit, const ControlTemplate& c) {
     edit->setText(c.text);
     edit->setReadOnly(c.has("readonly"));
+    if (isDisplayOnly(c)) makeDisplayOnly(edit);
     edit->setAlignment(horizontalAlignment(c) | Qt::AlignVCenter);
     if (c.has("password")) edit->setEchoMode(QLineEdit::Password);
 }
@@ -63,10 +89,21 @@ void applyComboBox(QComboBox* combo, const ControlTemplate& c, QRect& geometry) 
     geometry.setHeight(closedHeight);
 }
 
+// A check box that only shows a flag: drawn enabled, but neither the mouse
+// nor the keyboard reaches it.
+void makeDisplayOnly(QCheckBox* box) {
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->setProperty(kDisplayOnlyProperty, true);
+}
+
 void applyButton(QAbstractButton* button, const ControlTemplate& c) {
     button->setText(c.text);
     if (auto* push = qobject_cast<QPushButton*>(button)) push->setDefault(c.has("default"));
-    if (auto* check = qobject_cast<QCheckBox*>(button)) check->setTristate(c.has("threestate"));
+    if (auto* check = qobject_cast<QCheckBox*>(button)) {
+        check->setTristate(c.has("threestate"));
+        if (isDisplayOnly(c)) makeDisplayOnly(check);
+    }
     if (c.has("lefttext")) button->setLayoutDirection(Qt::RightToLeft);
 }
 
@@ -121,9 +158,9 @@ QWidget* createControl(const ControlTemplate& c, QWidget* parent) {
     case ControlKind::RadioButton:
         return new QRadioButton(parent);
     case ControlKind::ScrollBar:
-        return new QScrollBar(parent);
+        return new FixedThumbScrollBar(parent);
     case ControlKind::GroupBox:
-        return new QGroupBox(parent);
+        return new TemplateGroupBox(parent);
     case ControlKind::BorShade:
         return new QFrame(parent);
     }
@@ -134,9 +171,9 @@ void applyControlTemplate(QWidget* widget, const ControlTemplate& c, const Dialo
     QRect geometry = units.rect(c.rect);
     applyKindSpecific(widget, c, geometry);
     widget->setGeometry(geometry);
-    widget->setEnabled(!c.has("disabled"));
+    widget->setEnabled(!c.has("disabled") || isDisplayOnly(c));
     if (c.has("hidden")) widget->hide();
-    if (c.has("tabstop")) widget->setFocusPolicy(Qt::StrongFocus);
+    if (c.has("tabstop") && !isDisplayOnly(c)) widget->setFocusPolicy(Qt::StrongFocus);
     if (c.has("notabstop") && widget->focusPolicy() != Qt::NoFocus) widget->setFocusPolicy(Qt::ClickFocus);
     if (c.id != kNoControlId) widget->setObjectName(QStringLiteral("control_%1").arg(c.id));
     widget->setProperty("controlId", c.id);

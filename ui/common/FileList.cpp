@@ -17,9 +17,12 @@ enum Role { KindRole = Qt::UserRole, DepthRole, NameRole, PathRole };
 
 constexpr int kBitmapHeight = 13;
 constexpr int kTextOffset = 20; // from the bitmap's left edge to the name
+constexpr int kRightMargin = 2;  // between the name and the list's edge
 
-// Indentation, bitmap on the item's bottom row, then the name. The item that
-// has the focus is inverted; the selection is not drawn otherwise.
+// Indentation, bitmap on the item's bottom row, then the name; a name too
+// long for the row loses its middle, so that its start and its extension
+// still show (the tooltip has it whole). The item that has the focus is
+// inverted; the selection is not drawn otherwise.
 class FileListDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -32,10 +35,12 @@ public:
         const QImage& bitmap = fileListBitmap(bitmapIdForKind(kind));
         if (!bitmap.isNull()) painter->drawImage(r.left(), option.rect.bottom() - bitmap.height() + 1, bitmap);
         r.setLeft(r.left() + kTextOffset);
+        r.setRight(r.right() - kRightMargin);
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::Text));
+        const QString name = QFile::decodeName(index.data(NameRole).toByteArray());
         painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFile::decodeName(index.data(NameRole).toByteArray()));
+                          QFontMetrics(option.font).elidedText(name, Qt::ElideMiddle, std::max(0, r.width())));
         if (option.state & QStyle::State_HasFocus) {
             painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
             painter->fillRect(option.rect, Qt::white);
@@ -67,6 +72,7 @@ void FileList::addEntry(const FileListEntry& entry) {
     item->setData(DepthRole, entry.depth);
     item->setData(NameRole, QByteArray::fromStdString(entry.name));
     item->setData(PathRole, QByteArray::fromStdString(entry.path));
+    item->setToolTip(QFile::decodeName(QByteArray::fromStdString(entry.name)));
     addItem(item);
 }
 

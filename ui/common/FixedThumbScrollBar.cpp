@@ -3,6 +3,8 @@
 #include <QProxyStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
+
 namespace korven::ui {
 
 namespace {
@@ -11,7 +13,8 @@ namespace {
 class SquareThumbStyle : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-        if (metric == PM_ScrollBarSliderMin && option) return option->rect.height();
+        if (metric == PM_ScrollBarSliderMin && option)
+            return std::min(option->rect.width(), option->rect.height());
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };

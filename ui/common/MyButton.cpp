@@ -76,11 +76,19 @@ void MyButton::paintEvent(QPaintEvent*) {
     paintCaption(painter, captionColor(f));
 }
 
-// The caption is centred as a word-wrapped block, then drawn once in its
-// colour and once more, one pixel right and down, in black.
+QRect MyButton::captionRect(const QRect& r) {
+    constexpr int frameAndGap = 3;
+    constexpr int frame = 1;
+    return r.adjusted(frameAndGap, frame, -frameAndGap - 1, -frame - 1);
+}
+
+// The caption is centred as a word-wrapped block within the caption
+// rectangle (so a caption as wide as the button breaks rather than touch the
+// frame), then drawn once in its colour and once more, one pixel right and
+// down, in black.
 void MyButton::paintCaption(QPainter& painter, QColor color) const {
     const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
-    QRect r = rect();
+    QRect r = captionRect(rect());
     const int measured = painter.fontMetrics().boundingRect(r, flags, text()).height();
     r.translate(0, (r.height() - measured) / 2);
     painter.setPen(color);

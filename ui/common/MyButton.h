@@ -32,6 +32,9 @@ public:
     // Colour of the whole face on displays of 256 colours or fewer.
     static QColor flatFaceColor(Face face, bool active);
     static QColor captionColor(Face face);
+    // Where the caption may be drawn in a button of rectangle `r`: inside the
+    // frame, two pixels clear of its sides, less the shadow's pixel.
+    static QRect captionRect(const QRect& r);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

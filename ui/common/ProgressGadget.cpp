@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace korven::ui {
 
 ProgressGadget::ProgressGadget(const QString& text, QWidget* parent) : QWidget(parent), text_(text.left(79)) {
@@ -15,10 +17,13 @@ void ProgressGadget::paintEvent(QPaintEvent*) {
     const int w = width();
     const int h = height();
     if (displayUsesShadedStyle()) {
-        for (int i = 0; i < 10; ++i) {
-            painter.setPen(QColor(160 + 10 * i, 0, 0));
-            painter.drawLine(0, i, w, i);
-            painter.drawLine(0, 19 - i, w, 19 - i);
+        // Ten shades from each edge to the middle over 20 rows; a taller bar
+        // (larger fonts) spreads them over its height.
+        for (int y = 0; y < h; ++y) {
+            const int fromEdge = std::min(y, h - 1 - y);
+            const int shade = std::min(9, fromEdge * 20 / std::max(1, h));
+            painter.setPen(QColor(160 + 10 * shade, 0, 0));
+            painter.drawLine(0, y, w, y);
         }
     }
     painter.setPen(Qt::black);

@@ -1,9 +1,12 @@
 #include "SampleConvInfoDialog.h"
 
 #include "ErrorDialog.h"
+#include "FigureLabel.h"
 
 #include <QFile>
 #include <QPushButton>
+
+#include <vector>
 
 namespace korven::ui {
 
@@ -12,10 +15,15 @@ SampleConvInfoDialog::SampleConvInfoDialog(QWidget* owner, const WaveInfo& info)
 
 SampleConvInfoDialog::SampleConvInfoDialog(QWidget* owner, const SampleConvFigures& figures)
     : TemplateDialog(kTemplate, owner) {
+    // One line each, the colons in one column.
+    std::vector<FigureLabel*> cuts;
+    for (int id : {kStartCut, kEndCut, kTotalCut}) cuts.push_back(attach<FigureLabel>(id));
+    for (FigureLabel* label : cuts) label->setWordWrap(false);
     startCutText()->setText(QString::fromStdString(figures.startText));
     endCutText()->setText(QString::fromStdString(figures.endText));
     totalCutText()->setText(QString::fromStdString(figures.totalText));
     volumeScaleText()->setText(QString::fromStdString(figures.scaleText));
+    alignFigureTabs(cuts);
     connect(control<QPushButton>(1), &QPushButton::clicked, this, [this] { done(1); });
 }
 

@@ -3,9 +3,13 @@
 #include "ControlFactory.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QRadioButton>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace korven::ui {
 
@@ -66,6 +70,30 @@ void TemplateDialog::build() {
     }
     groupRadioButtons();
     applyTabOrder();
+    widenButtonsToTheirText();
+}
+
+// The templates were measured with a narrower font than the system's: a
+// check box or radio button whose caption needs more room than the template
+// gives grows to the right, as far as the next control on its line or the
+// frame of the group box it sits in allows.
+void TemplateDialog::widenButtonsToTheirText() {
+    for (QWidget* widget : controls_) {
+        if (!qobject_cast<QCheckBox*>(widget) && !qobject_cast<QRadioButton*>(widget)) continue;
+        const int needed = widget->sizeHint().width();
+        if (needed <= widget->width()) continue;
+        const QRect r = widget->geometry();
+        int limit = width();
+        for (const QWidget* other : controls_) {
+            if (other == widget) continue;
+            const QRect o = other->geometry();
+            if (o.bottom() < r.top() || o.top() > r.bottom()) continue;
+            if (qobject_cast<const QGroupBox*>(other) && o.contains(r.topLeft())) limit = std::min(limit, o.right() - 2);
+            else if (o.left() > r.left()) limit = std::min(limit, o.left() - 1);
+        }
+        const int grown = std::min(needed, limit - r.left());
+        if (grown > r.width()) widget->resize(grown, r.height());
+    }
 }
 
 // A group runs from a control with the "group" flag to the next one; the

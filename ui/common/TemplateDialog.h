@@ -77,6 +77,7 @@ private:
     void build();
     void groupRadioButtons();
     void applyTabOrder();
+    void widenButtonsToTheirText();
     void placeWindow(QWidget* owner);
     void replaceControl(int id, QWidget* replacement);
 

@@ -2,7 +2,6 @@
 
 #include "BrowseStart.h"
 #include "ErrorDialog.h"
-#include "FixedThumbScrollBar.h"
 #include "Help.h"
 #include "WholeItemHeight.h"
 
@@ -35,8 +34,6 @@ WAVFileDialog::WAVFileDialog(QWidget* owner, std::string& fileBuffer, WaveReadOp
     : TemplateDialog(kTemplate, owner), fileBuffer_(fileBuffer), options_(options),
       preview_(std::move(previewConfig)), fileList_(attach<FileList>(kFileList)) {
     setWindowTitle(caption);
-    attach<FixedThumbScrollBar>(kStartBar);
-    attach<FixedThumbScrollBar>(kEndBar);
     options_.maximize = false;
     options_.useLoop = false;
     const BrowseStart start = browseStart(fileBuffer_);

@@ -126,6 +126,10 @@ bool WavePreview::initAudio(std::string& error) {
 
 bool WavePreview::play(const std::string& path, std::string& error) {
     stop();
+    if (path.empty()) {
+        error = kNoWaveChosenText;
+        return false;
+    }
     if (!initAudio(error)) return false;
     auto playback = std::make_unique<Playback>();
     if (!loadClip(path, playback->clip, error)) return false;

@@ -13,6 +13,9 @@
 
 namespace korven::ui {
 
+// Play with no file chosen: the message, in the words of the MIDI preview's.
+inline constexpr const char* kNoWaveChosenText = "No WAVE file is chosen: choose one in the list of WAVE files first.";
+
 struct WavePreviewConfig {
     // The SDL audio driver to use ("dummy", "pulseaudio", ...); empty leaves
     // the choice to SDL (SDL_AUDIODRIVER, then its own order).
@@ -35,7 +38,7 @@ public:
 
     // Starts playing the WAVE at `path` from its first sample; false with
     // the reason in `error` (nothing is left open then). A preview that
-    // plays is stopped first.
+    // plays is stopped first. An empty path is no file chosen.
     bool play(const std::string& path, std::string& error);
     // Ends a preview that plays; finished() follows at once. Harmless when
     // nothing plays.

@@ -1,8 +1,11 @@
 #include "HelpWindow.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QWindow>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,11 +35,20 @@ QString missingTopicPage(int context) {
 
 } // namespace
 
+// About 75 characters by 32 lines of its font, so that larger fonts get a
+// larger window, within the screen.
+QSize HelpWindow::initialSize() const {
+    const QFontMetrics metrics = fontMetrics();
+    QSize size(metrics.averageCharWidth() * 75, metrics.height() * 32);
+    if (const QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size() * 9 / 10);
+    return size;
+}
+
 HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this)), back_(new QPushButton(tr("Back"), this)),
       forward_(new QPushButton(tr("Forward"), this)) {
     setWindowTitle(QStringLiteral("KORVEN Help"));
-    resize(520, 480);
+    resize(initialSize());
     auto* contents = new QPushButton(tr("Contents"), this);
     auto* close = new QPushButton(tr("Close"), this);
     auto* buttons = new QHBoxLayout;
@@ -66,9 +78,27 @@ void HelpWindow::showTopic(int context) {
         browser_->setHtml(missingTopicPage(context));
         topic_ = context;
     }
+    stayAbove(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow());
     show();
     raise();
     activateWindow();
+}
+
+// A modal dialog blocks every window but its own transient windows, and the
+// window manager keeps a transient window above the one it belongs to: as a
+// transient window of the dialog on top (or of the main window) the help can
+// be read and used while that dialog waits, and does not open behind it.
+void HelpWindow::stayAbove(QWidget* owner) {
+    QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    winId(); // the native window, to be given its owner before it is shown
+    QWindow* handle = windowHandle();
+    if (!handle) return;
+    QWindow* ownerHandle = ownerWindow ? ownerWindow->windowHandle() : nullptr;
+    // Asked from the help window itself: it keeps an owner still shown.
+    if (ownerWindow == this) ownerHandle = handle->transientParent() && handle->transientParent()->isVisible()
+                                               ? handle->transientParent()
+                                               : nullptr;
+    if (handle->transientParent() != ownerHandle) handle->setTransientParent(ownerHandle);
 }
 
 QString HelpWindow::currentTitle() const { return browser_->documentTitle(); }

@@ -17,8 +17,9 @@ class HelpWindow : public QWidget {
 public:
     explicit HelpWindow(QWidget* parent = nullptr);
 
-    // Shows the window at the topic; a number without a page shows a page
-    // that says so.
+    // Shows the window at the topic, above the modal dialog on top (usable
+    // while it runs) or else above the active window; a number without a
+    // page shows a page that says so.
     void showTopic(int context);
     // The context number shown, 0 before the first topic.
     int currentTopic() const { return topic_; }
@@ -28,6 +29,8 @@ public:
     static bool hasTopic(int context);
 
 private:
+    QSize initialSize() const;
+    void stayAbove(QWidget* owner);
     void sourceChanged(const QUrl& url);
     void updateControls();
 

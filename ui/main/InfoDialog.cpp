@@ -45,6 +45,7 @@ InfoDialog::InfoDialog(korvenDialog& mainDialog, Settings& settings, const MidiF
       midiFileInfo_(midiFileInfo), conversionStats_(conversionStats) {
     attach<MyList>(kProgramList);
     attach<MyList>(kDrumList);
+    attachFigureLabels();
     playerUsable_ = playerIsUsable() ? 1 : 0;
     const ConversionResults results = collectResults(midiFileInfo_, conversionStats_, settings_);
     showMidiFileFigures(results.midi);
@@ -57,6 +58,18 @@ InfoDialog::InfoDialog(korvenDialog& mainDialog, Settings& settings, const MidiF
 QString InfoDialog::labelText(int id) const {
     const auto* label = control<QLabel>(id);
     return label ? label->text() : QString();
+}
+
+// One line each, their colons in one column: the longest name and a
+// five-digit value fit every label.
+void InfoDialog::attachFigureLabels() {
+    std::vector<FigureLabel*> labels;
+    for (int id : kFigureLabels)
+        if (auto* label = attach<FigureLabel>(id)) {
+            label->setWordWrap(false); // the template asks for wrapping, which would hide the value
+            labels.push_back(label);
+        }
+    alignFigureTabs(labels);
 }
 
 void InfoDialog::showMidiFileFigures(const MidiFileInfo& m) {

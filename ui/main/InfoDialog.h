@@ -5,6 +5,7 @@
 // Cancel end the conversion and give the frame its main dialog back.
 #pragma once
 
+#include "ui/common/FigureLabel.h"
 #include "ui/common/MyButton.h"
 #include "ui/common/MyList.h"
 #include "ui/common/TemplateDialog.h"
@@ -37,6 +38,11 @@ public:
     static constexpr int kChannels = 92, kSongLength = 93, kPatterns = 82, kInstruments = 84, kNotes = 83;
     static constexpr int kLostNoChannel = 85, kLostNoInstrument = 87, kLostDrums = 86;
     static constexpr int kLostZeroVolume = 89, kLostRange = 90, kLostTotal = 88;
+    static constexpr int kFigureLabels[] = {kFormat,   kTracks,        kMidiChannels,     kBars,      kMidiNotes,
+                                            kPan,      kVolume,        kExpression,       kModulation, kPitch,
+                                            kTempo,    kHold,          kChannels,         kSongLength, kPatterns,
+                                            kInstruments, kNotes,      kLostNoChannel,    kLostNoInstrument,
+                                            kLostDrums, kLostZeroVolume, kLostRange,      kLostTotal};
 
     // The main dialog owns the conversion that `midiFileInfo` and
     // `conversionStats` belong to; SAVE, Play XM and Cancel reach it there.
@@ -65,6 +71,7 @@ public slots:
     void reject() override;
 
 private:
+    void attachFigureLabels();
     void showMidiFileFigures(const MidiFileInfo& m);
     void showModuleFigures(const ConversionResults& r);
     void fillLists(const ConversionResults& r);

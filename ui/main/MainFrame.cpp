@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace korven::ui {
 
 namespace {
@@ -25,16 +27,21 @@ QFont bottomBarFont(const QFont& base) {
     return font;
 }
 
+// The notice's line with three pixels above and below it, and never less
+// than the bar has always been.
+int barHeightFor(const QFont& font) { return std::max(MainFrame::kBottomBarHeight, QFontMetrics(font).height() + 6); }
+
 } // namespace
 
 MainFrame::MainFrame(const QString& caption, QWidget* client, const QString& notice)
-    : QWidget(nullptr, frameFlags()), bar_(new ProgressGadget(notice, this)) {
+    : QWidget(nullptr, frameFlags()), bar_(new ProgressGadget(notice, this)),
+      barHeight_(barHeightFor(bottomBarFont(font()))) {
     setWindowTitle(caption);
     setWindowIcon(applicationIcon());
     const QSize clientSize = client ? client->size() : QSize(0, 0);
-    setFixedSize(clientSize.width(), clientSize.height() + kBottomBarHeight);
+    setFixedSize(clientSize.width(), clientSize.height() + barHeight_);
     bar_->setFont(bottomBarFont(font()));
-    bar_->setGeometry(0, clientSize.height(), clientSize.width(), kBottomBarHeight);
+    bar_->setGeometry(0, clientSize.height(), clientSize.width(), barHeight_);
     setClient(client);
 }
 

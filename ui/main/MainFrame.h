@@ -13,6 +13,8 @@ class ProgressGadget;
 class MainFrame : public QWidget {
     Q_OBJECT
 public:
+    // The bottom bar's height with an 8-point notice on a screen of 96 dots
+    // per inch; larger fonts make it taller.
     static constexpr int kBottomBarHeight = 20;
 
     // Sized once from the client: its size plus the bottom bar.
@@ -23,6 +25,7 @@ public:
     // is hidden (not destroyed: its owner decides what becomes of it).
     void setClient(QWidget* client);
     ProgressGadget* bottomBar() const { return bar_; }
+    int bottomBarHeight() const { return barHeight_; }
 
 signals:
     // The frame agreed to close: the application ends.
@@ -37,6 +40,7 @@ protected:
 private:
     QPointer<QWidget> client_;
     ProgressGadget* bar_;
+    int barHeight_;
 };
 
 // A 32 × 32 picture for the frame and the task bar.

@@ -1,7 +1,9 @@
 #include "MidiPreview.h"
 
+#include <SDL.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace korven::ui {
@@ -9,6 +11,7 @@ namespace korven::ui {
 namespace {
 
 constexpr int kEndPollMilliseconds = 100;
+constexpr const char* kSdlDriver = "sdl2";
 
 // fluidsynth reports failures through its log: the last error is kept to
 // explain a failed play, everything else is kept off the terminal.
@@ -91,10 +94,29 @@ MidiPreview::MidiPreview(MidiPreviewConfig config, QObject* parent)
     connect(&endPoll_, &QTimer::timeout, this, &MidiPreview::checkEnd);
 }
 
-MidiPreview::~MidiPreview() { closePlayback(); }
+// The driver and the synthesiser go before SDL's audio, which the driver
+// may play through.
+MidiPreview::~MidiPreview() {
+    closePlayback();
+    fluid_.reset();
+    if (sdlAudioInitialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// fluidsynth's SDL driver plays through SDL but leaves SDL itself to the
+// program: without the audio subsystem initialised it opens nothing.
+bool MidiPreview::initSdlAudio() {
+    if (sdlAudioInitialised_) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdlAudioInitialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return sdlAudioInitialised_;
+}
 
 bool MidiPreview::hasOutputDevice() {
-    if (!driver_) driver_ = probeDrivers();
+    if (!driver_) {
+        const auto& drivers = config_.audioDrivers;
+        if (std::find(drivers.begin(), drivers.end(), kSdlDriver) != drivers.end()) initSdlAudio();
+        driver_ = probeDrivers();
+    }
     return driver_->has_value();
 }
 
@@ -102,6 +124,7 @@ bool MidiPreview::isPlaying() const { return fluid_->player != nullptr; }
 
 std::optional<std::string> MidiPreview::probeDrivers() const {
     for (const std::string& name : config_.audioDrivers) {
+        if (name == kSdlDriver && !sdlAudioInitialised_) continue;
         SettingsPtr settings = makeSettings(name, config_.outputFile);
         if (!settings) continue;
         SynthPtr synth(new_fluid_synth(settings.get()));

@@ -19,6 +19,8 @@ inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/FluidR3_
 struct MidiPreviewConfig {
     std::string soundFont = kDefaultSoundFont;
     // fluidsynth audio drivers, tried in this order; none means no output.
+    // "sdl2" plays through SDL's audio, which the preview initialises (SDL
+    // chooses its own driver, SDL_AUDIODRIVER first).
     std::vector<std::string> audioDrivers = {"pulseaudio", "pipewire", "alsa", "sdl2"};
     // Where fluidsynth's "file" driver writes (empty: its own default).
     std::string outputFile;
@@ -49,6 +51,7 @@ signals:
 private:
     struct Fluid;
 
+    bool initSdlAudio();
     std::optional<std::string> probeDrivers() const;
     bool openSynth(std::string& error);
     bool startPlayer(const std::string& path, std::string& error);
@@ -59,6 +62,7 @@ private:
     std::optional<std::optional<std::string>> driver_; // outer: probed yet; inner: the driver that opened
     std::unique_ptr<Fluid> fluid_;
     QTimer endPoll_;
+    bool sdlAudioInitialised_ = false;
 };
 
 } // namespace korven::ui
