@@ -8,6 +8,7 @@
 #include "ConvertCommand.h"
 #include "instruments/SoundFontCache.h"
 #include "instruments/SoundFontImport.h"
+#include "instruments/TimidityImport.h"
 #include "platform/TerminalProgress.h"
 
 namespace korven::cli {
@@ -66,8 +67,24 @@ int runImportSf2(const CliRequest& request) {
 }
 
 int runImportTimidity(const CliRequest& request) {
-    std::cerr << "korven-convert: import-timidity: " << request.inputs[0] << ": not available\n";
-    return kExitAllFailed;
+    Settings settings = defaultSettings();
+    TimidityImportResult result;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = false;
+    {
+        ImportProgress progress(request);
+        ok = ImportTimidity(request.inputs[0], request.inputs[1], settings, result, error);
+    }
+    for (const std::string& w : result.warnings) std::cerr << "korven-convert: " << w << "\n";
+    if (!ok) {
+        std::cerr << "korven-convert: " << error << "\n";
+        return kExitAllFailed;
+    }
+    if (!request.quiet)
+        std::cout << result.patchSetPath << ": " << result.programs << " of 128 programs, " << result.drumKits
+                  << " drum kits for " << result.drumNotes << " drum notes, in " << secondsSince(start) << " s\n";
+    return kExitOk;
 }
 
 std::optional<std::string> soundFontPatchSet(const CliRequest& request) {

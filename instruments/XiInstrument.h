@@ -15,7 +15,8 @@ struct XiSample {
     SampleHeader header{};            // length, loop and type are set by writeXiInstrument
     std::vector<int16_t> values;      // absolute 16-bit values
     uint32_t loopStart = 0;           // frames
-    uint32_t loopLength = 0;          // frames, 0 = no loop (forward loop otherwise)
+    uint32_t loopLength = 0;          // frames, 0 = no loop
+    uint8_t loopType = SampleLoopForward; // the kind of loop when there is one
 };
 
 struct XiInstrument {
