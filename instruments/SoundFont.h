@@ -23,6 +23,8 @@ enum Sf2Gen : uint16_t {
     GenEndLoopOffset = 3,
     GenStartCoarseOffset = 4,
     GenEndCoarseOffset = 12,
+    GenFilterCutoff = 8,
+    GenFilterQ = 9,
     GenPan = 17,
     GenDelayVibLfo = 23,
     GenFreqVibLfo = 24,

@@ -1,6 +1,7 @@
 #include "SoundFontInstrument.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <numeric>
 
@@ -20,7 +21,6 @@ bool hasData(const SoundFont& font, const Sf2Region& r) {
 }
 
 bool isRightHalf(const Sf2Sample& s) { return (s.type & Sf2RightSample) != 0; }
-bool isStereoHalf(const Sf2Sample& s) { return (s.type & (Sf2RightSample | Sf2LeftSample)) != 0; }
 
 // Of the regions sounding together, the one to keep: the loudest, and of
 // two equally loud halves of a pair the left one.
@@ -29,16 +29,48 @@ bool louder(const SoundFont& font, const Sf2Region& a, const Sf2Region& b) {
     return !isRightHalf(font.samples[a.sample]) && isRightHalf(font.samples[b.sample]);
 }
 
+// The other half of a stereo pair sounding with primary: a region of the
+// layer that plays another sample panned to the other side, best one whose
+// sample is marked as the opposite half, whose sample link names primary's
+// sample and whose ranges are primary's. Many SoundFonts leave the links at
+// 0 or mark both halves mono, so none of this is required.
 int partnerOf(const SoundFont& font, const std::vector<Sf2Region>& regions, const std::vector<int>& layer,
               int primary) {
-    const Sf2Sample& s = font.samples[regions[size_t(primary)].sample];
-    if (!isStereoHalf(s)) return -1;
+    const Sf2Region& p = regions[size_t(primary)];
+    const Sf2Sample& s = font.samples[p.sample];
+    const uint16_t opposite = (s.type & Sf2LeftSample) ? Sf2RightSample : (s.type & Sf2RightSample) ? Sf2LeftSample : 0;
+    int best = -1, bestScore = 0;
     for (int j : layer) {
-        if (j == primary) continue;
         const Sf2Region& r = regions[size_t(j)];
-        if (r.sample == s.link && isStereoHalf(font.samples[r.sample])) return j;
+        const Sf2Sample& t = font.samples[r.sample];
+        const bool otherSide = (opposite && (t.type & opposite)) || (long(r.gen[GenPan]) * p.gen[GenPan] < 0);
+        if (j == primary || r.sample == p.sample || !otherSide) continue;
+        const int score = 1 + (opposite && (t.type & opposite) ? 4 : 0) +
+                          (r.sample == s.link || t.link == p.sample ? 2 : 0) +
+                          (r.keyLow == p.keyLow && r.keyHigh == p.keyHigh && r.velLow == p.velLow &&
+                                   r.velHigh == p.velHigh ? 1 : 0);
+        if (score > bestScore) {
+            best = j;
+            bestScore = score;
+        }
     }
-    return -1;
+    return best;
+}
+
+// Regions of the layer that play primary's own sample at its pitch (a mono
+// sample spread across the stereo field by two zones, or layered through
+// two filters): they add up in phase, so the voice plays at their summed
+// gain, relative to primary's.
+double layeredGainOf(const std::vector<Sf2Region>& regions, const std::vector<int>& layer, int primary) {
+    const Sf2Region& p = regions[size_t(primary)];
+    double gain = 0;
+    for (int j : layer) {
+        const Sf2Region& r = regions[size_t(j)];
+        if (r.sample == p.sample && r.gen[GenCoarseTune] == p.gen[GenCoarseTune] &&
+            r.gen[GenFineTune] == p.gen[GenFineTune] && r.gen[GenRootKey] == p.gen[GenRootKey])
+            gain += sampleAmplitude(r);
+    }
+    return gain / sampleAmplitude(p);
 }
 
 // Frames [first, end) of a region's sample after its address offsets, and
@@ -82,18 +114,24 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
     out.loopStart = f.loopStart;
     out.loopLength = f.loopLength;
     out.header = SampleHeader{};
-    out.header.volume = sampleVolume(r);
-    out.header.panning = samplePanning(r);
+    double amplitude = sampleAmplitude(r) * voice.layeredGain;
+    out.header.panning = voice.layeredGain > 1 ? 128 : samplePanning(r);
     if (voice.partner >= 0) {
         const Sf2Region& pr = layout.regions[size_t(voice.partner)];
         const FrameRange pf = framesOf(font, pr);
         std::vector<int16_t> other;
         if (!samples.read(pf.first, pf.end - pf.first, other)) return false;
+        // The mean of the two halves, each at its own level.
+        const double a = sampleAmplitude(r), b = sampleAmplitude(pr);
         const size_t n = std::min(out.values.size(), other.size());
-        for (size_t i = 0; i < n; ++i) out.values[i] = int16_t((int32_t(out.values[i]) + other[i]) / 2);
+        out.values.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            out.values[i] = int16_t(std::lround((a * out.values[i] + b * other[i]) / (a + b)));
+        amplitude = (a + b) / 2;
         out.header.panning = uint8_t((int(out.header.panning) + samplePanning(pr)) / 2);
-        out.header.volume = std::max(out.header.volume, sampleVolume(pr));
     }
+    lowPass(out.values, r, s, voice.tuningKey >= 0 ? voice.tuningKey : key);
+    out.header.volume = volumeOfAmplitude(amplitude);
     const Sf2Tuning t = regionTuning(r, s, voice.tuningKey >= 0 ? voice.tuningKey : key);
     out.header.relativeNote = t.relativeNote;
     out.header.finetune = t.finetune;
@@ -169,6 +207,7 @@ Sf2KeyLayout chooseVoices(const SoundFont& font, const Sf2Preset& preset, int ve
         Sf2Voice voice;
         voice.region = primary;
         voice.partner = partnerOf(font, layout.regions, layer, primary);
+        voice.layeredGain = voice.partner < 0 ? layeredGainOf(layout.regions, layer, primary) : 1.0;
         voice.tuningKey = layout.regions[size_t(primary)].gen[GenScaleTuning] == 100 ? -1 : key;
         auto it = std::find(layout.voices.begin(), layout.voices.end(), voice);
         if (it == layout.voices.end()) it = layout.voices.insert(layout.voices.end(), voice);
@@ -247,8 +286,7 @@ bool buildDrumKits(const SoundFont& font, const Sf2Preset& preset, SoundFontSamp
                 }
         }
         const int middle = order[(first + last) / 2];
-        setVolumeEnvelope(xi.body, layout.regions[size_t(layout.voices[size_t(middle)].region)],
-                          firstKeyOf(layout, middle));
+        setDrumEnvelope(xi.body, layout.regions[size_t(layout.voices[size_t(middle)].region)]);
         out.kits.push_back(std::move(xi));
     }
     for (size_t i = kitCount * kDrumKitSamples; i < order.size(); ++i) out.notesDropped += keysOf(layout, order[i]);

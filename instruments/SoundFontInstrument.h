@@ -29,6 +29,7 @@ struct Sf2Voice {
     int region = -1;
     int partner = -1;
     int tuningKey = -1;
+    double layeredGain = 1;  // the gain of regions that play the same sample together, relative to region's
     bool operator==(const Sf2Voice&) const = default;
 };
 
