@@ -162,9 +162,10 @@ void lowPass(std::vector<int16_t>& values, const Sf2Region& region, const Sf2Sam
     }
 }
 
-uint8_t samplePanning(const Sf2Region& region) {
-    const int pan = std::clamp(region.gen[GenPan], -500, 500);
-    return uint8_t(std::clamp(128 + pan * 128 / 500, 0, 255));
+uint8_t samplePanning(const Sf2Region& region) { return panningOf(region.gen[GenPan]); }
+
+uint8_t panningOf(int32_t pan) {
+    return uint8_t(std::clamp(128 + std::clamp(pan, -500, 500) * 128 / 500, 0, 255));
 }
 
 double playbackCents(const Sf2Region& region, const Sf2Sample& sample, int key) {

@@ -39,6 +39,8 @@ uint8_t sampleVolume(const Sf2Region& region);
 void lowPass(std::vector<int16_t>& values, const Sf2Region& region, const Sf2Sample& sample, int key);
 // Sample panning 0..255 (128 centre) from the pan generator.
 uint8_t samplePanning(const Sf2Region& region);
+// The same for a pan value (-500 left .. 500 right).
+uint8_t panningOf(int32_t pan);
 
 // Relative note and finetune that make the region's sample sound at key
 // the pitch a SoundFont player gives it there. The result does not depend

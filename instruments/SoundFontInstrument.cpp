@@ -128,7 +128,7 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
         for (size_t i = 0; i < n; ++i)
             out.values[i] = int16_t(std::lround((a * out.values[i] + b * other[i]) / (a + b)));
         amplitude = (a + b) / 2;
-        out.header.panning = uint8_t((int(out.header.panning) + samplePanning(pr)) / 2);
+        out.header.panning = panningOf((r.gen[GenPan] + pr.gen[GenPan]) / 2);
     }
     lowPass(out.values, r, s, voice.tuningKey >= 0 ? voice.tuningKey : key);
     out.header.volume = volumeOfAmplitude(amplitude);
