@@ -16,7 +16,7 @@ shift $(($# < 3 ? $# : 3))
 src=$(cd "$(dirname "$0")/.." && pwd)
 
 all=(midi_memory midi_tracklist instrument_xi instrument_pat instrument_smp instrument_ist
-     wave ini patchset ultrasound pipeline)
+     wave ini patchset ultrasound pipeline soundfont timidity)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
@@ -24,7 +24,7 @@ targets=("$@")
 # one execution stays quick.
 max_len() {
     case $1 in
-        ini|ultrasound) echo 4096 ;;
+        ini|ultrasound|timidity) echo 4096 ;;
         pipeline|patchset) echo 8192 ;;
         *) echo 16384 ;;
     esac

@@ -69,4 +69,19 @@ std::optional<std::string> cachedSoundFontPatchSet(const std::string& sf2Path, s
     return result.patchSetPath;
 }
 
+std::optional<std::string> cachedTimidityPatchSet(const std::string& cfgPath, std::string& error) {
+    const std::string dir = soundFontCacheDirectory(cfgPath);
+    if (dir.empty()) {
+        error = cfgPath + ": can't open the file, or no cache directory ($XDG_CACHE_HOME, $HOME) is set";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(cfgPath, ec);
+    Settings settings = defaultSettings();
+    TimidityImportResult result;
+    const std::string patchSet = (fs::path(dir) / (canonical.stem().string() + ".kvp")).string();
+    if (!ImportTimidity(canonical.string(), patchSet, settings, result, error)) return std::nullopt;
+    return result.patchSetPath;
+}
+
 } // namespace korven

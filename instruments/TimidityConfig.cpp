@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,9 @@ namespace korven {
 namespace {
 
 constexpr int kMaxSourceDepth = 16;
+// A file that sources itself several times would otherwise be read an
+// exponential number of times within the depth limit.
+constexpr int kMaxSourcedFiles = 64;
 
 bool isFile(const std::string& path) {
     struct stat st {};
@@ -40,7 +44,11 @@ class ConfigReader {
 public:
     explicit ConfigReader(TimidityConfig& out) : out_(out) {}
 
-    void addDirectory(const std::string& dir) { dirs_.push_back(dir); }
+    // A directory named again moves to the front of the search, once.
+    void addDirectory(const std::string& dir) {
+        dirs_.erase(std::remove(dirs_.begin(), dirs_.end(), dir), dirs_.end());
+        dirs_.push_back(dir);
+    }
 
     bool readFile(const std::string& path, int depth) {
         std::ifstream in(path);
@@ -82,7 +90,7 @@ private:
     void statement(const std::vector<std::string>& w, int depth) {
         const std::string& head = w[0];
         if (head == "dir" && w.size() >= 2) {
-            for (size_t i = 1; i < w.size(); ++i) dirs_.push_back(w[i]);
+            for (size_t i = 1; i < w.size(); ++i) addDirectory(w[i]);
         } else if (head == "source" && w.size() >= 2) {
             for (size_t i = 1; i < w.size(); ++i) source(w[i], depth);
         } else if (head == "bank" && w.size() >= 2) {
@@ -98,10 +106,11 @@ private:
     }
 
     void source(const std::string& name, int depth) {
-        if (depth >= kMaxSourceDepth) {
-            out_.warnings.push_back(name + ": sourced too deeply (a loop?)");
+        if (depth >= kMaxSourceDepth || sourced_ >= kMaxSourcedFiles) {
+            out_.warnings.push_back(name + ": sourced too deeply or too often (a loop?)");
             return;
         }
+        ++sourced_;
         const std::string path = resolve(name, false);
         if (path.empty() || !readFile(path, depth + 1)) out_.warnings.push_back(name + ": can't read the sourced file");
     }
@@ -131,6 +140,7 @@ private:
     TimidityConfig& out_;
     std::vector<std::string> dirs_;
     Section section_ = Section::Tones;
+    int sourced_ = 0;
 };
 
 } // namespace
