@@ -22,10 +22,12 @@ bool hasData(const SoundFont& font, const Sf2Region& r) {
 
 bool isRightHalf(const Sf2Sample& s) { return (s.type & Sf2RightSample) != 0; }
 
-// Of the regions sounding together, the one to keep: the loudest, and of
-// two equally loud halves of a pair the left one.
+// Of the regions sounding together, the one to keep: the loudest, of
+// equally loud ones the brighter (less filtered), and of two equal halves
+// of a pair the left one.
 bool louder(const SoundFont& font, const Sf2Region& a, const Sf2Region& b) {
     if (a.gen[GenAttenuation] != b.gen[GenAttenuation]) return a.gen[GenAttenuation] < b.gen[GenAttenuation];
+    if (a.gen[GenFilterCutoff] != b.gen[GenFilterCutoff]) return a.gen[GenFilterCutoff] > b.gen[GenFilterCutoff];
     return !isRightHalf(font.samples[a.sample]) && isRightHalf(font.samples[b.sample]);
 }
 
@@ -121,13 +123,26 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
         const FrameRange pf = framesOf(font, pr);
         std::vector<int16_t> other;
         if (!samples.read(pf.first, pf.end - pf.first, other)) return false;
-        // The mean of the two halves, each at its own level.
+        // The mean of the two halves, each at its own level, then made as
+        // loud as the pair: halves that differ (a real stereo recording)
+        // partly cancel in their mean, halves that agree do not.
         const double a = sampleAmplitude(r), b = sampleAmplitude(pr);
         const size_t n = std::min(out.values.size(), other.size());
+        std::vector<double> mix(n);
+        double pairEnergy = 0, mixEnergy = 0, peak = 1;
+        for (size_t i = 0; i < n; ++i) {
+            const double left = a * out.values[i], right = b * other[i];
+            mix[i] = (left + right) / (a + b);
+            pairEnergy += (left * left + right * right) / 2;
+            mixEnergy += mix[i] * mix[i] * ((a + b) / 2) * ((a + b) / 2);
+            peak = std::max(peak, std::fabs(mix[i]));
+        }
+        const double gain = mixEnergy > 0 ? std::sqrt(pairEnergy / mixEnergy) : 1.0;
+        // As much of the gain as the 16 bits hold goes into the values, the rest into the volume.
+        const double inValues = std::min(gain, 32767.0 / peak);
         out.values.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            out.values[i] = int16_t(std::lround((a * out.values[i] + b * other[i]) / (a + b)));
-        amplitude = (a + b) / 2;
+        for (size_t i = 0; i < n; ++i) out.values[i] = int16_t(std::clamp(std::lround(mix[i] * inValues), -32768L, 32767L));
+        amplitude = (a + b) / 2 * gain / inValues;
         out.header.panning = panningOf((r.gen[GenPan] + pr.gen[GenPan]) / 2);
     }
     lowPass(out.values, r, s, voice.tuningKey >= 0 ? voice.tuningKey : key);
@@ -149,14 +164,22 @@ int firstKeyOf(const Sf2KeyLayout& layout, int voice) {
     return 60;
 }
 
-// The key at the middle of a voice's keys: where its envelope is taken.
+// The key at the middle of a voice's keys, of those in the range melodies
+// mostly use (C2 to C6) when it has any there: where its envelope is taken
+// and where its filter sounds as the SoundFont's does.
 int middleKeyOf(const Sf2KeyLayout& layout, int voice) {
-    int low = -1, high = -1;
+    constexpr int kCommonLow = 36, kCommonHigh = 84;
+    int low = -1, high = -1, commonLow = -1, commonHigh = -1;
     for (int k = 0; k < kKeys; ++k)
         if (layout.voiceOfKey[k] == voice) {
             if (low < 0) low = k;
             high = k;
+            if (k >= kCommonLow && k <= kCommonHigh) {
+                if (commonLow < 0) commonLow = k;
+                commonHigh = k;
+            }
         }
+    if (commonLow >= 0) return (commonLow + commonHigh) / 2;
     return low < 0 ? 60 : (low + high) / 2;
 }
 

@@ -95,7 +95,8 @@ TEST_F(SoundFontInstrumentTest, AKeyPlaysTheLayerOfVelocity100OrTheNearestAndThe
 TEST_F(SoundFontInstrumentTest, StereoHalvesBecomeOneCentredMonoSampleEvenWithoutLinks) {
     const XiInstrument xi = melodic(zonesFont({{{{GenPan, -500}}, Sf2LeftSample}, {{{GenPan, 500}}, Sf2RightSample}}));
     ASSERT_EQ(xi.samples.size(), 1u);
-    EXPECT_EQ(xi.samples[0].values[0], 150); // the mean of 100 and 200
+    // The mean of 100 and 200, raised to the pair's mean energy (100² + 200²) / 2.
+    EXPECT_EQ(xi.samples[0].values[0], std::lround(150 * std::sqrt(25000.0 / 22500.0)));
     EXPECT_EQ(xi.samples[0].header.panning, 128);
     EXPECT_EQ(xi.samples[0].header.volume, 64);
 }

@@ -69,13 +69,19 @@ Result measure(const Note& note, const std::string& kind, const std::string& sou
     r.note = note;
     const std::string midi = work + "/note.mid";
     writeNoteMidi(midi, note);
-    const Stereo moduleRender = renderModule(midi, patchSet, work);
-    const Stereo referenceRender = kind == "timidity" ? renderTimidity(midi, source, work)
-                                                      : renderFluidSynth(midi, source, work);
+    Stereo moduleRender = renderModule(midi, patchSet, work);
+    Stereo referenceRender = kind == "timidity" ? renderTimidity(midi, source, work)
+                                                : renderFluidSynth(midi, source, work);
+    if (moduleRender.size() < size_t(kRate) || referenceRender.size() < size_t(kRate)) return r;
+    // TiMidity++ stops its file where the sound ends: what follows is silence.
+    for (Stereo* render : {&moduleRender, &referenceRender}) {
+        const size_t length = std::max(render->size(), size_t((note.seconds + 2.5) * kRate));
+        render->left.resize(length);
+        render->right.resize(length);
+    }
     const Signal module = moduleRender.mono(), reference = referenceRender.mono();
     const Signal moduleEnergy = moduleRender.interleavedEnergy();
     const Signal referenceEnergy = referenceRender.interleavedEnergy();
-    if (module.size() < size_t(3 * kRate) || reference.size() < size_t(3 * kRate)) return r;
     r.rendered = true;
     const double mOn = onsetSeconds(module), sOn = onsetSeconds(reference);
     // Drums are short: their loudness is that of the first 0.3 s.
