@@ -13,6 +13,8 @@
 #include "ui/main/PatchesDialog.h"
 
 #include "instruments/SoundFont.h"
+#include "instruments/SoundFontImport.h"
+#include "platform/Progress.h"
 #include "support/InstrumentFixtures.h"
 #include "support/Sf2Writer.h"
 
@@ -50,6 +52,15 @@ protected:
     std::optional<std::string> savedCache_;
 };
 
+// Stands in for the progress window and notes the titles it was opened with.
+class TitleRecorder : public ProgressSink {
+public:
+    void open(const ProgInt& owner) override { titles.push_back(owner.title()); }
+    void invalidate(const ProgInt&, int16_t) override {}
+    void close(const ProgInt&) override {}
+    std::vector<std::string> titles;
+};
+
 test::Sf2Fixture pianoAndDrums() {
     test::Sf2Fixture f;
     test::Sf2FixtureSample s;
@@ -74,6 +85,17 @@ TEST_F(ImportInstrumentSet, ASoundFontBecomesTheLoadedPatchSet) {
     EXPECT_NE(std::string(settings().DrumInst[0]), "");
     EXPECT_EQ(std::string(settings().DrumInst[1]), "") << "the patch set's kits replace the old ones";
     EXPECT_EQ(text(Ids::kDrumXiBox).toStdString(), settings().DrumInst[0]);
+}
+
+TEST_F(ImportInstrumentSet, TheImportRunsUnderTheProgressWindow) {
+    const std::string sf2 = dir_.file("set.sf2");
+    test::writeFile(sf2, pianoAndDrums().bytes());
+    TitleRecorder recorder;
+    ProgressSink* previous = setProgressSink(&recorder);
+    importFile(sf2);
+    setProgressSink(previous);
+    ASSERT_FALSE(recorder.titles.empty());
+    EXPECT_EQ(recorder.titles[0], kSoundFontImportTitle);
 }
 
 TEST_F(ImportInstrumentSet, ATimidityConfigurationBecomesTheLoadedPatchSet) {
