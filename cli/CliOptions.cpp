@@ -41,6 +41,27 @@ bool parseChannelList(const std::string& text, std::vector<int>& channels) {
     return !channels.empty();
 }
 
+bool parseProgramList(const std::string& text, std::vector<int>& programs) {
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        const size_t comma = text.find(',', pos);
+        const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        const size_t dash = item.find('-');
+        int low = 0, high = 0;
+        if (dash == std::string::npos) {
+            if (!parseInt(item, low)) return false;
+            high = low;
+        } else if (!parseInt(item.substr(0, dash), low) || !parseInt(item.substr(dash + 1), high)) {
+            return false;
+        }
+        if (low < 0 || high > 127 || low > high) return false;
+        for (int p = low; p <= high; ++p) programs.push_back(p);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return !programs.empty();
+}
+
 Setter setFlag(int16_t Settings::*field, int16_t value) {
     return [field, value](Settings& s) { s.*field = value; };
 }
@@ -108,7 +129,8 @@ public:
         if (!args_.empty()) {
             static const std::map<std::string, Command> commands = {
                 {"convert", Command::Convert}, {"wave2xi", Command::WaveToXi},
-                {"info", Command::Info},       {"import-gus", Command::ImportGus}};
+                {"info", Command::Info},       {"import-gus", Command::ImportGus},
+                {"import-sf2", Command::ImportSf2}, {"import-timidity", Command::ImportTimidity}};
             auto it = commands.find(args_[0]);
             if (it != commands.end()) {
                 req_.command = it->second;
@@ -133,6 +155,10 @@ public:
         if (req_.output && req_.inputs.size() != 1) return fail("-o/--output takes exactly one input file");
         if (req_.command == Command::ImportGus && req_.inputs.size() != 2)
             return fail("import-gus takes the ULTRAMID.INI or ULTRASND.INI file and the .kvp file to write");
+        if (req_.command == Command::ImportSf2 && req_.inputs.size() != 2)
+            return fail("import-sf2 takes the SoundFont and the directory to write the instruments into");
+        if (req_.command == Command::ImportTimidity && req_.inputs.size() != 2)
+            return fail("import-timidity takes the TiMidity++ configuration and the .kvp file to write");
         return {req_, {}};
     }
 
@@ -202,6 +228,9 @@ private:
         if (a == "--no-resample") { req_.overrides.push_back(setOptimizationBit(OptResample, false)); return true; }
         if (a == "--channel-off" || a == "--channel-on") return channelSwitch(a, a == "--channel-off");
         if (a == "--channel-mask") return channelMask();
+        if (a == "--bank") return intValue(a, 0, 128, req_.bank);
+        if (a == "--programs") return programList();
+        if (a == "--soundfont") return value(a, text) && (req_.soundfont = text, true);
         error_ = "unknown option '" + a + "'";
         return false;
     }
@@ -296,6 +325,17 @@ private:
             return false;
         }
         req_.overrides.push_back([c, mask](Settings& s) { s.ChanMask[c - 1] = mask; });
+        return true;
+    }
+
+    // Programs 0..127 as a comma-separated list of numbers and ranges (0-7,24).
+    bool programList() {
+        std::string text;
+        if (!value("--programs", text)) return false;
+        if (!parseProgramList(text, req_.programs)) {
+            error_ = "--programs takes programs 0 to 127 as a list such as 0-7,24,40, not '" + text + "'";
+            return false;
+        }
         return true;
     }
 

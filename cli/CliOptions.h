@@ -11,7 +11,7 @@
 
 namespace korven::cli {
 
-enum class Command { Convert, WaveToXi, Info, ImportGus, Help, Version };
+enum class Command { Convert, WaveToXi, Info, ImportGus, ImportSf2, ImportTimidity, Help, Version };
 
 struct CliRequest {
     Command command = Command::Convert;
@@ -35,6 +35,10 @@ struct CliRequest {
     int key = 48;                             // --key NOTE: a number or a note name
     int startLevel = 0, endLevel = 0;
     bool maximize = false, useLoop = false;
+    // import-sf2, and --soundfont for conversions
+    int bank = 0;                             // --bank N
+    std::vector<int> programs;                // --programs LIST (empty: all)
+    std::optional<std::string> soundfont;     // --soundfont FILE.sf2
 };
 
 struct ParseResult {

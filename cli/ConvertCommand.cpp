@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ImportCommands.h"
 #include "Summary.h"
 #include "engine/ConversionDriver.h"
 #include "engine/ConversionErrorText.h"
@@ -162,7 +163,10 @@ bool prepareSettings(const CliRequest& request, Settings& settings) {
             LoadSettings(settings);
         }
     }
-    if (request.patches) {
+    if (request.soundfont) {
+        const std::optional<std::string> patchSet = soundFontPatchSet(request);
+        if (!patchSet || !LoadPatchSetFile(settings, *patchSet, printMessage)) return false;
+    } else if (request.patches) {
         if (!LoadPatchSetFile(settings, *request.patches, printMessage)) return false;
     } else {
         useBundledPatchSetWhenAbsent(settings);

@@ -11,6 +11,8 @@ constexpr const char* kUsageLines = R"(Usage:
   korven-convert wave2xi [--key NOTE] [--start-level PCT] [--end-level PCT] [--maximize] [--loop] WAVE...
   korven-convert info [--json] INSTRUMENT-FILE...
   korven-convert import-gus ULTRAMID.INI|ULTRASND.INI OUT.kvp [--patches BASE.kvp]
+  korven-convert import-sf2 FILE.sf2 OUTDIR [--bank N] [--programs LIST]
+  korven-convert import-timidity FILE.cfg OUT.kvp
   korven-convert SUBCOMMAND --help
 )";
 
@@ -31,6 +33,9 @@ Files and output:
   --patches FILE.kvp     patch set to use (default: the settings' PatchConfigFile,
                          gm.kvp; when there is no gm.kvp in the current directory,
                          the bundled one)
+  --soundfont FILE.sf2   use a SoundFont's instruments instead of a patch set: imported
+                         once into $XDG_CACHE_HOME/korven (~/.cache/korven) and reused
+                         while the file is unchanged
   --settings FILE        read this settings file instead of searching for KORVEN.INI
   --no-settings          read no settings file: the built-in defaults
   -o, --output FILE      write the module to FILE (one MIDI file only)
@@ -180,12 +185,50 @@ Exit status: 0 imported, 3 failed, 2 bad usage.
 )";
 }
 
+const char* importSf2Help() {
+    return R"(Usage: korven-convert import-sf2 FILE.sf2 OUTDIR [OPTIONS]
+
+Imports a SoundFont: one XI instrument per General MIDI program of the bank,
+drum kit XIs (at most 15 sounds each) from the percussion preset (bank 128),
+and OUTDIR/NAME.kvp, a patch set that maps all of them, named after the
+SoundFont. OUTDIR is created when missing; files in it are replaced.
+
+Options:
+  --bank N            the bank of the programs, 0..128 (default 0); programs the
+                      bank lacks are taken from bank 0
+  --programs LIST     only these programs, 0..127 as a list such as 0-7,24,40
+                      (default: every program the SoundFont has)
+  -q, --quiet         print errors only
+  -h, --help          print this help
+
+Exit status: 0 imported, 3 failed, 2 bad usage.
+)";
+}
+
+const char* importTimidityHelp() {
+    return R"(Usage: korven-convert import-timidity FILE.cfg OUT.kvp [OPTIONS]
+
+Imports a TiMidity++ configuration: tone bank 0's programs are mapped to their
+.pat files, found through the file's dir and source lines as TiMidity++ finds
+them, and drumset 0's patches become drum kit XIs written beside OUT.kvp.
+For example /etc/timidity/freepats.cfg becomes a complete patch set.
+
+Options:
+  -q, --quiet         print errors only
+  -h, --help          print this help
+
+Exit status: 0 imported, 3 failed, 2 bad usage.
+)";
+}
+
 const char* helpText(Command topic) {
     switch (topic) {
     case Command::Convert: return convertHelp();
     case Command::WaveToXi: return waveToXiHelp();
     case Command::Info: return infoHelp();
     case Command::ImportGus: return importGusHelp();
+    case Command::ImportSf2: return importSf2Help();
+    case Command::ImportTimidity: return importTimidityHelp();
     case Command::Help:
     case Command::Version: break;
     }

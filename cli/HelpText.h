@@ -13,6 +13,8 @@ const char* convertHelp();
 const char* waveToXiHelp();
 const char* infoHelp();
 const char* importGusHelp();
+const char* importSf2Help();
+const char* importTimidityHelp();
 
 // The help of `topic` (Command::Help: the overview).
 const char* helpText(Command topic);

@@ -7,6 +7,7 @@
 #include "CliOptions.h"
 #include "ConvertCommand.h"
 #include "HelpText.h"
+#include "ImportCommands.h"
 #include "ToolCommands.h"
 
 #ifndef KORVEN_VERSION
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     case Command::WaveToXi: return runWaveToXi(request);
     case Command::Info: return runInfo(request);
     case Command::ImportGus: return runImportGus(request);
+    case Command::ImportSf2: return runImportSf2(request);
+    case Command::ImportTimidity: return runImportTimidity(request);
     case Command::Convert: break;
     }
     return runConvert(request);

@@ -39,6 +39,8 @@ void fuzzIni(const uint8_t* data, size_t size);
 void fuzzPatchSet(const uint8_t* data, size_t size);
 void fuzzUltraSound(const uint8_t* data, size_t size);
 void fuzzPipeline(const uint8_t* data, size_t size);
+void fuzzSoundFont(const uint8_t* data, size_t size);
+void fuzzTimidity(const uint8_t* data, size_t size);
 
 // Stops the process with a message on stderr: the fuzzer reports it.
 [[noreturn]] void broken(const char* what);

@@ -16,7 +16,7 @@ shift $(($# < 3 ? $# : 3))
 src=$(cd "$(dirname "$0")/.." && pwd)
 
 all=(midi_memory midi_tracklist instrument_xi instrument_pat instrument_smp instrument_ist
-     wave ini patchset ultrasound pipeline)
+     wave ini patchset ultrasound pipeline soundfont timidity)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
@@ -24,7 +24,7 @@ targets=("$@")
 # one execution stays quick.
 max_len() {
     case $1 in
-        ini|ultrasound) echo 4096 ;;
+        ini|ultrasound|timidity) echo 4096 ;;
         pipeline|patchset) echo 8192 ;;
         *) echo 16384 ;;
     esac
@@ -43,11 +43,11 @@ run_one() {
         "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=128 \
         -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$art/" ${KORVEN_FUZZ_FLAGS:-} \
         "${dirs[@]}" >"$log" 2>&1; then
-        echo "fuzz $t: ok, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs," \
-             "$(grep -E '^#[0-9]+' "$log" | tail -1 | grep -oE 'cov: [0-9]+ ft: [0-9]+')"
+        echo "fuzz $t: ok, $(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs," \
+             "$(grep -aE '^#[0-9]+' "$log" | tail -1 | grep -oE 'cov: [0-9]+ ft: [0-9]+')"
     else
         echo "fuzz $t: FAILED (log $log, input in $art/)"
-        grep -E 'ERROR|SUMMARY|broken promise' "$log" | head -5
+        grep -aE 'ERROR|SUMMARY|broken promise' "$log" | head -5
         return 1
     fi
 }

@@ -36,6 +36,8 @@ ci_packages=(
   freepats planetblupi-music-midi playmidi chuck-data mma sox
   # independent players that check the modules we write
   openmpt123 xmp
+  # the reference synthesisers of tools/sound-compare (imported sets against their sources)
+  fluidsynth timidity
   # a second locale for the text-parsing tests
   locales
   # the fuzz targets: clang with libFuzzer and the sanitizer runtimes

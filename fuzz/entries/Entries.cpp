@@ -20,6 +20,8 @@ constexpr std::array kEntries{
     Entry{"patchset", fuzzPatchSet},
     Entry{"ultrasound", fuzzUltraSound},
     Entry{"pipeline", fuzzPipeline},
+    Entry{"soundfont", fuzzSoundFont},
+    Entry{"timidity", fuzzTimidity},
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "settings/SettingsFile.h"
 #include "support/InstrumentFixtures.h"
 #include "support/MidiWriter.h"
+#include "support/Sf2Writer.h"
 #include "support/WaveWriter.h"
 
 namespace fs = std::filesystem;
@@ -209,6 +210,56 @@ void ultraSoundSeeds(Corpus& c) {
     c.add("[Ultrasound]\nPatchDir=\\ULTRASND\\MIDI\n");
 }
 
+// A melodic preset with two velocity layers of a stereo pair over two key
+// splits, a preset layering one sample twice, and a drum kit in bank 128.
+void soundFontSeeds(Corpus& c) {
+    Sf2Fixture f;
+    for (const char* name : {"left", "right", "mono"}) {
+        Sf2FixtureSample s;
+        s.name = name;
+        s.frames = sineFrames(32, 8);
+        s.loopStart = 32;
+        s.loopEnd = 224;
+        s.type = std::string(name) == "left" ? 4 : std::string(name) == "right" ? 2 : 1;
+        s.link = s.type == 4 ? 1 : 0;
+        f.samples.push_back(s);
+    }
+    Sf2FixtureInstrument split;
+    split.global = {{54, 1}, {34, -1200}, {37, 200}, {38, 0}};
+    split.zones.push_back({{{43, sf2Range(0, 63)}, {44, sf2Range(0, 90)}, {17, -500}}, 0});
+    split.zones.push_back({{{43, sf2Range(0, 63)}, {44, sf2Range(0, 90)}, {17, 500}}, 1});
+    split.zones.push_back({{{43, sf2Range(64, 127)}, {58, 72}, {8, 6000}, {9, 100}}, 2});
+    split.zones.push_back({{{44, sf2Range(110, 127)}, {51, -12}, {52, 30}, {6, 40}, {24, -600}}, 2});
+    f.instruments.push_back(split);
+    Sf2FixtureInstrument kit;
+    kit.zones.push_back({{{43, sf2Range(35, 36)}}, 2});
+    kit.zones.push_back({{{43, sf2Range(38, 40)}, {56, 0}, {0, 8}, {2, -4}}, 0});
+    f.instruments.push_back(kit);
+    Sf2FixturePreset melodic;
+    melodic.global = {{48, 60}};
+    melodic.zones.push_back({{{43, sf2Range(0, 100)}}, 0});
+    Sf2FixturePreset layered;
+    layered.program = 1;
+    layered.zones.push_back({{{17, -400}}, 0});
+    layered.zones.push_back({{{17, 400}}, 0});
+    Sf2FixturePreset drums;
+    drums.bank = 128;
+    drums.zones.push_back({{}, 1});
+    f.presets = {melodic, layered, drums};
+    c.add(f.bytes());
+    Sf2Fixture one;
+    one.samples.push_back(f.samples[2]);
+    one.instruments.push_back({"one", {}, {{{}, 0}}});
+    one.presets.push_back({"one", 0, 0, {}, {{{}, 0}}});
+    c.add(one.bytes());
+}
+
+void timiditySeeds(Corpus& c) {
+    c.add("dir /usr/share/midi/freepats\n# comment\nbank 0\n 0 Tone_000/000_Acoustic_Grand_Piano.pat amp=120\n"
+          "1 missing\ndrumset 0\n35 Drum_000/035_Kick_1.pat\nsource timidity.cfg\nbank 1\n0 x\n");
+    c.add("source timidity.cfg\nsource timidity.cfg\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -252,5 +303,9 @@ int main(int argc, char** argv) {
     }
     Corpus ultra(root, "ultrasound");
     ultraSoundSeeds(ultra);
+    Corpus soundFont(root, "soundfont");
+    soundFontSeeds(soundFont);
+    Corpus timidity(root, "timidity");
+    timiditySeeds(timidity);
     return 0;
 }

@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Load KORVEN patch file", true},
                       DialogCase{Ids::kSaveButton, "save", "KORVEN patches (*.kvp)|*.kvp|", true,
                                  "Save KORVEN patch file", false},
-                      DialogCase{Ids::kImportButton, "open", "ULTRAMID.INI|ultramid.ini|ULTRASND.INI|ultrasnd.ini|",
+                      DialogCase{Ids::kImportButton, "open",
+                                 "ULTRAMID.INI|ultramid.ini|ULTRASND.INI|ultrasnd.ini|SoundFont (*.sf2)|*.sf2|"
+                                 "TiMidity++ configuration (*.cfg)|*.cfg|",
                                  false, "Import Patch Set", true}),
     buttonName);
 

@@ -1,4 +1,5 @@
 #include "PatchesDialog.h"
+#include "InstrumentSetImport.h"
 
 #include "korvenDialog.h"
 
@@ -198,6 +199,10 @@ void PatchesDialog::loadPatchSet() {
     }
     const auto report = [this](const Message& m) { showMessage(m.text, m.title, m.showHelp); };
     if (!LoadPatchSetFile(settings_, *chosen, report)) return;
+    showLoadedPatchSet();
+}
+
+void PatchesDialog::showLoadedPatchSet() {
     showPatchFile();
     showProgram();
     showDrumChannel();
@@ -228,11 +233,16 @@ void PatchesDialog::savePatchSet() {
 }
 
 void PatchesDialog::importPatchSet() {
-    const std::optional<std::string> chosen = fileDialogs().open({this, kImportFilter, "", kImportInitialName,
-                                                                  kImportTitle,
+    const std::optional<std::string> chosen = fileDialogs().open({this, kInstrumentSetImportFilter, "",
+                                                                  kImportInitialName, kImportTitle,
                                                                   {.hideReadOnly = true, .fileMustExist = true}});
     if (!chosen) return;
     const auto report = [this](const Message& m) { showMessage(m.text, m.title, m.showHelp); };
+    // A SoundFont or TiMidity++ set becomes a whole patch set, loaded as LOAD loads one.
+    if (isInstrumentSetFile(*chosen)) {
+        if (ImportInstrumentSet(settings_, *chosen, report)) showLoadedPatchSet();
+        return;
+    }
     if (ImportUltraSound(settings_, *chosen, report) == ImportResult::Imported) showProgram();
 }
 

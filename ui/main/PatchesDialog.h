@@ -74,6 +74,8 @@ private:
     // path that does not fit the field (which is reported).
     std::optional<std::string> browse(QLineEdit* pathBox, const QString& caption, int16_t xiOnly);
     void showMessage(const std::string& text, const std::string& title, bool showHelp);
+    // The page after a patch set was loaded: file name, program, drum channel, drum XI 1.
+    void showLoadedPatchSet();
 
     Settings& settings_;
 };

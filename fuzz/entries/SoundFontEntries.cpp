@@ -1,0 +1,92 @@
+// The SoundFont reader and the building of XI instruments and drum kits from
+// its presets, and the TiMidity++ configuration reader.
+#include <algorithm>
+#include <string>
+
+#include "ScratchFiles.h"
+#include "fuzz/FuzzEntries.h"
+#include "instruments/InstrumentFile.h"
+#include "instruments/SoundFont.h"
+#include "instruments/SoundFontInstrument.h"
+#include "instruments/TimidityConfig.h"
+#include "instruments/XiInstrument.h"
+
+namespace korven::fuzz {
+
+namespace {
+
+constexpr size_t kMaxPresets = 8;
+
+void checkFont(const SoundFont& font) {
+    for (const Sf2Preset& p : font.presets)
+        for (const Sf2Zone& z : p.zones)
+            if (size_t(uint16_t(z.get(GenInstrument))) >= font.instruments.size()) broken("a preset zone names no instrument");
+    for (const Sf2ZoneList& i : font.instruments)
+        for (const Sf2Zone& z : i.zones)
+            if (size_t(uint16_t(z.get(GenSampleId))) >= font.samples.size()) broken("an instrument zone names no sample");
+    for (const Sf2Sample& s : font.samples)
+        if (s.start > s.end || s.end > font.sampleFrames) broken("a sample lies outside the sample data");
+}
+
+void checkInstrument(const XiInstrument& xi, bool drums) {
+    if (xi.samples.size() > size_t(kMaxXiSamples)) broken("more than 16 samples");
+    for (uint8_t s : xi.body.noteMap)
+        if (s >= std::max<size_t>(xi.samples.size(), 1)) broken("the note map names a missing sample");
+    if (drums && !xi.samples.empty() && !xi.samples[0].values.empty()) broken("a drum kit's sample 0 is not silent");
+    const InstrumentBody& b = xi.body;
+    if (b.volumePoints > 12 || (b.volumePoints > 0 && b.volumeSustain >= b.volumePoints)) broken("a bad envelope");
+    for (int i = 1; i < b.volumePoints; ++i)
+        if (b.volumeEnvelope[i].x.get() <= b.volumeEnvelope[i - 1].x.get()) broken("envelope ticks do not rise");
+    for (const XiSample& s : xi.samples)
+        if (s.header.volume > 64) broken("a sample volume above 64");
+}
+
+// The XI as written must read back through the access layer.
+void checkWritten(const XiInstrument& xi) {
+    const std::vector<uint8_t> bytes = xiInstrumentBytes(xi);
+    const std::string path = writeScratch("imported.xi", bytes.data(), bytes.size());
+    if (!OpenInstrumentFile(path) || DetectInstrumentFormat() != 1) broken("an imported XI does not read back");
+    if (GetSampleCount() != int(std::min<size_t>(xi.samples.size(), kMaxXiSamples))) broken("the sample count changed");
+    CloseInstrumentFile();
+}
+
+} // namespace
+
+void fuzzSoundFont(const uint8_t* data, size_t size) {
+    SoundFont font;
+    if (ParseSoundFont(data, size, font) != SoundFontError::None) return;
+    checkFont(font);
+    const std::string path = writeScratch("font.sf2", data, size);
+    SoundFont fromFile;
+    if (ReadSoundFont(path, fromFile) != SoundFontError::None) broken("the file reads differently from memory");
+    SoundFontSamples samples;
+    if (!samples.open(path, fromFile)) broken("the SoundFont can't be opened again");
+    for (size_t i = 0; i < std::min(font.presets.size(), kMaxPresets); ++i) {
+        const Sf2Preset& preset = fromFile.presets[i];
+        if (preset.bank == 128) {
+            Sf2DrumKits kits;
+            if (!buildDrumKits(fromFile, preset, samples, kits)) continue;
+            if (kits.kits.size() > size_t(kMaxDrumKits)) broken("more than six drum kits");
+            for (const XiInstrument& kit : kits.kits) checkInstrument(kit, true);
+            if (!kits.kits.empty()) checkWritten(kits.kits[0]);
+        } else {
+            XiInstrument xi;
+            if (!buildMelodicInstrument(fromFile, preset, samples, xi)) continue;
+            checkInstrument(xi, false);
+            checkWritten(xi);
+        }
+    }
+}
+
+void fuzzTimidity(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // Written too, so that "source" lines can name the input itself.
+    writeScratch("timidity.cfg", data, size);
+    TimidityConfig config;
+    ParseTimidityConfig(text, scratchDir(), config);
+    for (const auto* list : {&config.programs, &config.drums})
+        for (const TimidityPatch& p : *list)
+            if (p.number < 0 || p.number > 127) broken("a patch number out of range");
+}
+
+} // namespace korven::fuzz

@@ -1,0 +1,198 @@
+#include "SoundFontEnvelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace korven {
+
+namespace {
+
+// Below this level (-36 dB) an XI envelope value of 1 is already too loud:
+// the decay and release curves end there with a point at 0.
+constexpr double kSilentDb = 36.0;
+// The SoundFont envelope's full range: decay and release times are the
+// times it takes to fall by this much.
+constexpr double kFullRangeDb = 96.0;
+constexpr int kMaxPoints = 12;
+
+struct Point {
+    double seconds;
+    double level; // linear, 0..1
+};
+
+double dbToLevel(double db) { return std::pow(10.0, -db / 20.0); }
+
+// Points of a fall that is linear in decibels, from fromDb to toDb, starting
+// at start seconds and taking secondsPerDb each; the last point is at toDb
+// (or at 0 when toDb is past the silent level). steps points are added.
+void addFall(std::vector<Point>& points, double start, double fromDb, double toDb, double secondsPerDb, int steps) {
+    const double endDb = std::min(toDb, kSilentDb);
+    for (int i = 1; i <= steps; ++i) {
+        const double db = fromDb + (endDb - fromDb) * i / steps;
+        const double level = (i == steps && toDb >= kSilentDb) ? 0.0 : dbToLevel(db);
+        points.push_back({start + (db - fromDb) * secondsPerDb, level});
+    }
+}
+
+// The envelope ends at its sustain point: the release is the fadeout's.
+void writePoints(InstrumentBody& body, const std::vector<Point>& points, size_t sustainPoint) {
+    int previousTick = -1;
+    int n = 0;
+    for (const Point& p : points) {
+        if (n == kMaxPoints || size_t(n) > sustainPoint) break;
+        int tick = int(std::lround(p.seconds * kTicksPerSecond));
+        tick = std::clamp(tick, previousTick + 1, 65535);
+        body.volumeEnvelope[n].x = uint16_t(tick);
+        body.volumeEnvelope[n].y = uint16_t(std::clamp<long>(std::lround(p.level * 64.0), 0, 64));
+        previousTick = tick;
+        ++n;
+    }
+    body.volumePoints = uint8_t(n);
+    body.volumeSustain = uint8_t(n - 1);
+    body.volumeLoopStart = body.volumeLoopEnd = 0;
+    body.volumeType = 1 | 2; // on, with a sustain point
+}
+
+// A SoundFont release falls linearly in decibels, 96 dB in its time; the
+// XM fadeout falls linearly in amplitude, from 32768 by the fadeout value
+// per tick (at most 4095). A fade over 0.3 of the release time meets the
+// curve near -30 dB, which keeps the audible part of the release.
+uint16_t releaseFadeout(double releaseSeconds) {
+    const double ticks = std::max(1.0, 0.3 * releaseSeconds * kTicksPerSecond);
+    return uint16_t(std::clamp(std::lround(32768.0 / ticks), 1L, 4095L));
+}
+
+} // namespace
+
+double timecentsToSeconds(int32_t timecents) {
+    if (timecents <= -12000) return 0.0; // the format's "instant"
+    return std::pow(2.0, std::clamp(timecents, -12000, 8000) / 1200.0);
+}
+
+void setVolumeEnvelope(InstrumentBody& body, const Sf2Region& region, int key) {
+    const double delay = timecentsToSeconds(region.gen[GenDelayVolEnv]);
+    const double attack = timecentsToSeconds(region.gen[GenAttackVolEnv]);
+    const double hold = timecentsToSeconds(region.gen[GenHoldVolEnv] + region.gen[GenKeyToVolEnvHold] * (60 - key));
+    const double decay = timecentsToSeconds(region.gen[GenDecayVolEnv] + region.gen[GenKeyToVolEnvDecay] * (60 - key));
+    const double release = timecentsToSeconds(region.gen[GenReleaseVolEnv]);
+    const double sustainDb = std::clamp(region.gen[GenSustainVolEnv], 0, 1440) / 10.0;
+
+    std::vector<Point> points;
+    if (delay > 0) {
+        points.push_back({0, 0});
+        points.push_back({delay, 0});
+    } else if (attack > 0) {
+        points.push_back({0, 0});
+    }
+    double t = delay + attack;
+    points.push_back({t, 1});
+    if (hold > 0) {
+        t += hold;
+        points.push_back({t, 1});
+    }
+    if (sustainDb > 0 && decay > 0) {
+        addFall(points, t, 0, sustainDb, decay / kFullRangeDb, sustainDb >= kSilentDb ? 4 : 3);
+        t = points.back().seconds;
+    } else if (sustainDb > 0) {
+        points.push_back({t, sustainDb >= kSilentDb ? 0.0 : dbToLevel(sustainDb)});
+    }
+    const size_t sustainPoint = points.size() - 1;
+    writePoints(body, points, sustainPoint);
+    body.fadeout = releaseFadeout(release);
+}
+
+void setDrumEnvelope(InstrumentBody& body, const Sf2Region& region) {
+    const std::vector<Point> points{{0, 1}};
+    writePoints(body, points, 0);
+    body.fadeout = releaseFadeout(timecentsToSeconds(region.gen[GenReleaseVolEnv]));
+}
+
+void setAutoVibrato(InstrumentBody& body, const Sf2Region& region) {
+    const int32_t cents = std::abs(region.gen[GenVibLfoToPitch]);
+    body.vibratoType = body.vibratoSweep = body.vibratoDepth = body.vibratoRate = 0;
+    if (cents == 0) return;
+    const double hz = 8.176 * std::pow(2.0, std::clamp(region.gen[GenFreqVibLfo], -16000, 4500) / 1200.0);
+    // The vibrato position advances rate/256 of a cycle per tick; depth 1
+    // swings the pitch by 1/64 semitone.
+    body.vibratoRate = uint8_t(std::clamp<long>(std::lround(hz * 256.0 / kTicksPerSecond), 1, 63));
+    body.vibratoDepth = uint8_t(std::clamp<long>(std::lround(cents * 64.0 / 100.0), 1, 15));
+    body.vibratoSweep = uint8_t(std::clamp<long>(
+        std::lround(timecentsToSeconds(region.gen[GenDelayVibLfo]) * kTicksPerSecond), 0, 255));
+}
+
+double sampleAmplitude(const Sf2Region& region) {
+    const double cb = std::clamp(region.gen[GenAttenuation], 0, 1440) * 0.4;
+    return std::pow(10.0, -cb / 200.0);
+}
+
+uint8_t volumeOfAmplitude(double amplitude) {
+    return uint8_t(std::clamp<long>(std::lround(64.0 * amplitude), 0, 64));
+}
+
+uint8_t sampleVolume(const Sf2Region& region) { return volumeOfAmplitude(sampleAmplitude(region)); }
+
+void lowPass(std::vector<int16_t>& values, const Sf2Region& region, const Sf2Sample& sample, int key) {
+    const uint32_t rate = sample.rate;
+    // The default modulator lowers the cutoff by 2400 cents at velocity 0,
+    // linearly to 0 at 127.
+    const double cents = region.gen[GenFilterCutoff] - 2400.0 * (127 - 100) / 127.0;
+    if (region.gen[GenFilterCutoff] >= 13500 || rate == 0) return;
+    // The cutoff is a frequency of the output: in the sample's own time it
+    // lies lower by as much as the sample is played higher.
+    const double hz = 8.176 * std::pow(2.0, (std::clamp(cents, 1500.0, 13500.0) - playbackCents(region, sample, key)) / 1200.0);
+    if (hz >= 0.45 * rate) return;
+    // A resonant two-pole low-pass (the resonance in centibels above a
+    // Butterworth's), its gain lowered by the resonance as synthesisers do.
+    const double qDb = std::clamp(region.gen[GenFilterQ], 0, 960) / 10.0 - 3.01;
+    const double q = std::pow(10.0, qDb / 20.0);
+    const double w = 2 * M_PI * hz / rate;
+    const double alpha = std::sin(w) / (2 * q);
+    const double cosw = std::cos(w);
+    const double a0 = 1 + alpha;
+    const double gain = 1 / std::sqrt(q);
+    const double b0 = (1 - cosw) / 2 / a0 * std::min(gain, 1.0), b1 = 2 * b0, b2 = b0;
+    const double a1 = -2 * cosw / a0, a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (int16_t& v : values) {
+        const double x = v;
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        v = int16_t(std::clamp<long>(std::lround(y), -32768, 32767));
+    }
+}
+
+uint8_t samplePanning(const Sf2Region& region) { return panningOf(region.gen[GenPan]); }
+
+uint8_t panningOf(int32_t pan) {
+    return uint8_t(std::clamp(128 + std::clamp(pan, -500, 500) * 128 / 500, 0, 255));
+}
+
+double playbackCents(const Sf2Region& region, const Sf2Sample& sample, int key) {
+    const int root = region.gen[GenRootKey] >= 0 && region.gen[GenRootKey] <= 127
+                         ? region.gen[GenRootKey]
+                         : (sample.originalPitch <= 127 ? sample.originalPitch : 60);
+    return (key - root) * double(region.gen[GenScaleTuning]) + region.gen[GenCoarseTune] * 100.0 +
+           region.gen[GenFineTune] + sample.pitchCorrection;
+}
+
+Sf2Tuning regionTuning(const Sf2Region& region, const Sf2Sample& sample, int key) {
+    const double rate = sample.rate ? double(sample.rate) : 8363.0;
+    const double cents = playbackCents(region, sample, key);
+    // The XM note key (zero-based, 48 = 8363 Hz at relative note 0) plus the
+    // relative note and finetune gives the pitch in semitones.
+    const double s = 12.0 * std::log2(rate / 8363.0) + 48.0 + cents / 100.0 - key;
+    // Finetune in steps of 8 (1/16 semitone): FastTracker 2, and the players
+    // that follow it, drop the finetune's low three bits, so a finer value
+    // would only be rounded down there.
+    long note = std::lround(s);
+    long fine = std::lround((s - double(note)) * 16.0) * 8;
+    if (fine > 120) { ++note; fine -= 128; }
+    if (fine < -128) { --note; fine += 128; }
+    Sf2Tuning t;
+    t.relativeNote = int8_t(std::clamp<long>(note, -96, 95));
+    t.finetune = int8_t(fine);
+    return t;
+}
+
+} // namespace korven

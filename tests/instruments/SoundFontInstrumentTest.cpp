@@ -1,0 +1,254 @@
+// SoundFont presets as XI instruments: which region a key plays, how stereo
+// halves and layers become one sample, merging down to 16 samples, tuning,
+// envelope, loops and the drum kits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "SoundFontTestHelpers.h"
+#include "instruments/SoundFontEnvelope.h"
+#include "instruments/SoundFontInstrument.h"
+#include "support/TempDir.h"
+
+namespace korven::test {
+namespace {
+
+// A font with one sample per zone; zone i plays sample i. Each sample is a
+// constant value (i + 1) * 100 over 200 frames, so the tests can tell them apart.
+struct ZoneSpec {
+    Sf2Generators generators;
+    uint16_t type = 1;
+    uint8_t root = 60;
+    uint32_t rate = 22050;
+};
+
+Sf2Fixture zonesFont(const std::vector<ZoneSpec>& zones, uint16_t bank = 0) {
+    Sf2Fixture f;
+    Sf2FixtureInstrument inst;
+    for (size_t i = 0; i < zones.size(); ++i) {
+        Sf2FixtureSample s;
+        s.name = "s" + std::to_string(i);
+        s.frames.assign(200, int16_t((i + 1) * 100));
+        s.type = zones[i].type;
+        s.originalPitch = zones[i].root;
+        s.rate = zones[i].rate;
+        f.samples.push_back(s);
+        inst.zones.push_back({zones[i].generators, int(i)});
+    }
+    f.instruments.push_back(inst);
+    Sf2FixturePreset p;
+    p.bank = bank;
+    p.zones.push_back({{}, 0});
+    f.presets.push_back(p);
+    return f;
+}
+
+class SoundFontInstrumentTest : public ::testing::Test {
+protected:
+    // Writes the fixture and opens it; the font and its sample reader.
+    const SoundFont& load(const Sf2Fixture& fixture) {
+        const std::string path = dir.file("font.sf2");
+        writeFile(path, fixture.bytes());
+        EXPECT_EQ(ReadSoundFont(path, font), SoundFontError::None);
+        EXPECT_TRUE(samples.open(path, font));
+        return font;
+    }
+    XiInstrument melodic(const Sf2Fixture& fixture) {
+        load(fixture);
+        XiInstrument xi;
+        EXPECT_TRUE(buildMelodicInstrument(font, font.presets[0], samples, xi));
+        return xi;
+    }
+
+    TempDir dir;
+    SoundFont font;
+    SoundFontSamples samples;
+};
+
+TEST_F(SoundFontInstrumentTest, AKeyPlaysTheLayerOfVelocity100OrTheNearestAndTheLoudestOfItsRegions) {
+    struct Case {
+        const char* what;
+        std::vector<ZoneSpec> zones;
+        int16_t expectedValue; // the constant of the sample that key 60 plays
+    };
+    const std::vector<Case> cases = {
+        {"the layer that holds 100",
+         {{{{GenVelRange, sf2Range(0, 63)}}}, {{{GenVelRange, sf2Range(64, 127)}}}}, 200},
+        {"the nearest layer when none holds 100",
+         {{{{GenVelRange, sf2Range(0, 95)}}}, {{{GenVelRange, sf2Range(110, 127)}}}}, 100},
+        {"the louder of two regions of one layer",
+         {{{{GenAttenuation, 100}}}, {{{GenAttenuation, 0}}}}, 200},
+        {"a region over other keys is not chosen",
+         {{{{GenKeyRange, sf2Range(0, 59)}}}, {{{GenKeyRange, sf2Range(60, 127)}, {GenAttenuation, 300}}}}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const XiInstrument xi = melodic(zonesFont(c.zones));
+        ASSERT_FALSE(xi.samples.empty());
+        const XiSample& played = xi.samples[xi.body.noteMap[60]];
+        ASSERT_FALSE(played.values.empty());
+        EXPECT_EQ(played.values[0], c.expectedValue);
+    }
+}
+
+TEST_F(SoundFontInstrumentTest, StereoHalvesBecomeOneCentredMonoSampleEvenWithoutLinks) {
+    const XiInstrument xi = melodic(zonesFont({{{{GenPan, -500}}, Sf2LeftSample}, {{{GenPan, 500}}, Sf2RightSample}}));
+    ASSERT_EQ(xi.samples.size(), 1u);
+    // The mean of 100 and 200, raised to the pair's mean energy (100² + 200²) / 2.
+    EXPECT_EQ(xi.samples[0].values[0], std::lround(150 * std::sqrt(25000.0 / 22500.0)));
+    EXPECT_EQ(xi.samples[0].header.panning, 128);
+    EXPECT_EQ(xi.samples[0].header.volume, 64);
+}
+
+TEST_F(SoundFontInstrumentTest, OneSampleSpreadByTwoZonesPlaysAtTheirSummedGain) {
+    Sf2Fixture f = zonesFont({{{{GenPan, -400}, {GenAttenuation, 200}}}});
+    f.instruments[0].zones.push_back({{{GenPan, 400}, {GenAttenuation, 200}}, 0});
+    const XiInstrument xi = melodic(f);
+    ASSERT_EQ(xi.samples.size(), 1u);
+    const Sf2Region quiet = [] { Sf2Region r; r.gen[GenAttenuation] = 200; return r; }();
+    EXPECT_EQ(xi.samples[0].header.volume, volumeOfAmplitude(2 * sampleAmplitude(quiet)));
+    EXPECT_EQ(xi.samples[0].header.panning, 128);
+}
+
+TEST_F(SoundFontInstrumentTest, MoreZonesThanSamplesAreMergedAndEveryKeyKeepsItsPitch) {
+    std::vector<ZoneSpec> zones;
+    for (int z = 0; z < 24; ++z) // 24 splits of 4 keys, each sample recorded at its split's first key
+        zones.push_back({{{GenKeyRange, sf2Range(4 * z, 4 * z + 3)}}, 1, uint8_t(4 * z), uint32_t(11025 + 500 * z)});
+    const XiInstrument xi = melodic(zonesFont(zones));
+    ASSERT_EQ(xi.samples.size(), size_t(kMaxXiSamples));
+    std::set<int> used;
+    for (int key = 0; key < 96; ++key) {
+        SCOPED_TRACE(key);
+        const int s = xi.body.noteMap[key];
+        ASSERT_LT(s, kMaxXiSamples);
+        used.insert(s);
+        // Whichever split's sample plays the key, it sounds the key's pitch.
+        const XiSample& played = xi.samples[size_t(s)];
+        const int zone = played.values[0] / 100 - 1;
+        const double expected = zones[size_t(zone)].rate * std::pow(2.0, (key - 4 * zone) / 12.0);
+        EXPECT_LE(std::fabs(centsBetween(xmSampleRate(played.header, key), expected)), 3.2);
+        EXPECT_LE(std::abs(key / 4 - zone), 4) << "a key plays a far split";
+    }
+    EXPECT_EQ(used.size(), size_t(kMaxXiSamples));
+}
+
+TEST_F(SoundFontInstrumentTest, TuningGivesTheSoundFontsPitchAtEveryKey) {
+    struct Case {
+        uint32_t rate;
+        uint8_t originalPitch;
+        Sf2Generators generators;
+        int8_t correction;
+        double cents; // the sample's playback at key 60 against its rate, in cents
+    };
+    const std::vector<Case> cases = {
+        {22050, 60, {}, 0, 0},
+        {44100, 69, {}, 0, -900},
+        {32000, 60, {{GenRootKey, 48}}, 0, 1200},
+        {22050, 60, {{GenCoarseTune, -5}, {GenFineTune, 37}}, 0, -463},
+        {11025, 60, {{GenFineTune, -12}}, 23, 11},
+        {8363, 72, {{GenCoarseTune, 12}}, -50, -50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, recorded at " << int(c.originalPitch));
+        Sf2Fixture f = zonesFont({{c.generators, 1, c.originalPitch, c.rate}});
+        f.samples[0].pitchCorrection = c.correction;
+        const XiInstrument xi = melodic(f);
+        ASSERT_EQ(xi.samples.size(), 1u);
+        for (int key : {24, 60, 90}) {
+            const double expected = c.rate * std::pow(2.0, (c.cents + 100.0 * (key - 60)) / 1200.0);
+            EXPECT_LE(std::fabs(centsBetween(xmSampleRate(xi.samples[0].header, key), expected)), 3.2) << key;
+        }
+        EXPECT_EQ(xi.samples[0].header.finetune % 8, 0);
+    }
+}
+
+TEST_F(SoundFontInstrumentTest, TheVolumeEnvelopeHoldsItsSustainAndReleasesThroughTheFadeout) {
+    // Attack 0.5 s, hold 0.25 s, decay 2 s (96 dB), sustain 12 dB down, release 1 s;
+    // vibrato of 20 cents at 8.176 Hz after 1 s.
+    const XiInstrument xi = melodic(zonesFont({{{{GenAttackVolEnv, -1200}, {GenHoldVolEnv, -2400},
+                                                 {GenDecayVolEnv, 1200}, {GenSustainVolEnv, 120},
+                                                 {GenReleaseVolEnv, 0}, {GenVibLfoToPitch, 20},
+                                                 {GenDelayVibLfo, 0}}}}));
+    const InstrumentBody& b = xi.body;
+    ASSERT_GE(b.volumePoints, 4);
+    EXPECT_EQ(b.volumeType, 3);
+    EXPECT_EQ(b.volumeSustain, b.volumePoints - 1);
+    EXPECT_EQ(b.volumeEnvelope[0].x.get(), 0);
+    EXPECT_EQ(b.volumeEnvelope[0].y.get(), 0);
+    EXPECT_EQ(b.volumeEnvelope[1].x.get(), 32);  // 0.5 s at 64 ticks per second
+    EXPECT_EQ(b.volumeEnvelope[1].y.get(), 64);
+    EXPECT_EQ(b.volumeEnvelope[2].x.get(), 48);
+    EXPECT_EQ(b.volumeEnvelope[2].y.get(), 64);
+    const EnvelopePoint& sustain = b.volumeEnvelope[b.volumeSustain];
+    EXPECT_EQ(sustain.x.get(), 48 + 16);          // 12 of 96 dB of a 2 s decay
+    EXPECT_EQ(sustain.y.get(), 16);               // -12 dB
+    for (int i = 1; i < b.volumePoints; ++i) EXPECT_GT(b.volumeEnvelope[i].x.get(), b.volumeEnvelope[i - 1].x.get());
+    EXPECT_EQ(b.fadeout.get(), 1707);             // 32768 over 0.3 s of ticks
+    EXPECT_EQ(b.vibratoDepth, 13);
+    EXPECT_EQ(b.vibratoRate, 33);
+    EXPECT_EQ(b.vibratoSweep, 64);
+}
+
+TEST_F(SoundFontInstrumentTest, LoopsAreForwardFromTheLoopPointsAndTheDataEndsWithTheLoop) {
+    struct Case {
+        const char* what;
+        Sf2Generators generators;
+        size_t frames;
+        uint32_t loopStart, loopLength;
+        int16_t first;
+    };
+    const std::vector<Case> cases = {
+        {"loop", {{GenSampleModes, 1}}, 3000, 1000, 2000, 0},
+        {"loop then to the end", {{GenSampleModes, 3}}, 3000, 1000, 2000, 0},
+        {"no loop", {{GenSampleModes, 0}}, 4000, 0, 0, 0},
+        {"start and loop moved", {{GenSampleModes, 1}, {GenStartOffset, 25}, {GenEndLoopOffset, -100}}, 2875, 975, 1900,
+         16000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sf2Fixture f = oneSineFont(c.generators);
+        f.instruments[0].zones[0].generators = c.generators; // without oneSineFont's own mode
+        const XiInstrument xi = melodic(f);
+        ASSERT_EQ(xi.samples.size(), 1u);
+        EXPECT_EQ(xi.samples[0].values.size(), c.frames);
+        EXPECT_EQ(xi.samples[0].loopStart, c.loopStart);
+        EXPECT_EQ(xi.samples[0].loopLength, c.loopLength);
+        EXPECT_EQ(xi.samples[0].values[0], c.first);
+    }
+}
+
+TEST_F(SoundFontInstrumentTest, DrumKitsHoldFifteenSoundsEachAndMapEveryDrumNote) {
+    std::vector<ZoneSpec> zones;
+    for (int n = 35; n < 55; ++n) zones.push_back({{{GenKeyRange, sf2Range(n, n)}}, 1, uint8_t(n)});
+    // Three keys of one zone that plays one pitch on all of them.
+    zones.push_back({{{GenKeyRange, sf2Range(60, 62)}, {GenScaleTuning, 0}}, 1, 61});
+    load(zonesFont(zones, 128));
+    Sf2DrumKits kits;
+    ASSERT_TRUE(buildDrumKits(font, font.presets[0], samples, kits));
+    ASSERT_EQ(kits.kits.size(), 2u);
+    EXPECT_EQ(kits.kits[0].samples.size(), 16u);
+    EXPECT_EQ(kits.kits[1].samples.size(), 1u + 23 - 15);
+    EXPECT_EQ(kits.notesMapped, 23);
+    EXPECT_EQ(kits.notesDropped, 0);
+    for (const XiInstrument& kit : kits.kits) {
+        EXPECT_TRUE(kit.samples[0].values.empty()) << "sample 0 is the silent sample";
+        EXPECT_EQ(kit.body.volumeType, 3);
+    }
+    for (int n = 0; n < 96; ++n) {
+        SCOPED_TRACE(n);
+        const bool drum = (n >= 35 && n < 55) || (n >= 60 && n <= 62);
+        int kitsPlaying = 0;
+        for (const XiInstrument& kit : kits.kits) {
+            const int s = kit.body.noteMap[n];
+            if (s == 0) continue;
+            ++kitsPlaying;
+            // Every drum sounds at its recorded pitch (22050 Hz) on its own note.
+            EXPECT_LE(std::fabs(centsBetween(xmSampleRate(kit.samples[size_t(s)].header, n), 22050)), 3.2);
+        }
+        EXPECT_EQ(kitsPlaying, drum ? 1 : 0);
+    }
+}
+
+} // namespace
+} // namespace korven::test
