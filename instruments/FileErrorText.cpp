@@ -27,7 +27,7 @@ constexpr FileErrorMessage kMessages[] = {
 };
 
 // Room for the longest message with a full LastErrorName.
-thread_local char tText[256];
+thread_local char tText[sizeof(LastErrorName) + 256];
 
 } // namespace
 

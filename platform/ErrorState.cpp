@@ -6,7 +6,7 @@
 namespace korven {
 
 constinit thread_local int16_t LastError = 0;
-constinit thread_local char LastErrorName[128] = {};
+constinit thread_local char LastErrorName[PATH_MAX] = {};
 
 void setLastError(int16_t code) { LastError = code; }
 

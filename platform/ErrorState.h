@@ -3,6 +3,7 @@
 // seeing its own code, exactly as one process would.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -11,8 +12,8 @@ namespace korven {
 // Code of the last conversion, instrument-file or module failure.
 extern constinit thread_local int16_t LastError;
 // The argument that some messages show: a file name or a channel text
-// (at least 81 characters).
-extern constinit thread_local char LastErrorName[128];
+// (a whole path of the platform).
+extern constinit thread_local char LastErrorName[PATH_MAX];
 
 void setLastError(int16_t code);
 void setLastError(int16_t code, const std::string& name);

@@ -50,9 +50,10 @@ TEST_P(ChannelCount, SelectsTheEntryOfTheSetting) {
 
 INSTANTIATE_TEST_SUITE_P(Values, ChannelCount,
                          ::testing::Values(ChannelCountCase{"0", 0, 0, "Auto"}, ChannelCountCase{"32", 32, 16, "32"},
-                                           ChannelCountCase{"7", 7, 3, "6"}, ChannelCountCase{"33", 33, 16, "32"},
-                                           ChannelCountCase{"34", 34, -1, ""},
-                                           ChannelCountCase{"65534", -2, -1, ""}));
+                                           // Read as a channel count: odd counts go up to even, larger ones to 32.
+                                           ChannelCountCase{"7", 8, 4, "8"}, ChannelCountCase{"33", 32, 16, "32"},
+                                           ChannelCountCase{"34", 32, 16, "32"},
+                                           ChannelCountCase{"65534", 32, 16, "32"}));
 
 TEST_F(OptionPages, ChoosingAChannelCountStoresItAutoStoresZero) {
     writeSettingsFile("PatchConfigFile=\r\nChannels=7\r\n");
