@@ -297,11 +297,12 @@ TEST_F(Cli, ImportGusWritesAPatchSetThatConverts) {
     EXPECT_TRUE(contains(r.out, "imported.kvp: 1 of 128 programs mapped")) << r.out;
     const std::string kvp = readTextFile((work / "imported.kvp").string());
     EXPECT_TRUE(contains(kvp, "[Patches]"));
-    // Beside the UltraSound file, named as that file was.
+    // Beside the UltraSound file, named as that file was, by its absolute
+    // path: the patch set works from any directory.
     std::vector<std::string> lines = linesOf(kvp);
     for (std::string& line : lines)
         if (!line.empty() && line.back() == '\r') line.pop_back();
-    for (const char* line : {"Name0=acpiano", "Inst0=acpiano.pat", "Inst1="})
+    for (const std::string& line : {std::string("Name0=acpiano"), "Inst0=" + (work / "acpiano.pat").string(), std::string("Inst1=")})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << kvp.substr(0, 200);
     MidiWriter midi(96);
     midi.track().program(1, 0).noteOn(1, 60, 100).wait(96).noteOff(1, 60);
