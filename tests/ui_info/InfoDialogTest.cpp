@@ -151,7 +151,9 @@ TEST_F(InfoTest, AFailedSaveIsReportedAndTheConversionEndsAllTheSame) {
     clickInfo(*info, InfoDialog::kSave);
     ASSERT_EQ(messages_.seen().size(), 1u);
     EXPECT_EQ(messages_.seen()[0].title, "File Error");
-    EXPECT_EQ(messages_.seen()[0].text, "Can't create the file");
+    // The message of the operation, then the module's path and the system's reason.
+    EXPECT_EQ(messages_.seen()[0].text,
+              "Can't create the file\n" + (gone / "known.XM").string() + ": No such file or directory");
     EXPECT_TRUE(messages_.seen()[0].showsHelp);
     expectMainDialogBack(info);
     EXPECT_EQ(settings().Channels, 0);
