@@ -95,6 +95,74 @@ const std::vector<RangeOption>& rangeOptions() {
     return options;
 }
 
+// Which subcommands take an option. The conversion options (flags, ranges,
+// channels, grid, resampling) belong to convert; an option found neither
+// here nor among them is taken by every subcommand (--help, --quiet).
+enum CommandBit : unsigned { ForConvert = 1, ForWaveToXi = 2, ForInfo = 4, ForImportGus = 8, ForAll = 15 };
+
+struct OptionScope {
+    const char* name;
+    unsigned commands;
+};
+
+constexpr OptionScope kOptionScopes[] = {
+    {"--json", ForConvert | ForInfo},
+    {"--dry-run", ForConvert},
+    {"-o", ForConvert},
+    {"--output", ForConvert},
+    {"--output-dir", ForConvert},
+    {"-j", ForConvert},
+    {"--jobs", ForConvert},
+    {"--patches", ForConvert | ForImportGus},
+    {"--no-patches", ForConvert | ForImportGus},
+    {"--settings", ForConvert | ForImportGus},
+    {"--no-settings", ForConvert | ForImportGus},
+    {"--drum-channel", ForConvert | ForImportGus}, // a patch set's drum channel
+    {"--key", ForWaveToXi},
+    {"--start-level", ForWaveToXi},
+    {"--end-level", ForWaveToXi},
+    {"--maximize", ForWaveToXi},
+    {"--loop", ForWaveToXi},
+    {"--channels", ForConvert},
+    {"--quantize", ForConvert},
+    {"--resample", ForConvert},
+    {"--no-resample", ForConvert},
+    {"--channel-off", ForConvert},
+    {"--channel-on", ForConvert},
+    {"--channel-mask", ForConvert},
+};
+
+unsigned commandBit(Command c) {
+    switch (c) {
+    case Command::Convert: return ForConvert;
+    case Command::WaveToXi: return ForWaveToXi;
+    case Command::Info: return ForInfo;
+    case Command::ImportGus: return ForImportGus;
+    case Command::Help:
+    case Command::Version: break;
+    }
+    return ForAll;
+}
+
+const char* commandName(Command c) {
+    switch (c) {
+    case Command::WaveToXi: return "wave2xi";
+    case Command::Info: return "info";
+    case Command::ImportGus: return "import-gus";
+    default: return "convert";
+    }
+}
+
+unsigned optionScope(const std::string& option) {
+    for (const OptionScope& o : kOptionScopes)
+        if (option == o.name) return o.commands;
+    for (const FlagOption& f : flagOptions())
+        if (option == f.on || option == f.off) return ForConvert;
+    for (const RangeOption& r : rangeOptions())
+        if (option == r.name) return ForConvert;
+    return ForAll;
+}
+
 class Parser {
 public:
     explicit Parser(const std::vector<std::string>& args) : args_(args) {}
@@ -109,6 +177,7 @@ public:
                 req_.command = it->second;
                 i_ = 1;
             }
+            subcommand_ = req_.command;
         }
         for (; i_ < args_.size(); ++i_) {
             const std::string& a = args_[i_];
@@ -157,12 +226,17 @@ private:
     }
 
     bool option(const std::string& a) {
+        if ((optionScope(a) & commandBit(subcommand_)) == 0) {
+            error_ = "'" + a + "' is not an option of " + commandName(subcommand_);
+            return false;
+        }
         if (a == "-h" || a == "--help") { req_.command = Command::Help; return true; }
         if (a == "--version") { req_.command = Command::Version; return true; }
         if (a == "--json") { req_.json = true; return true; }
         if (a == "-q" || a == "--quiet") { req_.quiet = true; return true; }
         if (a == "--dry-run") { req_.dryRun = true; return true; }
         if (a == "--no-settings") { req_.noSettingsFile = true; return true; }
+        if (a == "--no-patches") { req_.noPatches = true; return true; }
         if (a == "--maximize") { req_.maximize = true; return true; }
         if (a == "--loop") { req_.useLoop = true; return true; }
         for (const FlagOption& f : flagOptions()) {
@@ -266,6 +340,7 @@ private:
     const std::vector<std::string>& args_;
     size_t i_ = 0;
     CliRequest req_;
+    Command subcommand_ = Command::Convert;
     std::string error_;
 };
 
@@ -287,6 +362,7 @@ options below override it, and it is never written.
 
 Files and output:
   --patches FILE.kvp        patch set to use (default: PatchConfigFile of the settings, gm.kvp)
+  --no-patches              convert without a patch set (no instruments)
   --settings FILE           read this settings file instead of searching for KORVEN.INI
   --no-settings             use the built-in defaults, not a settings file
   -o, --output FILE         module path (one input only)
@@ -316,7 +392,9 @@ Optimization:
   --resample PCT | --no-resample               samples resampled to PCT percent (25..100)
   -h, --help                --version
 
+Options of one subcommand are refused by the others.
 Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage.
+Exit status 4: nothing to convert (no MIDI file in the directories given).
 )";
 }
 
