@@ -1,5 +1,7 @@
 #include "ToolCommands.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -171,7 +173,10 @@ int runImportGus(const CliRequest& request) {
     const std::string path = patchSavePath(out);
     const ReplaceStatus status = WritePatchSet(settings, path);
     if (status != ReplaceStatus::Ok) {
-        std::cerr << "korven-convert: can't write " << path << ": " << replaceStatusText(status) << "\n";
+        const int reason = errno;
+        std::cerr << "korven-convert: can't write " << path << ": " << replaceStatusText(status);
+        if (reason != 0) std::cerr << " (" << std::strerror(reason) << ")";
+        std::cerr << "\n";
         return kExitAllFailed;
     }
     int mapped = 0;

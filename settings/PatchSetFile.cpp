@@ -74,8 +74,10 @@ ReplaceStatus WritePatchSet(const Settings& s, const std::string& path) {
     // The other keys and sections of the file are kept; a file that exists
     // but can't be read is left alone rather than replaced by the patches only.
     const IniFile::LoadStatus loaded = ini.load(path);
-    if (loaded == IniFile::LoadStatus::Unreadable || loaded == IniFile::LoadStatus::TooLarge)
+    if (loaded == IniFile::LoadStatus::Unreadable || loaded == IniFile::LoadStatus::TooLarge) {
+        errno = loaded == IniFile::LoadStatus::TooLarge ? EFBIG : EACCES;
         return ReplaceStatus::TargetNotWritable;
+    }
     for (int p = 0; p < 128; ++p) {
         ini.setString(kPatchSection, key("Name", p), s.ProgramName[p]);
         ini.setString(kPatchSection, key("Inst", p), s.ProgramInst[p]);

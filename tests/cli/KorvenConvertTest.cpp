@@ -575,3 +575,14 @@ TEST_F(Cli, AHugeSettingsFileIsRefused) {
     EXPECT_TRUE(contains(r.err, "KORVEN.INI - is larger than 1 MB and was not read")) << r.err;
     EXPECT_NE(parseXm(bytesOf(work / "a.XM")).channels, 6);
 }
+
+// A patch set that can't be written is named with the system's reason.
+TEST_F(Cli, ImportGusNamesTheReasonWhenItCantWrite) {
+    writeFile((work / "acpiano.pat").string(), makePat({patWave16({0, 8000, 0, -8000})}));
+    writeTextFile((work / "ULTRAMID.INI").string(), "0, 0, 0, 0, 0, acpiano\n");
+    const CliResult r = run({"import-gus", "--no-settings", "ULTRAMID.INI", "no/such/dir/out.kvp"});
+    EXPECT_EQ(r.exitCode, kAllFailed);
+    EXPECT_TRUE(contains(r.err, "can't write no/such/dir/out.kvp: could not create a temporary file beside it "
+                                "(No such file or directory)"))
+        << r.err;
+}

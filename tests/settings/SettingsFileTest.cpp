@@ -302,3 +302,9 @@ TEST(SettingsLoad, AFileOverOneMegabyteIsRefusedWithAMessage) {
     EXPECT_FALSE(SaveSettingsToFile(defaultSettings(), path));
     EXPECT_EQ(fs::file_size(path), MaxIniFileBytes + 22);
 }
+
+TEST(SettingsLoad, QuotedValuesReadWithoutTheirQuotes) {
+    EXPECT_STREQ(loadFromText("PatchConfigFile=\"/x/my set.kvp\"\r\n").PatchConfigFile, "/x/my set.kvp");
+    EXPECT_STREQ(loadFromText("PatchConfigFile=\" spaced.kvp \"\r\n").PatchConfigFile, " spaced.kvp ");
+    EXPECT_EQ(loadFromText("ChanOff=\"1\"\r\n").ChanOff[0], 1);
+}
