@@ -234,7 +234,8 @@ int runConvert(const CliRequest& request) {
         if (request.json) std::cout << jsonReports({});
         return kExitNothingToConvert;
     }
-    const size_t files = size_t(std::count_if(inputs.begin(), inputs.end(), [](const Input& i) { return i.error.empty(); }));
+    const size_t files =
+        size_t(std::count_if(inputs.begin(), inputs.end(), [](const Input& i) { return i.error.empty(); }));
     if (request.output && files > 1) {
         std::cerr << "korven-convert: -o/--output takes exactly one MIDI file, and " << files << " were found\n";
         return kExitUsage;

@@ -145,7 +145,8 @@ int runInfo(const CliRequest& request) {
         std::string error;
         if (!readInstrumentInfo(path, info, error)) {
             std::cerr << "korven-convert: " << path << ": " << error << "\n";
-            if (request.json) json.push_back("{" + jsonPathFields("file", path) + ",\"error\":\"" + jsonEscape(error) + "\"}");
+            if (request.json)
+                json.push_back("{" + jsonPathFields("file", path) + ",\"error\":\"" + jsonEscape(error) + "\"}");
             continue;
         }
         ++ok;

@@ -77,8 +77,8 @@ ParsedLine parseLine(std::string_view body) {
 
 // A value in a pair of double or single quotes loses them on reading.
 std::string_view withoutQuotes(std::string_view v) {
-    if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\'')) return v.substr(1, v.size() - 2);
-    return v;
+    const bool quoted = v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\'');
+    return quoted ? v.substr(1, v.size() - 2) : v;
 }
 
 bool hasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }

@@ -103,7 +103,8 @@ private:
 
 class ProgramSetter {
 public:
-    ProgramSetter(Settings& s, const MessageCallback& report, PatchDirectory& dir) : s_(s), report_(report), dir_(dir) {}
+    ProgramSetter(Settings& s, const MessageCallback& report, PatchDirectory& dir)
+        : s_(s), report_(report), dir_(dir) {}
 
     void clearAll() {
         for (int p = 0; p < 128; ++p) clear(p);
