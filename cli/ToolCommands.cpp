@@ -166,7 +166,9 @@ int runImportGus(const CliRequest& request) {
     Settings& settings = *own;
     std::vector<Message> baseErrors; // a base patch set that could not be loaded
     if (!prepareSettings(request, settings, &baseErrors)) return kExitUsage;
-    if (!baseErrors.empty()) return kExitAllFailed;
+    // The base named by --patches must load; without it the import starts
+    // from whatever patch set the settings name, as the desktop application does.
+    if (!baseErrors.empty() && request.patches) return kExitAllFailed;
     const std::string& ini = request.inputs[0];
     const std::string& out = request.inputs[1];
     auto print = [](const Message& m) { std::cerr << "korven-convert: " << m.title << ": " << m.text << "\n"; };

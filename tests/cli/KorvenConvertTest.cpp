@@ -586,3 +586,13 @@ TEST_F(Cli, ImportGusNamesTheReasonWhenItCantWrite) {
                                 "(No such file or directory)"))
         << r.err;
 }
+
+TEST_F(Cli, ImportGusFailsWhenItsNamedBasePatchSetCantBeLoaded) {
+    writeFile((work / "acpiano.pat").string(), makePat({patWave16({0, 8000, 0, -8000})}));
+    writeTextFile((work / "ULTRAMID.INI").string(), "0, 0, 0, 0, 0, acpiano\n");
+    fs::create_directories(work / "base.kvp");
+    const CliResult r = run({"import-gus", "--no-settings", "--patches", "base.kvp", "ULTRAMID.INI", "out.kvp"});
+    EXPECT_EQ(r.exitCode, kAllFailed);
+    EXPECT_TRUE(contains(r.err, "Patch file - base.kvp does not exist\nbase.kvp: Is a directory")) << r.err;
+    EXPECT_FALSE(fs::exists(work / "out.kvp"));
+}
