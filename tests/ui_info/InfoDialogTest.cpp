@@ -160,6 +160,21 @@ TEST_F(InfoTest, AFailedSaveIsReportedAndTheConversionEndsAllTheSame) {
     EXPECT_FALSE(fs::exists(gone));
 }
 
+// A MIDI file named like its module: SAVE refuses to replace it, naming
+// both paths, and the song stays as it was.
+TEST_F(InfoTest, SaveNeverReplacesTheMidiFileItself) {
+    startWithPatchSet();
+    const std::string midi = dir_.file("tune.XM");
+    InfoDialog* info = convert(knownSong(), midi);
+    ASSERT_NE(info, nullptr);
+    clickInfo(*info, InfoDialog::kSave);
+    ASSERT_EQ(messages_.seen().size(), 1u);
+    EXPECT_EQ(messages_.seen()[0].title, "File Error");
+    EXPECT_EQ(messages_.seen()[0].text, "The module would replace the MIDI file it is made from - " + midi + " is " + midi);
+    EXPECT_EQ(test::readFile(midi), knownSong());
+    expectMainDialogBack(info);
+}
+
 enum class Leave { CancelButton, EscapeKey };
 
 class Leaving : public InfoTest, public ::testing::WithParamInterface<Leave> {};
