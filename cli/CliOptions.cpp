@@ -121,6 +121,89 @@ const std::vector<RangeOption>& rangeOptions() {
     return options;
 }
 
+// Which subcommands take an option. The conversion options (flags, ranges,
+// channels, grid, resampling) belong to convert; an option found neither
+// here nor among them is taken by every subcommand (--help, --quiet).
+enum CommandBit : unsigned {
+    ForConvert = 1,
+    ForWaveToXi = 2,
+    ForInfo = 4,
+    ForImportGus = 8,
+    ForImportSf2 = 16,
+    ForImportTimidity = 32,
+    ForAll = 63
+};
+
+struct OptionScope {
+    const char* name;
+    unsigned commands;
+};
+
+constexpr OptionScope kOptionScopes[] = {
+    {"--json", ForConvert | ForInfo},
+    {"--dry-run", ForConvert},
+    {"-o", ForConvert},
+    {"--output", ForConvert},
+    {"--output-dir", ForConvert},
+    {"-j", ForConvert},
+    {"--jobs", ForConvert},
+    {"--patches", ForConvert | ForImportGus},
+    {"--no-patches", ForConvert | ForImportGus},
+    {"--settings", ForConvert | ForImportGus},
+    {"--no-settings", ForConvert | ForImportGus},
+    {"--drum-channel", ForConvert | ForImportGus}, // a patch set's drum channel
+    {"--key", ForWaveToXi},
+    {"--start-level", ForWaveToXi},
+    {"--end-level", ForWaveToXi},
+    {"--maximize", ForWaveToXi},
+    {"--loop", ForWaveToXi},
+    {"--channels", ForConvert},
+    {"--quantize", ForConvert},
+    {"--resample", ForConvert},
+    {"--no-resample", ForConvert},
+    {"--channel-off", ForConvert},
+    {"--channel-on", ForConvert},
+    {"--channel-mask", ForConvert},
+    {"--soundfont", ForConvert},
+    {"--bank", ForImportSf2},
+    {"--programs", ForImportSf2},
+};
+
+unsigned commandBit(Command c) {
+    switch (c) {
+    case Command::Convert: return ForConvert;
+    case Command::WaveToXi: return ForWaveToXi;
+    case Command::Info: return ForInfo;
+    case Command::ImportGus: return ForImportGus;
+    case Command::ImportSf2: return ForImportSf2;
+    case Command::ImportTimidity: return ForImportTimidity;
+    case Command::Help:
+    case Command::Version: break;
+    }
+    return ForAll;
+}
+
+const char* commandName(Command c) {
+    switch (c) {
+    case Command::WaveToXi: return "wave2xi";
+    case Command::Info: return "info";
+    case Command::ImportGus: return "import-gus";
+    case Command::ImportSf2: return "import-sf2";
+    case Command::ImportTimidity: return "import-timidity";
+    default: return "convert";
+    }
+}
+
+unsigned optionScope(const std::string& option) {
+    for (const OptionScope& o : kOptionScopes)
+        if (option == o.name) return o.commands;
+    for (const FlagOption& f : flagOptions())
+        if (option == f.on || option == f.off) return ForConvert;
+    for (const RangeOption& r : rangeOptions())
+        if (option == r.name) return ForConvert;
+    return ForAll;
+}
+
 class Parser {
 public:
     explicit Parser(const std::vector<std::string>& args) : args_(args) {}
@@ -137,6 +220,7 @@ public:
                 commandNamed_ = true;
                 i_ = 1;
             }
+            subcommand_ = req_.command;
         }
         for (; i_ < args_.size(); ++i_) {
             const std::string& a = args_[i_];
@@ -189,6 +273,10 @@ private:
     }
 
     bool option(const std::string& a) {
+        if ((optionScope(a) & commandBit(subcommand_)) == 0) {
+            error_ = "'" + a + "' is not an option of " + commandName(subcommand_);
+            return false;
+        }
         if (a == "-h" || a == "--help") {
             req_.helpTopic = commandNamed_ ? req_.command : Command::Help;
             req_.command = Command::Help;
@@ -199,6 +287,7 @@ private:
         if (a == "-q" || a == "--quiet") { req_.quiet = true; return true; }
         if (a == "--dry-run") { req_.dryRun = true; return true; }
         if (a == "--no-settings") { req_.noSettingsFile = true; return true; }
+        if (a == "--no-patches") { req_.noPatches = true; return true; }
         if (a == "--maximize") { req_.maximize = true; return true; }
         if (a == "--loop") { req_.useLoop = true; return true; }
         for (const FlagOption& f : flagOptions()) {
@@ -343,6 +432,7 @@ private:
     size_t i_ = 0;
     CliRequest req_;
     bool commandNamed_ = false;
+    Command subcommand_ = Command::Convert;
     std::string error_;
 };
 

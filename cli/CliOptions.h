@@ -25,6 +25,7 @@ struct CliRequest {
     std::optional<std::string> patches;       // --patches FILE.kvp
     std::optional<std::string> settingsFile;  // --settings FILE
     bool noSettingsFile = false;              // --no-settings
+    bool noPatches = false;                   // --no-patches: convert without a patch set
     std::optional<std::string> output;        // -o FILE (one input only)
     std::optional<std::string> outputDir;     // --output-dir DIR
     bool dryRun = false;                      // convert, but write no module

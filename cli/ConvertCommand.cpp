@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "engine/ConversionDriver.h"
 #include "engine/ConversionErrorText.h"
 #include "engine/MidiFile.h"
+#include "platform/FileIdentity.h"
 #include "platform/TerminalProgress.h"
 #include "settings/DefaultPatchSet.h"
 #include "settings/PatchSetFile.h"
@@ -29,10 +31,19 @@ namespace {
 
 void printMessage(const Message& m) { std::cerr << "korven-convert: " << m.title << ": " << m.text << "\n"; }
 
+// One input of the run: a MIDI file named on the command line or found in a
+// directory, or a name that is neither (error says why).
+struct Input {
+    std::string path;
+    std::string error;
+};
+
 // The MIDI files named on the command line: files as given, directories
-// searched (recursively) for convertible MIDI files, in name order.
-std::vector<std::string> collectInputs(const std::vector<std::string>& names, bool& missing) {
-    std::vector<std::string> files;
+// searched (recursively) for convertible MIDI files, in name order. A name
+// that does not exist stays an input with its error; a directory without
+// MIDI files is named on stderr and gives none.
+std::vector<Input> collectInputs(const std::vector<std::string>& names) {
+    std::vector<Input> inputs;
     for (const std::string& name : names) {
         std::error_code ec;
         if (fs::is_directory(name, ec)) {
@@ -42,16 +53,17 @@ std::vector<std::string> collectInputs(const std::vector<std::string>& names, bo
                 if (it->is_regular_file(ec) && IsConvertibleMidiFile(it->path().string()))
                     found.push_back(it->path().string());
             }
+            if (found.empty()) std::cerr << "korven-convert: " << name << ": no MIDI files found\n";
             std::sort(found.begin(), found.end());
-            files.insert(files.end(), found.begin(), found.end());
+            for (std::string& f : found) inputs.push_back({std::move(f), {}});
         } else if (fs::exists(name, ec)) {
-            files.push_back(name);
+            inputs.push_back({name, {}});
         } else {
             std::cerr << "korven-convert: " << name << ": no such file or directory\n";
-            missing = true;
+            inputs.push_back({name, "no such file or directory"});
         }
     }
-    return files;
+    return inputs;
 }
 
 std::string modulePathFor(const CliRequest& request, const std::string& input) {
@@ -61,41 +73,73 @@ std::string modulePathFor(const CliRequest& request, const std::string& input) {
     return beside;
 }
 
-// The module path of each input. Two inputs that would write the same module
-// (same names in different directories with --output-dir) must not replace
-// each other: the later one gets an empty path and is refused.
-std::vector<std::string> modulePaths(const CliRequest& request, const std::vector<std::string>& inputs) {
-    std::vector<std::string> paths;
+// Where an input's module goes, or why it may not be written.
+struct ModuleTarget {
+    std::string path;
+    std::string refusal; // empty when the module may be written
+};
+
+// The module path of each input. A module must not replace another input's
+// module (same names in different directories with --output-dir), nor any
+// input MIDI file of the run (a MIDI file named song.XM beside song.mid, -o
+// naming an input): the files themselves are compared, so that links and
+// other spellings of a path are caught.
+std::vector<ModuleTarget> moduleTargets(const CliRequest& request, const std::vector<Input>& inputs) {
+    std::vector<std::pair<FileIdentity, const std::string*>> midiFiles;
+    for (const Input& input : inputs)
+        if (auto id = fileIdentity(input.path); id && input.error.empty()) midiFiles.emplace_back(*id, &input.path);
+    std::vector<ModuleTarget> targets;
     std::map<std::string, size_t> seen;
-    for (const std::string& input : inputs) {
-        std::string path = modulePathFor(request, input);
+    for (const Input& input : inputs) {
+        ModuleTarget target{modulePathFor(request, input.path), {}};
         std::error_code ec;
-        std::string key = fs::weakly_canonical(fs::absolute(path), ec).string();
-        if (ec) key = path;
-        paths.push_back(seen.emplace(key, paths.size()).second ? path : std::string());
+        std::string key = fs::weakly_canonical(fs::absolute(target.path), ec).string();
+        if (ec) key = target.path;
+        if (!seen.emplace(key, targets.size()).second)
+            target.refusal = "Another input is written to the same module path: " + target.path;
+        if (auto id = fileIdentity(target.path)) {
+            for (const auto& [midiId, midiPath] : midiFiles)
+                if (midiId == *id) {
+                    target.refusal = "The module " + target.path + " would replace the MIDI file " + *midiPath;
+                    break;
+                }
+        }
+        targets.push_back(std::move(target));
     }
-    return paths;
+    return targets;
 }
 
-FileReport convertOne(const CliRequest& request, const Settings& base, const std::string& input,
-                      const std::string& module) {
+FileReport convertOne(const CliRequest& request, const Settings& base, const std::vector<Message>& runErrors,
+                      const Input& input, const ModuleTarget& target) {
     FileReport report;
-    report.input = input;
-    if (module.empty() && !request.dryRun) {
-        report.messages.push_back({"Another input is written to the same module path: " +
-                                       modulePathFor(request, input),
-                                   "File Error", false});
+    report.input = input.path;
+    if (!input.error.empty()) {
+        report.inputMissing = true;
+        report.messages.push_back({input.error, "File Error", false});
         return report;
     }
-    if (input.size() >= sizeof base.MidiFile) {
+    // The run's own failures (a patch set that could not be loaded) keep
+    // every file from being converted.
+    if (!runErrors.empty()) {
+        report.messages = runErrors;
+        return report;
+    }
+    if (!target.refusal.empty() && !request.dryRun) {
+        report.messages.push_back({target.refusal, "File Error", false});
+        return report;
+    }
+    const std::string& module = target.path;
+    if (input.path.size() >= sizeof base.MidiFile) {
         report.messages.push_back({"The path is too long: at most " + std::to_string(sizeof base.MidiFile - 1) +
                                        " characters can be converted",
                                    "MIDI File Error", false});
         return report;
     }
-    Settings settings = base; // each conversion has its own copy
+    // Each conversion has its own copy, on the heap: the record is large.
+    auto own = std::make_unique<Settings>(base);
+    Settings& settings = *own;
     setCurrentSettings(&settings);
-    setText(settings.MidiFile, input);
+    setText(settings.MidiFile, input.path);
     auto collect = [&report](const Message& m) { report.messages.push_back(m); };
     std::unique_ptr<Conversion> conversion = RunConvert(settings, collect);
     if (!conversion) {
@@ -130,9 +174,12 @@ public:
         reports_[index] = std::move(report);
         done_[index] = true;
         while (next_ < reports_.size() && done_[next_]) {
-            if (!request_.json && !request_.quiet) std::cout << textReport(reports_[next_]) << std::flush;
-            if (request_.quiet && !reports_[next_].converted)
-                for (const Message& m : reports_[next_].messages) printMessage(m);
+            const FileReport& r = reports_[next_];
+            // A name that does not exist was reported on stderr already.
+            const bool missing = r.inputMissing;
+            if (!request_.json && !request_.quiet && !missing) std::cout << textReport(r) << std::flush;
+            if (request_.quiet && !r.converted && !missing)
+                for (const Message& m : r.messages) printMessage(m);
             ++next_;
         }
     }
@@ -148,7 +195,7 @@ private:
 
 } // namespace
 
-bool prepareSettings(const CliRequest& request, Settings& settings) {
+bool prepareSettings(const CliRequest& request, Settings& settings, std::vector<Message>* runErrors) {
     if (request.noSettingsFile) {
         settings = defaultSettings();
     } else {
@@ -158,39 +205,51 @@ bool prepareSettings(const CliRequest& request, Settings& settings) {
                 std::cerr << "korven-convert: settings file " << *request.settingsFile << " does not exist\n";
                 return false;
             }
-            LoadSettings(settings, *request.settingsFile);
+            LoadSettings(settings, *request.settingsFile, printMessage);
         } else {
-            LoadSettings(settings);
+            LoadSettings(settings, printMessage);
         }
     }
-    if (request.soundfont) {
-        const std::optional<std::string> patchSet = soundFontPatchSet(request);
-        if (!patchSet || !LoadPatchSetFile(settings, *patchSet, printMessage)) return false;
+    auto patchError = [runErrors](const Message& m) {
+        printMessage(m);
+        if (runErrors) runErrors->push_back(m);
+    };
+    if (request.noPatches) {
+        settings.PatchConfigFile[0] = '\0';
+    } else if (request.soundfont) {
+        // An import that fails is an error of the run, as a patch set that
+        // can't be read is: every input reports it.
+        std::string importError;
+        const std::optional<std::string> patchSet = soundFontPatchSet(request, importError);
+        if (patchSet) LoadPatchSetFile(settings, *patchSet, patchError);
+        else if (runErrors) runErrors->push_back(Message{importError, "SoundFont import"});
     } else if (request.patches) {
-        if (!LoadPatchSetFile(settings, *request.patches, printMessage)) return false;
+        LoadPatchSetFile(settings, *request.patches, patchError);
     } else {
         useBundledPatchSetWhenAbsent(settings);
-        StartupPatchLoad(settings, printMessage);
+        StartupPatchLoad(settings, patchError);
     }
     for (const auto& apply : request.overrides) apply(settings);
     return true;
 }
 
 int runConvert(const CliRequest& request) {
-    Settings base{};
-    if (!prepareSettings(request, base)) return kExitUsage;
-    bool missing = false;
-    const std::vector<std::string> inputs = collectInputs(request.inputs, missing);
+    auto base = std::make_unique<Settings>();
+    std::vector<Message> runErrors;
+    if (!prepareSettings(request, *base, &runErrors)) return kExitUsage;
+    const std::vector<Input> inputs = collectInputs(request.inputs);
     if (inputs.empty()) {
-        if (!missing) std::cerr << "korven-convert: no MIDI files found\n";
-        return missing ? kExitAllFailed : kExitUsage;
+        std::cerr << "korven-convert: nothing to convert\n";
+        if (request.json) std::cout << jsonReports({});
+        return kExitNothingToConvert;
     }
-    if (request.output && inputs.size() != 1) {
-        std::cerr << "korven-convert: -o/--output takes exactly one MIDI file, and " << inputs.size()
-                  << " were found\n";
+    const size_t files =
+        size_t(std::count_if(inputs.begin(), inputs.end(), [](const Input& i) { return i.error.empty(); }));
+    if (request.output && files > 1) {
+        std::cerr << "korven-convert: -o/--output takes exactly one MIDI file, and " << files << " were found\n";
         return kExitUsage;
     }
-    const std::vector<std::string> modules = modulePaths(request, inputs);
+    const std::vector<ModuleTarget> modules = moduleTargets(request, inputs);
 
     OrderedPrinter printer(request, inputs.size());
     const bool showBar = request.jobs == 1 && !request.quiet && !request.json && isatty(STDERR_FILENO);
@@ -198,7 +257,8 @@ int runConvert(const CliRequest& request) {
     auto worker = [&] {
         TerminalProgress bar;
         ProgressSink* previous = showBar ? setProgressSink(&bar) : nullptr;
-        for (size_t i = next++; i < inputs.size(); i = next++) printer.finished(i, convertOne(request, base, inputs[i], modules[i]));
+        for (size_t i = next++; i < inputs.size(); i = next++)
+            printer.finished(i, convertOne(request, *base, runErrors, inputs[i], modules[i]));
         if (showBar) setProgressSink(previous);
     };
     const size_t threads = std::min<size_t>(size_t(request.jobs), inputs.size());
@@ -213,7 +273,7 @@ int runConvert(const CliRequest& request) {
     if (request.json) std::cout << jsonReports(printer.reports());
     const size_t ok = size_t(std::count_if(printer.reports().begin(), printer.reports().end(),
                                            [](const FileReport& r) { return r.converted; }));
-    if (ok == inputs.size() && !missing) return kExitOk;
+    if (ok == inputs.size()) return kExitOk;
     return ok == 0 ? kExitAllFailed : kExitSomeFailed;
 }
 

@@ -1,7 +1,10 @@
 // The batch conversion of korven-convert.
 #pragma once
 
+#include <vector>
+
 #include "CliOptions.h"
+#include "platform/Messages.h"
 
 namespace korven::cli {
 
@@ -10,11 +13,14 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitSomeFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAllFailed = 3;
+inline constexpr int kExitNothingToConvert = 4; // the directories given hold no MIDI file
 
 // The settings every conversion starts from: the settings file (or the
 // defaults), the patch set, then the command line's overrides. False with a
-// message on stderr when an explicitly named file can't be read.
-bool prepareSettings(const CliRequest& request, Settings& settings);
+// message on stderr when the named settings file does not exist. A patch set
+// that could not be loaded (unless --no-patches asked for none) is an error
+// of the run: its message goes to stderr and into runErrors.
+bool prepareSettings(const CliRequest& request, Settings& settings, std::vector<Message>* runErrors);
 
 int runConvert(const CliRequest& request);
 

@@ -32,7 +32,9 @@ the file, and the command line never writes it.
 Files and output:
   --patches FILE.kvp     patch set to use (default: the settings' PatchConfigFile,
                          gm.kvp; when there is no gm.kvp in the current directory,
-                         the bundled one)
+                         the bundled one); a patch set that can't be read is an error
+                         of the run, and nothing is converted
+  --no-patches           convert without a patch set (no instruments)
   --soundfont FILE.sf2   use a SoundFont's instruments instead of a patch set: imported
                          once into $XDG_CACHE_HOME/korven (~/.cache/korven) and reused
                          while the file is unchanged
@@ -100,7 +102,9 @@ Other:
   -h, --help             print this help; korven-convert SUBCOMMAND --help for another
   --version              print the version
 
-Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage.
+Options of one subcommand are refused by the others.
+Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage,
+4 nothing to convert (the directories given hold no MIDI file).
 )";
 
 std::string joined(const char* first, const char* second) { return std::string(first) + second; }
@@ -176,6 +180,9 @@ patch set file OUT.kvp (.kvp is added when the path has no dot).
 Options:
   --patches BASE.kvp  the patch set the import starts from (default: the settings'
                       patch set, found as convert finds it)
+  --no-patches        start from an empty patch set
+  --drum-channel N    the drum channel stored in the patch set, 0..16 (default:
+                      the settings' drum channel, 10)
   --settings FILE     read this settings file instead of searching for KORVEN.INI
   --no-settings       read no settings file
   -q, --quiet         print errors only

@@ -87,8 +87,7 @@ int runImportTimidity(const CliRequest& request) {
     return kExitOk;
 }
 
-std::optional<std::string> soundFontPatchSet(const CliRequest& request) {
-    std::string error;
+std::optional<std::string> soundFontPatchSet(const CliRequest& request, std::string& error) {
     bool imported = false;
     std::optional<std::string> patchSet;
     {

@@ -16,6 +16,6 @@ int runImportTimidity(const CliRequest& request);
 // The patch set of request.soundfont, imported into the cache on first use
 // (with a progress bar on a terminal). Empty, with a message on stderr,
 // when the import fails.
-std::optional<std::string> soundFontPatchSet(const CliRequest& request);
+std::optional<std::string> soundFontPatchSet(const CliRequest& request, std::string& error);
 
 } // namespace korven::cli

@@ -1,6 +1,9 @@
 #include "ToolCommands.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "ConvertCommand.h"
@@ -54,7 +57,12 @@ bool readInstrumentInfo(const std::string& path, InstrumentInfo& info, std::stri
         char sname[64] = {};
         GetSampleName(sname, 22, s);
         sample.name = sname;
-        GetSampleHeader(sample.header, s);
+        if (GetSampleHeader(sample.header, s) == 0) {
+            // Shown as a sample, the zeroed record would look like an empty one.
+            CloseInstrumentFile();
+            error = "can't read the header of sample " + std::to_string(s) + " (or the file does not hold its data)";
+            return false;
+        }
         info.samples.push_back(sample);
     }
     CloseInstrumentFile();
@@ -84,7 +92,7 @@ std::string textInfo(const std::string& path, const InstrumentInfo& info) {
 
 std::string jsonInfo(const std::string& path, const InstrumentInfo& info) {
     std::ostringstream o;
-    o << "{\"file\":\"" << jsonEscape(path) << "\",\"format\":\"" << jsonEscape(info.format) << "\",\"name\":\""
+    o << "{" << jsonPathFields("file", path) << ",\"format\":\"" << jsonEscape(info.format) << "\",\"name\":\""
       << jsonEscape(info.name) << "\",\"samples\":[";
     for (size_t s = 0; s < info.samples.size(); ++s) {
         const SampleHeader& h = info.samples[s].header;
@@ -137,6 +145,8 @@ int runInfo(const CliRequest& request) {
         std::string error;
         if (!readInstrumentInfo(path, info, error)) {
             std::cerr << "korven-convert: " << path << ": " << error << "\n";
+            if (request.json)
+                json.push_back("{" + jsonPathFields("file", path) + ",\"error\":\"" + jsonEscape(error) + "\"}");
             continue;
         }
         ++ok;
@@ -152,8 +162,13 @@ int runInfo(const CliRequest& request) {
 }
 
 int runImportGus(const CliRequest& request) {
-    Settings settings{};
-    if (!prepareSettings(request, settings)) return kExitUsage;
+    auto own = std::make_unique<Settings>();
+    Settings& settings = *own;
+    std::vector<Message> baseErrors; // a base patch set that could not be loaded
+    if (!prepareSettings(request, settings, &baseErrors)) return kExitUsage;
+    // The base named by --patches must load; without it the import starts
+    // from whatever patch set the settings name, as the desktop application does.
+    if (!baseErrors.empty() && request.patches) return kExitAllFailed;
     const std::string& ini = request.inputs[0];
     const std::string& out = request.inputs[1];
     auto print = [](const Message& m) { std::cerr << "korven-convert: " << m.title << ": " << m.text << "\n"; };
@@ -161,7 +176,10 @@ int runImportGus(const CliRequest& request) {
     const std::string path = patchSavePath(out);
     const ReplaceStatus status = WritePatchSet(settings, path);
     if (status != ReplaceStatus::Ok) {
-        std::cerr << "korven-convert: can't write " << path << ": " << replaceStatusText(status) << "\n";
+        const int reason = errno;
+        std::cerr << "korven-convert: can't write " << path << ": " << replaceStatusText(status);
+        if (reason != 0) std::cerr << " (" << std::strerror(reason) << ")";
+        std::cerr << "\n";
         return kExitAllFailed;
     }
     int mapped = 0;

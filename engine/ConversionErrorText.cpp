@@ -1,6 +1,8 @@
 #include "ConversionErrorText.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/ErrorState.h"
 
@@ -24,10 +26,12 @@ const ErrorEntry kConversionErrors[] = {
     {ConvErrPitchBend, "A pitch bend is out of range on channel %s"},
     {ConvErrWriteFile, "Can't write to file (disk full?)"},
     {ConvErrUnsupportedType, "The file - %s - is of an unsupported type"},
+    {ConvErrReplacesInput, "The module would replace the MIDI file it is made from - %s"},
 };
 
-// Long enough for the longest text with a full LastErrorName.
-thread_local char tText[sizeof(LastErrorName) + 128];
+// Long enough for the longest text with a full LastErrorName, twice for the
+// reason line.
+thread_local char tText[2 * sizeof(LastErrorName) + 512];
 
 } // namespace
 
@@ -35,6 +39,10 @@ const char* ConversionErrorText() {
     for (const ErrorEntry& e : kConversionErrors) {
         if (e.code == LastError) {
             std::snprintf(tText, sizeof(tText), e.format, LastErrorName);
+            if (e.code == ConvErrCreateFile || e.code == ConvErrWriteFile) {
+                const std::string reason = lastSystemReasonLine();
+                std::snprintf(tText + std::strlen(tText), sizeof(tText) - std::strlen(tText), "%s", reason.c_str());
+            }
             return tText;
         }
     }

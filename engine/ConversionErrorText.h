@@ -16,10 +16,13 @@ enum ConversionErrorCode : int16_t {
     ConvErrPitchBend = 9,         // %s = the channel text
     ConvErrWriteFile = 13,
     ConvErrUnsupportedType = 17,  // %s = the instrument path
+    ConvErrReplacesInput = 21,    // %s = "<module path> is <MIDI path>"
 };
 
 // The text of the current LastError (with LastErrorName where the message
-// shows it), in a buffer valid until the next call on this thread.
+// shows it), in a buffer valid until the next call on this thread. A module
+// that could not be created or written gets a second line with its path and
+// the system's reason.
 const char* ConversionErrorText();
 
 } // namespace korven

@@ -31,11 +31,12 @@ ConversionResults collectResults(const MidiFileInfo& midi, const ConversionStats
     r.lostZeroVolume = stats.lostZeroVolume;
     r.lostRange = stats.lostRange;
     r.lostTotal = stats.lostTotal();
+    r.lostTotalFull = stats.lostTotalFull();
     for (int p = 0; p < 128; ++p)
-        if (stats.lostPerProgram[p] != 0)
+        if (stats.lostPerProgram[p].full() != 0)
             r.undefinedPrograms.push_back({p, settings.ProgramName[p], stats.lostPerProgram[p]});
     for (int n = 0; n < 96; ++n)
-        if (stats.undefinedDrumNotes[n] != 0) r.undefinedDrums.push_back({n, stats.undefinedDrumNotes[n]});
+        if (stats.undefinedDrumNotes[n].full() != 0) r.undefinedDrums.push_back({n, stats.undefinedDrumNotes[n]});
     for (const InstrumentRemark& remark : stats.instrumentRemarks)
         r.instrumentRemarks.push_back({instrumentLabel(remark.code, settings), remark.remappedNotes,
                                        remark.unreadableSamples});
@@ -58,18 +59,26 @@ std::vector<std::string> instrumentRemarkItems(const ConversionResults& results)
     return items;
 }
 
-std::vector<std::string> undefinedProgramItems(const ConversionResults& results) {
+namespace {
+
+uint32_t figure(Counter16 c, Figures figures) { return figures == Figures::Full ? c.full() : c.value(); }
+
+} // namespace
+
+std::vector<std::string> undefinedProgramItems(const ConversionResults& results, Figures figures) {
     std::vector<std::string> items;
     for (const UndefinedProgram& u : results.undefinedPrograms)
-        items.push_back("  " + std::to_string(u.program) + " : " + u.name + " (" + std::to_string(u.lost) + ")");
+        items.push_back("  " + std::to_string(u.program) + " : " + u.name + " (" +
+                        std::to_string(figure(u.lost, figures)) + ")");
     if (items.empty()) items.emplace_back("  none");
     return items;
 }
 
-std::vector<std::string> undefinedDrumItems(const ConversionResults& results) {
+std::vector<std::string> undefinedDrumItems(const ConversionResults& results, Figures figures) {
     std::vector<std::string> items;
     for (const UndefinedDrumNote& u : results.undefinedDrums)
-        items.push_back(std::string("  ") + NoteName(int16_t(u.note)) + " (" + std::to_string(u.count) + ")");
+        items.push_back(std::string("  ") + NoteName(int16_t(u.note)) + " (" +
+                        std::to_string(figure(u.count, figures)) + ")");
     if (items.empty()) items.emplace_back("  none");
     return items;
 }

@@ -13,15 +13,17 @@
 
 namespace korven {
 
+// The counters are Counter16: the results dialog shows their 16-bit fields,
+// the command line's summary their full figures.
 struct UndefinedProgram {
     int program;        // 0..127
     std::string name;   // ProgramName of the program
-    unsigned lost;      // notes lost for lack of its instrument file
+    Counter16 lost;     // notes lost for lack of its instrument file
 };
 
 struct UndefinedDrumNote {
     int note;           // 0..95
-    unsigned count;     // drum notes found in no kit
+    Counter16 count;    // drum notes found in no kit
 };
 
 // An instrument that the module holds otherwise than its file says.
@@ -39,13 +41,14 @@ struct ConversionResults {
     unsigned patterns = 0;
     unsigned instruments = 0;
     unsigned samples = 0;
-    unsigned notes = 0;
-    unsigned lostNoChannel = 0;
-    unsigned lostNoInstrument = 0;
-    unsigned lostDrums = 0;
-    unsigned lostZeroVolume = 0;
-    unsigned lostRange = 0;
-    unsigned lostTotal = 0;  // the 16-bit sum of the five
+    Counter16 notes;
+    Counter16 lostNoChannel;
+    Counter16 lostNoInstrument;
+    Counter16 lostDrums;
+    Counter16 lostZeroVolume;
+    Counter16 lostRange;
+    unsigned lostTotal = 0;      // the 16-bit sum of the five
+    uint32_t lostTotalFull = 0;  // the sum in full
     std::vector<UndefinedProgram> undefinedPrograms;
     std::vector<UndefinedDrumNote> undefinedDrums;
     std::vector<InstrumentRemarkItem> instrumentRemarks;
@@ -54,9 +57,11 @@ struct ConversionResults {
 ConversionResults collectResults(const MidiFileInfo& midi, const ConversionStats& stats, const Settings& settings);
 
 // The list items as the results dialog shows them: "  %u : %s (%u)" and
-// "  %s (%u)" with the note name, or "  none" alone.
-std::vector<std::string> undefinedProgramItems(const ConversionResults& results);
-std::vector<std::string> undefinedDrumItems(const ConversionResults& results);
+// "  %s (%u)" with the note name, or "  none" alone. The counts are the
+// 16-bit fields, or the full figures with Figures::Full.
+enum class Figures { Field16, Full };
+std::vector<std::string> undefinedProgramItems(const ConversionResults& results, Figures figures = Figures::Field16);
+std::vector<std::string> undefinedDrumItems(const ConversionResults& results, Figures figures = Figures::Field16);
 // One item per remark: "  %s: %u notes play the nearest written sample" and
 // "%u samples could not be read", joined by ", "; nothing when there are none.
 std::vector<std::string> instrumentRemarkItems(const ConversionResults& results);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Counter16.h"
+
 namespace korven {
 
 inline constexpr int kDrumKits = 6;
@@ -23,22 +25,22 @@ struct InstrumentRemark {
 struct ConversionStats {
     uint16_t songLength = 0;         // order-table entries
     uint16_t patterns = 0;           // distinct patterns written
-    uint16_t notes = 0;              // notes placed into patterns
+    Counter16 notes;                 // notes placed into patterns
     uint16_t instruments = 0;        // XM instruments
     uint16_t samples = 0;            // samples written
-    uint16_t undefinedPrograms = 0;  // program changes to a program without an instrument file
-    uint16_t lostNoInstrument = 0;   // notes whose channel had no instrument
-    uint16_t lostRange = 0;          // note-ons above note 95
-    uint16_t lostDrums = 0;          // drum notes found in no drum kit
-    uint16_t lostZeroVolume = 0;     // notes dropped for a computed volume of 0
-    uint16_t lostNoChannel = 0;      // notes for which no XM channel was free
+    Counter16 undefinedPrograms;     // program changes to a program without an instrument file
+    Counter16 lostNoInstrument;      // notes whose channel had no instrument
+    Counter16 lostRange;             // note-ons above note 95
+    Counter16 lostDrums;             // drum notes found in no drum kit
+    Counter16 lostZeroVolume;        // notes dropped for a computed volume of 0
+    Counter16 lostNoChannel;         // notes for which no XM channel was free
 
     // Source of XM instrument n (index n = 1..127; index 0 is unused; the
     // list ends at the first 0): 1..128 = General MIDI program + 1,
     // 200..205 = drum kit 0..5.
     uint8_t instrumentCode[kMaxXmInstruments + 1] = {};
-    uint16_t lostPerProgram[128] = {};      // notes dropped because the program has no file
-    uint16_t undefinedDrumNotes[96] = {};   // drum notes found in no kit, per note number
+    Counter16 lostPerProgram[128] = {};      // notes dropped because the program has no file
+    Counter16 undefinedDrumNotes[96] = {};   // drum notes found in no kit, per note number
     uint16_t drumSampleUse[kDrumKits][kDrumKitSamples] = {};
     long double drumSampleSeconds[kDrumKits][kDrumKitSamples] = {}; // 0: loops or no data
 
@@ -60,6 +62,11 @@ struct ConversionStats {
     // The "Total" of the lost notes, in 16 bits as shown.
     uint16_t lostTotal() const {
         return uint16_t(lostNoChannel + lostNoInstrument + lostDrums + lostZeroVolume + lostRange);
+    }
+    // The same counted in full.
+    uint32_t lostTotalFull() const {
+        return lostNoChannel.full() + lostNoInstrument.full() + lostDrums.full() + lostZeroVolume.full() +
+               lostRange.full();
     }
 };
 

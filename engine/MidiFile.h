@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Counter16.h"
 #include "QuantizeGrid.h"
 #include "settings/Settings.h"
 
@@ -16,14 +17,14 @@ struct MidiFileInfo {
     uint16_t tracks = 0;
     uint16_t channels = 0;
     uint16_t bars = 0;
-    uint16_t notes = 0;
-    uint16_t pan = 0;
-    uint16_t volume = 0;
-    uint16_t expression = 0;
-    uint16_t pitch = 0;
-    uint16_t tempo = 0;
-    uint16_t modulation = 0;
-    uint16_t hold = 0;
+    Counter16 notes;
+    Counter16 pan;
+    Counter16 volume;
+    Counter16 expression;
+    Counter16 pitch;
+    Counter16 tempo;
+    Counter16 modulation;
+    Counter16 hold;
 };
 
 // Event kinds as stored (the MIDI status nibble, plus 15 and 16 of our own).

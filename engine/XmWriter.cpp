@@ -1,6 +1,7 @@
 #include "XmWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "PatternPacking.h"
 #include "instruments/InstrumentFile.h"
 #include "platform/ErrorState.h"
+#include "platform/FileIdentity.h"
 #include "platform/Progress.h"
 #include "platform/SafeReplace.h"
 
@@ -408,9 +410,13 @@ int CompileModule(const ModuleSource& src, ModuleImage& image) {
 }
 
 std::string modulePathFor(const std::string& midiPath) {
+    // Only a dot in the file name starts an extension: "a.b/tune" is
+    // "a.b/tune.XM", not "a.XM" in the parent directory.
+    const size_t separator = midiPath.find_last_of('/');
+    const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
     const size_t dot = midiPath.rfind('.');
-    const std::string stem = (dot == std::string::npos || dot == 0) ? midiPath : midiPath.substr(0, dot);
-    return stem + ".XM";
+    const bool extension = dot != std::string::npos && dot > nameStart;
+    return (extension ? midiPath.substr(0, dot) : midiPath) + ".XM";
 }
 
 int SaveModule(const ModuleSource& src, ModuleImage& image) {
@@ -418,6 +424,14 @@ int SaveModule(const ModuleSource& src, ModuleImage& image) {
 }
 
 int SaveModuleTo(const ModuleSource& src, ModuleImage& image, const std::string& modulePath) {
+    // A MIDI file named tune.XM, or a module path naming the MIDI file
+    // through another name or a link: writing would destroy the song.
+    const std::string midiPath = src.settings.MidiFile;
+    if (sameFile(modulePath, midiPath)) {
+        image.Release();
+        setLastError(ConvErrReplacesInput, modulePath + " is " + midiPath);
+        return 0;
+    }
     if (!CompileModule(src, image)) {
         image.Release();
         return 0;
@@ -425,18 +439,20 @@ int SaveModuleTo(const ModuleSource& src, ModuleImage& image, const std::string&
     SafeReplace out(modulePath);
     if (!out.isOpen()) {
         image.Release();
-        setLastError(ConvErrCreateFile);
+        setLastSystemError(ConvErrCreateFile, modulePath, out.error());
         return 0;
     }
     const bool written = out.file().writeAll(image.data(), image.size());
+    const int writeErrno = errno;
     image.Release();
     if (!written) {
-        setLastError(ConvErrWriteFile);
+        setLastSystemError(ConvErrWriteFile, modulePath, writeErrno);
         return 0; // out's destructor removes the temporary file
     }
     const ReplaceStatus status = out.commit();
     if (status == ReplaceStatus::Ok) return 1;
-    setLastError(status == ReplaceStatus::WriteFailed ? ConvErrWriteFile : ConvErrCreateFile);
+    setLastSystemError(status == ReplaceStatus::WriteFailed ? ConvErrWriteFile : ConvErrCreateFile, modulePath,
+                       out.error());
     return 0;
 }
 

@@ -87,13 +87,14 @@ int CheckModuleInstruments(const Settings& settings, ConversionStats& stats);
 // LastError 2, 5 or 17; after a failure the caller releases the image.
 int CompileModule(const ModuleSource& source, ModuleImage& image);
 
-// The module's path: the MIDI path cut at its last "." (none, or one at
-// position 0, leaves it whole) plus ".XM".
+// The module's path: the MIDI path cut at the last "." of its file name (none,
+// or one that starts the name, leaves it whole) plus ".XM".
 std::string modulePathFor(const std::string& midiPath);
 
 // Compiles, writes the module beside the MIDI file, and releases the image in
-// every case. 1, or 0 with LastError 1, 2, 5, 13 or 17. A module already at
-// that path is replaced only by a complete new one.
+// every case. 1, or 0 with LastError 1, 2, 5, 13, 17 or 21 (the module path
+// names the MIDI file itself). A module already at that path is replaced only
+// by a complete new one.
 int SaveModule(const ModuleSource& source, ModuleImage& image);
 // The same, to an explicit module path.
 int SaveModuleTo(const ModuleSource& source, ModuleImage& image, const std::string& modulePath);

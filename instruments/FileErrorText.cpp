@@ -1,6 +1,8 @@
 #include "FileErrorText.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/ErrorState.h"
 
@@ -27,7 +29,7 @@ constexpr FileErrorMessage kMessages[] = {
 };
 
 // Room for the longest message with a full LastErrorName.
-thread_local char tText[256];
+thread_local char tText[2 * sizeof(LastErrorName) + 512];
 
 } // namespace
 
@@ -36,6 +38,10 @@ const char* FileErrorText() {
         if (m.code == LastError) {
             // Every format of the table has at most one %s.
             std::snprintf(tText, sizeof(tText), m.format, LastErrorName);
+            if (m.code == FileError::CantCreate) {
+                const std::string reason = lastSystemReasonLine();
+                std::snprintf(tText + std::strlen(tText), sizeof(tText) - std::strlen(tText), "%s", reason.c_str());
+            }
             return tText;
         }
     }

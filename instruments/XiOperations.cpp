@@ -2,6 +2,8 @@
 // rewritten XI in the place of the old one.
 #include "XiOperations.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +24,8 @@ namespace korven {
 namespace {
 
 int failWith(int16_t code, const std::string& name) {
-    setLastError(code, name);
+    if (code == FileError::CantCreate) setLastSystemError(code, name, errno);
+    else setLastError(code, name);
     return 0;
 }
 

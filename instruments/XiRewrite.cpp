@@ -1,5 +1,7 @@
 #include "XiRewrite.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,7 +39,8 @@ bool XiRewrite::fail(int16_t code) {
 }
 
 bool XiRewrite::fail(int16_t code, const std::string& name) {
-    setLastError(code, name);
+    if (code == FileError::CantCreate) setLastSystemError(code, name, errno);
+    else setLastError(code, name);
     return false;
 }
 

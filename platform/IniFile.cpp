@@ -75,6 +75,12 @@ ParsedLine parseLine(std::string_view body) {
     return parseKey(body, start);
 }
 
+// A value in a pair of double or single quotes loses them on reading.
+std::string_view withoutQuotes(std::string_view v) {
+    const bool quoted = v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\'');
+    return quoted ? v.substr(1, v.size() - 2) : v;
+}
+
 bool hasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }
 
 } // namespace
@@ -90,39 +96,75 @@ int32_t parseProfileInt(std::string_view value) {
 
 IniFile IniFile::fromText(std::string_view bytes) {
     IniFile ini;
+    ini.store_.assign(bytes);
+    ini.parseStore(0);
+    return ini;
+}
+
+IniFile::Eol IniFile::eolOf(std::string_view eol) {
+    if (eol == "\r\n") return EolCrLf;
+    return eol.empty() ? EolNone : EolLf;
+}
+
+std::string_view IniFile::body(const Line& line) const {
+    return std::string_view(store_).substr(line.begin, line.size());
+}
+
+std::string_view IniFile::valueOf(const Line& line) const {
+    std::string_view b = body(line);
+    ParsedLine p = parseLine(b);
+    return b.substr(p.valueBegin, p.valueEnd - p.valueBegin);
+}
+
+// Splits store_ from offset `from` (the start of the file's bytes) into lines.
+void IniFile::parseStore(size_t from) {
+    std::string_view bytes = std::string_view(store_).substr(from);
+    size_t offset = from;
     if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom) {
-        ini.bom_ = Utf8Bom;
+        bom_ = Utf8Bom;
         bytes.remove_prefix(Utf8Bom.size());
+        offset += Utf8Bom.size();
     }
     bool eolKnown = false;
     while (!bytes.empty()) {
         size_t nl = bytes.find('\n');
-        std::string_view piece = nl == bytes.npos ? bytes : bytes.substr(0, nl);
-        std::string_view eol;
+        size_t size = nl == bytes.npos ? bytes.size() : nl;
+        Eol eol = EolNone;
         if (nl != bytes.npos) {
-            bool crlf = !piece.empty() && piece.back() == '\r';
-            if (crlf) piece.remove_suffix(1);
-            eol = crlf ? "\r\n" : "\n";
+            const bool crlf = size > 0 && bytes[size - 1] == '\r';
+            if (crlf) --size;
+            eol = crlf ? EolCrLf : EolLf;
             if (!eolKnown) {
-                ini.eol_ = eol;
+                eol_ = crlf ? "\r\n" : "\n";
+                eolKind_ = eol;
                 eolKnown = true;
             }
         }
-        ini.addLine(piece, eol);
-        bytes.remove_prefix(nl == bytes.npos ? bytes.size() : nl + 1);
+        addLine(uint32_t(offset), uint32_t(size), eol);
+        const size_t used = nl == bytes.npos ? bytes.size() : nl + 1;
+        bytes.remove_prefix(used);
+        offset += used;
     }
-    return ini;
 }
 
-void IniFile::addLine(std::string_view body, std::string_view eol) {
-    ParsedLine p = parseLine(body);
+IniFile::Line IniFile::storeLine(std::string_view text, Eol eol) {
+    Line l;
+    l.begin = uint32_t(store_.size());
+    l.sizeAndEol = uint32_t(text.size()) << 2 | eol;
+    store_ += text;
+    return l;
+}
+
+void IniFile::addLine(uint32_t begin, uint32_t size, Eol eol) {
+    Line line{begin, size << 2 | eol};
+    ParsedLine p = parseLine(body(line));
     if (p.kind == LineKind::Header) {
-        sectionIndex_.try_emplace(fold(p.name), sections_.size());
+        sectionIndex_.try_emplace(fold(p.name), uint32_t(sections_.size()));
         sections_.emplace_back();
     }
     Section& s = sections_.back();
-    if (p.kind == LineKind::Key && sections_.size() > 1) s.keys.try_emplace(fold(p.name), s.lines.size());
-    s.lines.push_back(Line{std::string(body), std::string(eol), p.valueBegin, p.valueEnd});
+    if (p.kind == LineKind::Key && sections_.size() > 1) s.keys.try_emplace(fold(p.name), uint32_t(s.lines.size()));
+    s.lines.push_back(line);
 }
 
 IniFile::LoadStatus IniFile::load(const std::string& path) {
@@ -132,18 +174,30 @@ IniFile::LoadStatus IniFile::load(const std::string& path) {
         return (errno == ENOENT || errno == ENOTDIR) ? LoadStatus::Absent : LoadStatus::Unreadable;
     // A directory or device is never read as a profile (its size is meaningless).
     if (!S_ISREG(st.st_mode)) return LoadStatus::Unreadable;
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes)) return LoadStatus::Unreadable;
-    *this = fromText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (uint64_t(st.st_size) > MaxIniFileBytes) return LoadStatus::TooLarge;
+    BinaryFile f;
+    if (!f.open(path, BinaryFile::Mode::Read)) return LoadStatus::Unreadable;
+    store_.resize(size_t(st.st_size));
+    if (f.read(store_.data(), store_.size()) != store_.size()) {
+        store_.clear();
+        return LoadStatus::Unreadable;
+    }
+    parseStore(0);
     return LoadStatus::Loaded;
 }
 
 std::string IniFile::text() const {
-    std::string out = bom_;
+    size_t total = bom_.size();
+    for (const Section& s : sections_)
+        for (const Line& l : s.lines) total += l.size() + l.eol();
+    std::string out;
+    out.reserve(total);
+    out += bom_;
     for (const Section& s : sections_) {
         for (const Line& l : s.lines) {
-            out += l.body;
-            out += l.eol;
+            out += body(l);
+            if (l.eol() == EolCrLf) out += "\r\n";
+            else if (l.eol() == EolLf) out += '\n';
         }
     }
     return out;
@@ -164,13 +218,14 @@ const IniFile::Line* IniFile::findKey(std::string_view section, std::string_view
 std::optional<std::string_view> IniFile::value(std::string_view section, std::string_view key) const {
     const Line* l = findKey(section, key);
     if (!l) return std::nullopt;
-    return std::string_view(l->body).substr(l->valueBegin, l->valueEnd - l->valueBegin);
+    return valueOf(*l);
 }
 
 std::string IniFile::getString(std::string_view section, std::string_view key, std::string_view fallback,
                                size_t maxChars) const {
-    std::string_view v = value(section, key).value_or(fallback);
-    return std::string(v.substr(0, maxChars));
+    std::optional<std::string_view> v = value(section, key);
+    std::string_view text = v ? withoutQuotes(*v) : fallback;
+    return std::string(text.substr(0, maxChars));
 }
 
 int32_t IniFile::getInt(std::string_view section, std::string_view key, int32_t fallback) const {
@@ -181,7 +236,8 @@ int32_t IniFile::getInt(std::string_view section, std::string_view key, int32_t 
 void IniFile::terminateLastLine() {
     for (auto s = sections_.rbegin(); s != sections_.rend(); ++s) {
         if (s->lines.empty()) continue;
-        if (s->lines.back().eol.empty()) s->lines.back().eol = eol_;
+        Line& last = s->lines.back();
+        if (last.eol() == EolNone) last.sizeAndEol |= eolKind_;
         return;
     }
 }
@@ -193,8 +249,9 @@ IniFile::Section& IniFile::sectionForWrite(std::string_view section) {
     // Only an empty file has a last section without lines (a header line
     // starts every other section).
     Section& last = sections_.back();
-    if (!last.lines.empty() && !isBlankLine(last.lines.back().body)) last.lines.push_back(Line{"", eol_});
-    addLine("[" + std::string(section) + "]", eol_);
+    if (!last.lines.empty() && !isBlankLine(body(last.lines.back()))) last.lines.push_back(storeLine("", eolKind_));
+    const Line header = storeLine("[" + std::string(section) + "]", eolKind_);
+    addLine(header.begin, header.size(), eolKind_);
     return sections_.back();
 }
 
@@ -204,31 +261,34 @@ bool IniFile::setString(std::string_view section, std::string_view key, std::str
     if (section.find(']') != section.npos) return false;
     if (hasLineBreakOrNul(section) || hasLineBreakOrNul(key) || hasLineBreakOrNul(value)) return false;
 
+    // Reading drops one pair of surrounding quotes: give such a value one more.
+    const std::string_view trimmed = trim(value);
+    const std::string stored = withoutQuotes(trimmed).size() != trimmed.size() ? "\"" + std::string(trimmed) + "\""
+                                                                               : std::string(value);
     Section& s = sectionForWrite(section);
     std::string folded = fold(key);
     auto existing = s.keys.find(folded);
     if (existing != s.keys.end()) {
         Line& l = s.lines[existing->second];
-        if (std::string_view(l.body).substr(l.valueBegin, l.valueEnd - l.valueBegin) == value) return true;
-        // Keep the spacing after "=" that the old value had.
-        size_t keep = l.valueBegin < l.valueEnd ? l.valueBegin : l.body.find('=') + 1;
-        l.body.resize(keep);
-        l.body += value;
-        ParsedLine p = parseLine(l.body);
-        l.valueBegin = p.valueBegin;
-        l.valueEnd = p.valueEnd;
+        if (valueOf(l) == stored) return true;
+        // Keep the text before the value, and the spacing after "=" that the
+        // old value had.
+        const std::string_view old = body(l);
+        const ParsedLine p = parseLine(old);
+        const size_t keep = p.valueBegin < p.valueEnd ? p.valueBegin : old.find('=') + 1;
+        const std::string changed = std::string(old.substr(0, keep)) + stored;
+        l = storeLine(changed, l.eol());
         return true;
     }
     // After the section's last non-blank line, so that blank lines that
     // separate it from the next section stay after it.
     size_t pos = s.lines.size();
-    while (pos > 0 && isBlankLine(s.lines[pos - 1].body)) --pos;
-    if (pos > 0 && s.lines[pos - 1].eol.empty()) s.lines[pos - 1].eol = eol_;
-    std::string body = std::string(k) + "=" + std::string(value);
-    ParsedLine p = parseLine(body);
-    s.lines.insert(s.lines.begin() + std::ptrdiff_t(pos), Line{body, eol_, p.valueBegin, p.valueEnd});
+    while (pos > 0 && isBlankLine(body(s.lines[pos - 1]))) --pos;
+    if (pos > 0 && s.lines[pos - 1].eol() == EolNone) s.lines[pos - 1].sizeAndEol |= eolKind_;
+    const Line line = storeLine(std::string(k) + "=" + stored, eolKind_);
+    s.lines.insert(s.lines.begin() + std::ptrdiff_t(pos), line);
     // Only blank lines follow pos, so no indexed key moved.
-    s.keys.emplace(std::move(folded), pos);
+    s.keys.emplace(std::move(folded), uint32_t(pos));
     return true;
 }
 

@@ -2,7 +2,9 @@
 //
 // The file is loaded once into an in-memory document, queried and changed
 // there, and saved once, so that writing many keys costs one read and one
-// write of the file.
+// write of the file. The document keeps the file's bytes once and eight
+// bytes of bookkeeping per line (plus an index entry per section and key),
+// and files larger than any real profile (MaxIniFileBytes) are not read.
 //
 // Reading rules:
 // - "[name]" starts a section; section and key names compare ignoring ASCII
@@ -45,12 +47,17 @@ namespace korven {
 // result to int16_t keeps the low 16 bits as a 16-bit profile read did.
 int32_t parseProfileInt(std::string_view value);
 
+// The largest file load() reads: a settings file or a patch set is a few
+// kilobytes, so anything beyond this is not a profile.
+inline constexpr uint64_t MaxIniFileBytes = 1u << 20;
+
 class IniFile {
 public:
     enum class LoadStatus {
         Loaded,     // the file was read
         Absent,     // no such file: the document is empty
         Unreadable, // it exists but could not be read: the document is empty
+        TooLarge,   // it is larger than MaxIniFileBytes and was not read: the document is empty
     };
 
     IniFile() = default;
@@ -68,7 +75,8 @@ public:
     // The trimmed value of the key, nullopt when the section or key is absent.
     // The view is valid until the document changes.
     std::optional<std::string_view> value(std::string_view section, std::string_view key) const;
-    // The value cut to maxChars characters; fallback (also cut) when absent.
+    // The value without one pair of surrounding quotes, cut to maxChars
+    // characters; fallback (also cut) when absent.
     std::string getString(std::string_view section, std::string_view key, std::string_view fallback,
                           size_t maxChars) const;
     // parseProfileInt of the value; fallback when the key is absent (a key
@@ -80,6 +88,8 @@ public:
     // file's structure: line breaks or NUL anywhere, "=" in a key, "]" in a
     // section name, an empty key, or a key starting with ";" or "[". Blanks
     // around a value are written, and trimmed when it is read, as Windows does.
+    // A value that starts and ends with the same quote is written in one more
+    // pair of double quotes, so that getString() gives it back as it was.
     bool setString(std::string_view section, std::string_view key, std::string_view value);
     // Writes the number as signed decimal.
     bool setInt(std::string_view section, std::string_view key, int32_t value);
@@ -88,26 +98,38 @@ public:
     const std::string& lineEnding() const { return eol_; }
 
 private:
+    // A line of the document: its body (without the line ending) is
+    // store_[begin, begin + size); changed and added lines are appended to
+    // store_. Kept to eight bytes, as a file of blank lines has one per byte.
+    enum Eol : uint32_t { EolNone = 0, EolLf = 1, EolCrLf = 2 };
     struct Line {
-        std::string body; // without its line ending
-        std::string eol;  // "", "\n" or "\r\n"
-        size_t valueBegin = 0, valueEnd = 0; // trimmed value, for key lines
+        uint32_t begin = 0;
+        uint32_t sizeAndEol = 0; // size << 2 | Eol
+        uint32_t size() const { return sizeAndEol >> 2; }
+        Eol eol() const { return Eol(sizeAndEol & 3u); }
     };
     struct Section {
         std::vector<Line> lines; // lines[0] is the header, except in the preamble
-        std::unordered_map<std::string, size_t> keys; // folded key -> first line
+        std::unordered_map<std::string, uint32_t> keys; // folded key -> first line
     };
 
-    void addLine(std::string_view body, std::string_view eol);
+    static Eol eolOf(std::string_view eol);
+    std::string_view body(const Line& line) const;
+    std::string_view valueOf(const Line& line) const;
+    Line storeLine(std::string_view body, Eol eol);
+    void addLine(uint32_t begin, uint32_t size, Eol eol);
+    void parseStore(size_t from);
     const Line* findKey(std::string_view section, std::string_view key) const;
     Section& sectionForWrite(std::string_view section);
     void terminateLastLine();
 
+    std::string store_;
     std::string bom_;
     // sections_[0] holds the lines before the first header.
     std::vector<Section> sections_{1};
     std::unordered_map<std::string, size_t> sectionIndex_; // folded name -> first section
     std::string eol_ = "\r\n";
+    Eol eolKind_ = EolCrLf;
 };
 
 } // namespace korven

@@ -120,10 +120,16 @@ void SafeReplace::discard() {
 }
 
 ReplaceStatus writeFileSafely(const std::string& path, const void* data, size_t size) {
-    SafeReplace replace(path);
-    if (!replace.isOpen()) return replace.status();
-    if (size > 0) replace.file().write(data, size); // a short write makes commit() fail
-    return replace.commit();
+    int error = 0;
+    ReplaceStatus status;
+    {
+        SafeReplace replace(path);
+        if (replace.isOpen() && size > 0) replace.file().write(data, size); // a short write makes commit() fail
+        status = replace.isOpen() ? replace.commit() : replace.status();
+        error = replace.error();
+    }
+    errno = status == ReplaceStatus::Ok ? 0 : error; // the clean-up may have changed it
+    return status;
 }
 
 } // namespace korven

@@ -67,7 +67,8 @@ private:
     bool done_ = false;
 };
 
-// Replaces (or creates) path with exactly these bytes.
+// Replaces (or creates) path with exactly these bytes. On failure errno is
+// the system's reason (SafeReplace::error()).
 ReplaceStatus writeFileSafely(const std::string& path, const void* data, size_t size);
 inline ReplaceStatus writeFileSafely(const std::string& path, std::string_view bytes) {
     return writeFileSafely(path, bytes.data(), bytes.size());

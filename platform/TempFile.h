@@ -11,10 +11,26 @@ namespace korven {
 
 // Every temporary file's name starts with this prefix.
 inline constexpr const char* TempFilePrefix = "QZT";
+// What follows the prefix in the names this program gives: "QZTkv<pid>_"
+// and six random characters, so that a later save can tell its own
+// temporary files, and whose they were, from any other "QZT" file.
+inline constexpr const char* TempFileMarker = "kv";
 
-// A newly created file with a unique name ("QZT" and six random characters),
-// open for reading and writing, mode 0600. The object owns the file: it is
-// closed and deleted when the object is destroyed, unless keep() was called.
+// A temporary file of this program left behind by a process that ended
+// without removing it (killed during a save): older than a day, and its
+// process no longer runs. Other names are never stale.
+bool isStaleTempFile(const std::string& directory, const std::string& name);
+// Removes the stale temporary files of dir; create() does so before it
+// creates a new one there. Returns how many were removed.
+int removeStaleTempFiles(const std::string& dir);
+
+// A newly created file with a unique name (TempFileMarker above), open for
+// reading and writing, mode 0600. The object owns the file: it is closed and
+// deleted when the object is destroyed, unless keep() was called. While it
+// exists it is also deleted when the process is ended by SIGINT, SIGTERM or
+// SIGHUP (the first create() installs handlers for those signals where the
+// program has none, which delete every open temporary file and then end the
+// process as the signal would have).
 class TempFile {
 public:
     TempFile() = default;
@@ -42,7 +58,7 @@ public:
     // False when any write or the close failed.
     bool close();
     // Leaves the file on disk when the object is destroyed.
-    void keep() { keep_ = true; }
+    void keep();
     // Closes the file and deletes it now, unless keep() was called.
     void remove();
 
@@ -51,6 +67,7 @@ private:
     BinaryFile file_;
     int fd_ = -1;
     bool keep_ = false;
+    int signalSlot_ = -1; // its entry in the list that the signal handler deletes
 };
 
 } // namespace korven

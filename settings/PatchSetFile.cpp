@@ -1,10 +1,13 @@
 #include "PatchSetFile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/BinaryFile.h"
-#include "platform/IniFile.h"
 #include "platform/PathCase.h"
 
 namespace korven {
@@ -12,24 +15,31 @@ namespace korven {
 namespace {
 
 constexpr size_t kMaxNameChars = 29;
-constexpr size_t kMaxPathChars = 79;
+constexpr size_t kMaxPathChars = MaxPathChars;
 
 std::string key(const char* stem, int n) { return stem + std::to_string(n); }
 
-bool canOpenForReading(const std::string& path) {
+// Why a patch set file could not be read, for the line below the message.
+std::string loadFailureReason(const std::string& path, IniFile::LoadStatus status) {
+    if (status == IniFile::LoadStatus::TooLarge) return path + ": larger than 1 MB, not a patch set";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return path + ": " + std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return path + ": not a regular file";
     BinaryFile f;
-    return f.open(path, BinaryFile::Mode::Read);
+    if (!f.open(path, BinaryFile::Mode::Read)) return path + ": " + std::strerror(errno);
+    return path + ": could not be read";
 }
 
-} // namespace
-
-Message patchFileMissingMessage(const std::string& path) {
-    return {"Patch file - " + path + " does not exist", kPatchLoadErrorTitle, false};
+// Loads the document, or reports why it can't be and gives false.
+bool loadPatchDocument(IniFile& ini, const std::string& path, const MessageCallback& report) {
+    const IniFile::LoadStatus status = ini.load(path);
+    if (status == IniFile::LoadStatus::Loaded) return true;
+    if (report) report(patchFileLoadMessage(path, status));
+    return false;
 }
 
-void ReadPatchSet(Settings& s, const std::string& path) {
-    IniFile ini;
-    ini.load(path);
+void storePatchSet(Settings& s, const IniFile& ini) {
     for (int p = 0; p < 128; ++p) {
         setText(s.ProgramName[p], ini.getString(kPatchSection, key("Name", p), "", kMaxNameChars));
         setText(s.ProgramInst[p], ini.getString(kPatchSection, key("Inst", p), "", kMaxPathChars));
@@ -40,11 +50,34 @@ void ReadPatchSet(Settings& s, const std::string& path) {
         setText(s.DrumInst[d - 1], ini.getString(kPatchSection, key("DrumInst", d), "", kMaxPathChars));
 }
 
+} // namespace
+
+Message patchFileMissingMessage(const std::string& path) {
+    return {"Patch file - " + path + " does not exist", kPatchLoadErrorTitle, false};
+}
+
+Message patchFileLoadMessage(const std::string& path, IniFile::LoadStatus status) {
+    Message m = patchFileMissingMessage(path);
+    if (status != IniFile::LoadStatus::Absent) m.text += "\n" + loadFailureReason(path, status);
+    return m;
+}
+
+bool ReadPatchSet(Settings& s, const std::string& path) {
+    IniFile ini;
+    if (ini.load(path) != IniFile::LoadStatus::Loaded) return false;
+    storePatchSet(s, ini);
+    return true;
+}
+
 ReplaceStatus WritePatchSet(const Settings& s, const std::string& path) {
     IniFile ini;
     // The other keys and sections of the file are kept; a file that exists
     // but can't be read is left alone rather than replaced by the patches only.
-    if (ini.load(path) == IniFile::LoadStatus::Unreadable) return ReplaceStatus::TargetNotWritable;
+    const IniFile::LoadStatus loaded = ini.load(path);
+    if (loaded == IniFile::LoadStatus::Unreadable || loaded == IniFile::LoadStatus::TooLarge) {
+        errno = loaded == IniFile::LoadStatus::TooLarge ? EFBIG : EACCES;
+        return ReplaceStatus::TargetNotWritable;
+    }
     for (int p = 0; p < 128; ++p) {
         ini.setString(kPatchSection, key("Name", p), s.ProgramName[p]);
         ini.setString(kPatchSection, key("Inst", p), s.ProgramInst[p]);
@@ -55,24 +88,23 @@ ReplaceStatus WritePatchSet(const Settings& s, const std::string& path) {
     return ini.save(path);
 }
 
-void StartupPatchLoad(Settings& s, const MessageCallback& report) {
+bool StartupPatchLoad(Settings& s, const MessageCallback& report) {
     std::string path = s.PatchConfigFile;
-    if (path.empty()) return;
-    if (!canOpenForReading(path)) {
-        if (report) report(patchFileMissingMessage(path));
+    if (path.empty()) return true;
+    IniFile ini;
+    if (!loadPatchDocument(ini, path, report)) {
         s.PatchConfigFile[0] = '\0';
-        return;
+        return false;
     }
-    ReadPatchSet(s, path);
+    storePatchSet(s, ini);
+    return true;
 }
 
 bool LoadPatchSetFile(Settings& s, const std::string& chosenPath, const MessageCallback& report) {
-    if (!canOpenForReading(chosenPath)) {
-        if (report) report(patchFileMissingMessage(chosenPath));
-        return false;
-    }
+    IniFile ini;
+    if (!loadPatchDocument(ini, chosenPath, report)) return false;
     setText(s.PatchConfigFile, chosenPath);
-    ReadPatchSet(s, chosenPath);
+    storePatchSet(s, ini);
     setText(s.PatchConfigFile, chosenPathCase(s.PatchConfigFile));
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/SafeReplace.h"
 #include "settings/Settings.h"
@@ -20,22 +21,29 @@ inline constexpr const char* kPatchLoadErrorTitle = "Patch File Load Error";
 
 // The message for a patch set file that can't be opened.
 Message patchFileMissingMessage(const std::string& path);
+// The same for a load that failed with status: a file that exists but is no
+// patch set (a directory, a device, a file over 1 MB) gets a second line
+// with the path and the reason.
+Message patchFileLoadMessage(const std::string& path, IniFile::LoadStatus status);
 
-// Reads every key of the patch set from path into the record (the caller
-// has made sure the file exists). Missing keys take their defaults; a file
-// without a "Patches" section loads as an empty patch set.
-void ReadPatchSet(Settings& settings, const std::string& path);
+// Reads every key of the patch set from path into the record. Missing keys
+// take their defaults; a file without a "Patches" section loads as an empty
+// patch set. False, with nothing changed, when path is not a readable
+// regular file of at most 1 MB.
+bool ReadPatchSet(Settings& settings, const std::string& path);
 
 // Writes all 391 keys, programs first, keeping other keys and sections.
 ReplaceStatus WritePatchSet(const Settings& settings, const std::string& path);
 
 // The start-up load of the patch set named by PatchConfigFile. When that file
 // can't be opened and the name is not empty, reports it and empties
-// PatchConfigFile; the patch set fields then keep their values.
-void StartupPatchLoad(Settings& settings, const MessageCallback& report);
+// PatchConfigFile; the patch set fields then keep their values. False when it
+// reported a file that could not be loaded.
+bool StartupPatchLoad(Settings& settings, const MessageCallback& report);
 
 // LOAD with the path the user chose: false (with the message reported and
-// nothing changed) when the file can't be opened.
+// nothing changed) when the file can't be opened or is not a patch set file
+// (a directory, a device, a file over 1 MB).
 bool LoadPatchSetFile(Settings& settings, const std::string& chosenPath, const MessageCallback& report);
 
 // SAVE with the path the user chose: stores it in PatchConfigFile (lower case

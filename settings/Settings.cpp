@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include <cstring>
+#include <memory>
 
 namespace korven {
 
@@ -45,8 +46,10 @@ thread_local Settings* tCurrent = nullptr;
 
 Settings& currentSettings() {
     if (!tCurrent) {
-        thread_local Settings fallback = defaultSettings();
-        tCurrent = &fallback;
+        // On the heap: the record is large, and thread-local storage is
+        // taken from every thread's stack.
+        thread_local std::unique_ptr<Settings> fallback = std::make_unique<Settings>(defaultSettings());
+        tCurrent = fallback.get();
     }
     return *tCurrent;
 }

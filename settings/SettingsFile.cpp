@@ -43,7 +43,7 @@ constexpr IntegerKey integerKeys[] = {
 constexpr int16_t MinimumResample = 25;
 constexpr size_t ChanMaskTextChars = 69;
 constexpr size_t ChanOffTextChars = 19;
-constexpr size_t PatchConfigFileChars = 79;
+constexpr size_t PatchConfigFileChars = MaxPathChars;
 const std::string AllChannelsAllowed(64, 'f');
 const std::string NoChannelOff(16, '0');
 
@@ -100,8 +100,15 @@ void parseChannelMasks(std::string_view text, uint32_t* masks) {
 
 std::optional<std::string> findSettingsFile() { return findConfigFile(SettingsFileName); }
 
+int16_t channelCountSetting(int32_t value) {
+    if (value == 0) return 0;
+    if (value < 0 || value > 32) return 32; // also values that wrapped past 2^31
+    return int16_t(value + (value & 1));
+}
+
 void LoadSettings(Settings& s, const IniFile& ini) {
     for (const IntegerKey& k : integerKeys) s.*k.field = int16_t(ini.getInt(SettingsSection, k.key, k.fallback));
+    s.Channels = channelCountSetting(ini.getInt(SettingsSection, "Channels", 0));
     if (s.Resample <= MinimumResample) s.Resample = MinimumResample;
     parseChannelMasks(ini.getString(SettingsSection, "Cflags1", AllChannelsAllowed, ChanMaskTextChars), s.ChanMask);
     parseChannelMasks(ini.getString(SettingsSection, "Cflags2", AllChannelsAllowed, ChanMaskTextChars),
@@ -111,16 +118,19 @@ void LoadSettings(Settings& s, const IniFile& ini) {
     setText(s.PatchConfigFile, ini.getString(SettingsSection, "PatchConfigFile", "gm.kvp", PatchConfigFileChars));
 }
 
-void LoadSettings(Settings& s, const std::string& path) {
+void LoadSettings(Settings& s, const std::string& path, const MessageCallback& report) {
     IniFile ini;
-    ini.load(path); // absent or unreadable: an empty document, so every default
+    // Absent or unreadable: an empty document, so every default.
+    if (ini.load(path) == IniFile::LoadStatus::TooLarge && report)
+        report({"The settings file - " + path + " - is larger than 1 MB and was not read; the defaults are used",
+                "Settings File Error", false});
     LoadSettings(s, ini);
 }
 
-void LoadSettings(Settings& s) {
+void LoadSettings(Settings& s, const MessageCallback& report) {
     std::optional<std::string> path = findSettingsFile();
     if (path)
-        LoadSettings(s, *path);
+        LoadSettings(s, *path, report);
     else
         LoadSettings(s, IniFile());
 }
@@ -143,7 +153,8 @@ std::string settingsWritePath(const std::string& startDir) {
 bool SaveSettingsToFile(const Settings& s, const std::string& path) {
     IniFile ini;
     // Never replace a file whose content could not be read: it would be lost.
-    if (ini.load(path) == IniFile::LoadStatus::Unreadable) return false;
+    const IniFile::LoadStatus loaded = ini.load(path);
+    if (loaded == IniFile::LoadStatus::Unreadable || loaded == IniFile::LoadStatus::TooLarge) return false;
     storeSettings(s, ini);
     return ini.save(path) == ReplaceStatus::Ok;
 }

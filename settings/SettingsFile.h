@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/IniFile.h"
+#include "platform/Messages.h"
 #include "settings/Settings.h"
 
 namespace korven {
@@ -22,13 +23,17 @@ std::optional<std::string> findSettingsFile();
 
 // Fills the option fields of s from the settings file found by the search.
 // Without a file, or with one that cannot be read, every key takes its
-// default. Fields the file does not hold (the patch set, MidiFile) stay as
-// they are, except DrumChan, which becomes 10 (only a patch set changes it).
-void LoadSettings(Settings& s);
+// default; a file over 1 MB is not read (report says so). Fields the file
+// does not hold (the patch set, MidiFile) stay as they are, except DrumChan,
+// which becomes 10 (only a patch set changes it).
+void LoadSettings(Settings& s, const MessageCallback& report = {});
 // The same from the file at path (absent: every key at its default).
-void LoadSettings(Settings& s, const std::string& path);
-// The same from a loaded document.
+void LoadSettings(Settings& s, const std::string& path, const MessageCallback& report = {});
+// The same from a loaded document. "Channels" is read as a channel count:
+// 0 (automatic) or an even number 2 to 32; an odd count goes up to the next
+// even one and a larger one (or one that wrapped) becomes 32.
 void LoadSettings(Settings& s, const IniFile& ini);
+int16_t channelCountSetting(int32_t value);
 
 // Where SaveSettings writes: "KORVEN.INI" in the start directory (an
 // existing file of that name in another case there is updated instead of

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/ConfigSearch.h"
 #include "platform/IniFile.h"
@@ -16,7 +19,7 @@ namespace korven {
 namespace {
 
 constexpr size_t kMaxNameChars = 29;
-constexpr size_t kMaxInstChars = 127;
+constexpr size_t kMaxInstChars = MaxPathChars;
 constexpr size_t kMaxPatchDirChars = 68;
 constexpr size_t kMaxPatchNameChars = 99;
 constexpr const char* kUltraSndErrorTitle = "ULTRASND.INI Load Error";
@@ -49,17 +52,59 @@ bool patchExists(const std::string& path) {
     return errno != ENOENT;
 }
 
-// Where the patch is on this system. DOS-era names are matched against the
-// directory ignoring case, so an upper-case PATCH.PAT is found by any spelling;
-// a patch that is not found is named in lower case.
-std::string patchPath(const std::string& dir, const std::string& name) {
-    if (auto real = resolvePathCaseInsensitive(dir + name)) return *real;
-    return dir + asciiLower(name);
-}
+// The patch directory, listed once: an import looks up to 128 names (or a
+// name per line of a long ULTRAMID.INI) in it, and listing it for each of
+// them made the import quadratic.
+class PatchDirectory {
+public:
+    explicit PatchDirectory(std::string dir) : dir_(std::move(dir)) {}
+
+    // Where the patch is on this system. DOS-era names are matched against
+    // the directory ignoring case, so an upper-case PATCH.PAT is found by any
+    // spelling; a patch that is not found is named in lower case.
+    std::string patchPath(const std::string& name) {
+        if (name.find_first_of("/\\") != std::string::npos) {
+            if (auto real = resolvePathCaseInsensitive(dir_ + name)) return *real;
+            return dir_ + asciiLower(name);
+        }
+        list();
+        if (exact_.count(name)) return dir_ + name;
+        auto folded = folded_.find(asciiLower(name));
+        if (folded != folded_.end()) return dir_ + folded->second;
+        return dir_ + asciiLower(name);
+    }
+
+private:
+    void list() {
+        if (listed_) return;
+        listed_ = true;
+        // The directory itself may be spelt in another case (PatchDir names
+        // a DOS path).
+        std::string real = dir_;
+        if (auto found = resolvePathCaseInsensitive(dir_)) real = *found;
+        if (!real.empty() && real.back() != '/') real += '/';
+        dir_ = real;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(dir_.empty() ? "." : dir_, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::string entry = it->path().filename().string();
+            std::string key = asciiLower(entry);
+            auto [at, added] = folded_.try_emplace(key, entry);
+            if (!added && entry < at->second) at->second = entry; // the first in byte order
+            exact_.insert(std::move(entry));
+        }
+    }
+
+    std::string dir_;
+    bool listed_ = false;
+    std::unordered_set<std::string> exact_;
+    std::unordered_map<std::string, std::string> folded_;
+};
 
 class ProgramSetter {
 public:
-    ProgramSetter(Settings& s, const MessageCallback& report) : s_(s), report_(report) {}
+    ProgramSetter(Settings& s, const MessageCallback& report, PatchDirectory& dir)
+        : s_(s), report_(report), dir_(dir) {}
 
     void clearAll() {
         for (int p = 0; p < 128; ++p) clear(p);
@@ -69,10 +114,10 @@ public:
         s_.ProgramInst[p][0] = '\0';
         s_.ModSens[p] = 2;
     }
-    void set(int p, const std::string& dir, std::string name) {
+    void set(int p, std::string name) {
         setText(s_.ProgramName[p], name, kMaxNameChars);
         if (!endsWithPat(name)) name += ".pat";
-        std::string path = patchPath(dir, name);
+        std::string path = dir_.patchPath(name);
         setText(s_.ProgramInst[p], path, kMaxInstChars);
         s_.ModSens[p] = 2;
         if (!patchExists(path)) {
@@ -84,11 +129,24 @@ public:
 private:
     Settings& s_;
     const MessageCallback& report_;
+    PatchDirectory& dir_;
 };
 
+// The directory of the chosen file as an absolute path ending in '/': the
+// patch set is used from other directories than the one it was made in.
+std::string absoluteDirectoryOf(const std::string& chosenPath) {
+    std::error_code ec;
+    std::string dir = std::filesystem::absolute(directoryPart(chosenPath).empty() ? "." : directoryPart(chosenPath), ec)
+                          .lexically_normal()
+                          .string();
+    if (ec) dir = directoryPart(chosenPath);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir;
+}
+
 void importUltraMid(std::FILE* f, const std::string& chosenPath, Settings& s, const MessageCallback& report) {
-    const std::string dir = directoryPart(chosenPath);
-    ProgramSetter programs(s, report);
+    PatchDirectory dir(absoluteDirectoryOf(chosenPath));
+    ProgramSetter programs(s, report, dir);
     programs.clearAll();
     // Lines are taken in pieces of at most 99 characters, each piece a line.
     char line[kMaxPatchNameChars + 1];
@@ -98,7 +156,7 @@ void importUltraMid(std::FILE* f, const std::string& chosenPath, Settings& s, co
         char name[kMaxPatchNameChars + 1] = {};
         if (std::sscanf(line, "%u, %u, %u, %u, %u, %99s", &program, &a, &b, &c, &d, name) != 6) continue;
         if (program >= 128) continue;
-        programs.set(int(program), dir, name);
+        programs.set(int(program), name);
     }
 }
 
@@ -122,7 +180,13 @@ bool patchDirectory(const std::string& value, std::string& dir) {
 
 ImportResult importUltraSnd(const std::string& chosenPath, Settings& s, const MessageCallback& report) {
     IniFile ini;
-    ini.load(chosenPath);
+    if (ini.load(chosenPath) == IniFile::LoadStatus::TooLarge) {
+        if (report)
+            report({"Patch file - " + chosenPath + " does not exist\n" + chosenPath +
+                        ": larger than 1 MB, not an ULTRASND.INI file",
+                    kPatchLoadErrorTitle, false});
+        return ImportResult::Stopped;
+    }
     std::string value = ini.getString("Ultrasound", "PatchDir", "", kMaxPatchDirChars);
     if (value.empty()) {
         if (report) report({"No PatchDir entry found", kUltraSndErrorTitle, false});
@@ -133,11 +197,12 @@ ImportResult importUltraSnd(const std::string& chosenPath, Settings& s, const Me
         if (report) report({"Incomplete PatchDir entry - change it to the FULL pathname", kUltraSndErrorTitle, false});
         return ImportResult::Stopped;
     }
-    ProgramSetter programs(s, report);
+    PatchDirectory patchDir(dir);
+    ProgramSetter programs(s, report, patchDir);
     for (int p = 0; p < 128; ++p) {
         std::string name = ini.getString("Melodic Patches", std::to_string(p), "", kMaxPatchNameChars);
         if (name.empty()) programs.clear(p);
-        else programs.set(p, dir, name);
+        else programs.set(p, name);
     }
     return ImportResult::Imported;
 }

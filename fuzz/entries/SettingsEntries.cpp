@@ -42,11 +42,11 @@ std::string_view trimmed(std::string_view s) {
 void checkWriteReadsBack(IniFile& ini, std::string_view section, std::string_view key, std::string_view written) {
     if (!ini.setString(section, key, written)) return;
     const std::string_view value = trimmed(written);
-    auto back = ini.value(section, key);
-    if (!back || *back != value) broken("a written key does not read back");
+    if (!ini.value(section, key) || ini.getString(section, key, "", written.size()) != value)
+        broken("a written key does not read back");
     const IniFile reread = IniFile::fromText(ini.text());
-    auto again = reread.value(section, key);
-    if (!again || *again != value) broken("a written key does not read back from the text");
+    if (!reread.value(section, key) || reread.getString(section, key, "", written.size()) != value)
+        broken("a written key does not read back from the text");
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_F(ImportCommands, BadArgumentsAreUsageErrorsAndABadFileFails) {
         {{"import-sf2", "set.sf2", "out", "--bank", "x"}, kUsage, "--bank takes"},
         {{"import-timidity", "a.cfg"}, kUsage, "import-timidity takes"},
         {{"import-sf2", "song.mid", "out"}, kAllFailed, "not a SoundFont 2 file"},
-        {{"--soundfont", "song.mid", "song.mid"}, kUsage, "not a SoundFont 2 file"},
+        {{"--soundfont", "song.mid", "song.mid"}, kAllFailed, "not a SoundFont 2 file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);

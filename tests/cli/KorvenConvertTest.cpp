@@ -15,6 +15,7 @@
 #include "e2e/XmImage.h"
 #include "settings/PatchSetFile.h"
 #include "support/InstrumentFixtures.h"
+#include "support/MidiWriter.h"
 #include "support/WaveWriter.h"
 
 using namespace korven;
@@ -69,7 +70,7 @@ TEST_F(Cli, HelpAndVersionExitZero) {
     const CliResult help = run({"--help"});
     EXPECT_EQ(help.exitCode, kOk);
     EXPECT_TRUE(contains(help.out, "Usage:")) << help.out;
-    EXPECT_TRUE(contains(help.out, "Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage."));
+    EXPECT_TRUE(contains(help.out, "Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage,\n4 nothing to convert"));
     EXPECT_EQ(help.err, "");
     const CliResult version = run({"--version"});
     EXPECT_EQ(version.exitCode, kOk);
@@ -115,7 +116,23 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"-o", "x.xm", "a.mid", "b.mid"}, "-o/--output takes exactly one input file"},
                       UsageCase{{"a.mid", "--patches"}, "--patches needs a value"},
                       UsageCase{{"import-gus", "ULTRAMID.INI"}, "import-gus takes"},
-                      UsageCase{{"--no-settings", "--patches", "absent.kvp", "a.mid"}, "absent.kvp does not exist"},
+                      // Options of one subcommand given to another.
+                      UsageCase{{"wave2xi", "--json", "a.wav"}, "'--json' is not an option of wave2xi"},
+                      UsageCase{{"convert", "--key", "60", "a.mid"}, "'--key' is not an option of convert"},
+                      UsageCase{{"--maximize", "a.mid"}, "'--maximize' is not an option of convert"},
+                      UsageCase{{"info", "--patches", "x.kvp", "a.xi"}, "'--patches' is not an option of info"},
+                      UsageCase{{"info", "-o", "x", "a.xi"}, "'-o' is not an option of info"},
+                      UsageCase{{"import-gus", "--quantize", "32", "a.ini", "b.kvp"},
+                                "'--quantize' is not an option of import-gus"},
+                      UsageCase{{"wave2xi", "--no-pan", "a.wav"}, "'--no-pan' is not an option of wave2xi"},
+                      UsageCase{{"import-gus", "--dry-run", "a.ini", "b.kvp"}, "'--dry-run' is not an option of import-gus"},
+                      UsageCase{{"import-sf2", "--quantize", "32", "a.sf2", "out"},
+                                "'--quantize' is not an option of import-sf2"},
+                      UsageCase{{"import-timidity", "--bank", "3", "a.cfg", "b.kvp"},
+                                "'--bank' is not an option of import-timidity"},
+                      UsageCase{{"--programs", "1", "a.mid"}, "'--programs' is not an option of convert"},
+                      UsageCase{{"import-sf2", "--soundfont", "a.sf2", "a.sf2", "out"},
+                                "'--soundfont' is not an option of import-sf2"},
                       UsageCase{{"--settings", "absent.ini", "a.mid"}, "settings file absent.ini does not exist"}));
 
 TEST_F(Cli, ConvertsBesideTheMidiFileWithTheSummary) {
@@ -342,11 +359,12 @@ TEST_F(Cli, ImportGusWritesAPatchSetThatConverts) {
     EXPECT_TRUE(contains(r.out, "imported.kvp: 1 of 128 programs mapped")) << r.out;
     const std::string kvp = readTextFile((work / "imported.kvp").string());
     EXPECT_TRUE(contains(kvp, "[Patches]"));
-    // Beside the UltraSound file, named as that file was.
+    // Beside the UltraSound file, named as that file was, by its absolute
+    // path: the patch set works from any directory.
     std::vector<std::string> lines = linesOf(kvp);
     for (std::string& line : lines)
         if (!line.empty() && line.back() == '\r') line.pop_back();
-    for (const char* line : {"Name0=acpiano", "Inst0=acpiano.pat", "Inst1="})
+    for (const std::string& line : {std::string("Name0=acpiano"), "Inst0=" + (work / "acpiano.pat").string(), std::string("Inst1=")})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << kvp.substr(0, 200);
     MidiWriter midi(96);
     midi.track().program(1, 0).noteOn(1, 60, 100).wait(96).noteOff(1, 60);
@@ -452,4 +470,237 @@ TEST_F(Cli, ExactTempoIsOnByDefaultAndCanBeSwitchedOff) {
     EXPECT_EQ(bpmCommands({"--no-exact-tempo"}), 1);
     EXPECT_GT(bpmCommands({}), 5);
     EXPECT_GT(bpmCommands({"--exact-tempo"}), 5);
+}
+
+// ---- hostile inputs -------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const fs::path& path) { return readFile(path.string()); }
+
+} // namespace
+
+// A module never takes the place of a MIDI file of the run: the file itself
+// is compared (a link or another spelling is caught), both paths are named,
+// and the other inputs are converted all the same.
+TEST_F(Cli, AModuleNeverReplacesAnInputMidiFile) {
+    writeSong("good.mid", 1);
+    writeSong("tune.XM", 1);                 // a MIDI file under the module's name
+    writeSong("dir/song.mid", 1);
+    writeSong("dir/song.XM", 2);             // song.mid's module would replace it
+    const std::vector<uint8_t> tune = bytesOf(work / "tune.XM"), songXm = bytesOf(work / "dir/song.XM");
+    const CliResult r = run({"--no-settings", "--patches", patches, "tune.XM", "dir", "good.mid"});
+    EXPECT_EQ(r.exitCode, kSomeFailed) << r.out << r.err;
+    EXPECT_EQ(bytesOf(work / "tune.XM"), tune);
+    EXPECT_EQ(bytesOf(work / "dir/song.XM"), songXm);
+    EXPECT_TRUE(contains(r.out, "tune.XM: not converted\n  File Error: The module tune.XM would replace the MIDI file tune.XM"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "dir/song.mid: not converted\n  File Error: The module dir/song.XM would replace the "
+                                "MIDI file dir/song.XM"))
+        << r.out;
+    expectPlayersAcceptAsStored(bytesOf(work / "good.XM"));
+
+    // -o naming the input, through a hard link and a symbolic link.
+    fs::create_hard_link(work / "good.mid", work / "hard.xm");
+    fs::create_symlink("good.mid", work / "soft.xm");
+    const std::vector<uint8_t> good = bytesOf(work / "good.mid");
+    for (const char* output : {"good.mid", "./good.mid", "hard.xm", "soft.xm"}) {
+        const CliResult o = run({"--no-settings", "--patches", patches, "-o", output, "good.mid"});
+        EXPECT_EQ(o.exitCode, kAllFailed) << output;
+        EXPECT_TRUE(contains(o.out, std::string("The module ") + output + " would replace the MIDI file good.mid"))
+            << o.out;
+        EXPECT_EQ(bytesOf(work / "good.mid"), good) << output;
+    }
+    EXPECT_TRUE(fs::is_symlink(work / "soft.xm"));
+}
+
+namespace {
+
+struct PatchSetCase {
+    const char* what;
+    std::vector<std::string> args; // before the input
+    std::string settingsFile;      // KORVEN.INI in the working directory, "" for none
+    std::string message;           // in the JSON and on stderr
+};
+
+void PrintTo(const PatchSetCase& c, std::ostream* os) { *os << c.what; }
+
+class CliPatchSet : public Cli, public ::testing::WithParamInterface<PatchSetCase> {};
+
+} // namespace
+
+// A patch set that can't be loaded is an error of the run: nothing is
+// converted, the exit status says so and the JSON names it for every input.
+TEST_P(CliPatchSet, APatchSetThatCantBeLoadedFailsTheRun) {
+    const PatchSetCase& c = GetParam();
+    writeSong("a.mid", 1);
+    writeSong("b.mid", 1);
+    fs::create_directories(work / "dir.kvp");
+    if (!c.settingsFile.empty()) writeTextFile((work / "KORVEN.INI").string(), c.settingsFile);
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--json", "a.mid", "b.mid"}) args.push_back(a);
+    const CliResult r = run(args);
+    EXPECT_EQ(r.exitCode, kAllFailed) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    std::string escaped = c.message;
+    if (size_t nl = escaped.find('\n'); nl != std::string::npos) escaped.replace(nl, 1, "\\n");
+    for (const char* input : {"a.mid", "b.mid"})
+        EXPECT_TRUE(contains(r.out, std::string("{\"input\":\"") + input +
+                                        "\",\"converted\":false,\"messages\":[{\"title\":\"Patch File Load Error\","
+                                        "\"text\":\"" + escaped + "\"}]}"))
+            << r.out;
+    EXPECT_FALSE(fs::exists(work / "a.XM"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliPatchSet,
+    ::testing::Values(
+        PatchSetCase{"absent", {"--no-settings", "--patches", "absent.kvp"}, "", "Patch file - absent.kvp does not exist"},
+        PatchSetCase{"a directory", {"--no-settings", "--patches", "dir.kvp"}, "",
+                     "Patch file - dir.kvp does not exist\ndir.kvp: Is a directory"},
+        PatchSetCase{"a device", {"--no-settings", "--patches", "/dev/zero"}, "",
+                     "Patch file - /dev/zero does not exist\n/dev/zero: not a regular file"},
+        PatchSetCase{"the settings file's, absent", {}, "[Config]\nPatchConfigFile=gone.kvp\n",
+                     "Patch file - gone.kvp does not exist"}));
+
+TEST_F(Cli, NoPatchSetAskedForConvertsWithoutInstruments) {
+    writeSong("a.mid", 1);
+    CliResult r = run({"--no-settings", "--no-patches", "a.mid"});
+    EXPECT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(parseXm(bytesOf(work / "a.XM")).instrumentCount, 0);
+    writeTextFile((work / "KORVEN.INI").string(), "[Config]\nPatchConfigFile=\n");
+    r = run({"a.mid"});
+    EXPECT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// An empty directory is not bad usage: there is nothing to convert, and the
+// directory is named.
+TEST_F(Cli, AnEmptyDirectoryIsNothingToConvert) {
+    fs::create_directories(work / "empty");
+    writeTextFile((work / "empty" / "notes.txt").string(), "no MIDI here");
+    CliResult r = run({"--no-settings", "--patches", patches, "empty"});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.err, "korven-convert: empty: no MIDI files found\nkorven-convert: nothing to convert\n");
+    r = run({"--no-settings", "--patches", patches, "--json", "empty"});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.out, "[\n]\n");
+    // Beside a file that converts, it is only named.
+    writeSong("a.mid", 1);
+    r = run({"--no-settings", "--patches", patches, "empty", "a.mid"});
+    EXPECT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_TRUE(contains(r.err, "empty: no MIDI files found")) << r.err;
+}
+
+// Names and paths of any bytes give valid UTF-8; a path that is not UTF-8
+// keeps its bytes in a second field. With every input missing the document
+// still lists each one with its error.
+TEST_F(Cli, JsonIsValidUtf8AndListsMissingInputs) {
+    CliResult r = run({"--no-settings", "--patches", patches, "--json", "gone.mid", "caf\xe9.mid"});
+    EXPECT_EQ(r.exitCode, kAllFailed);
+    EXPECT_EQ(r.out, "[\n {\"input\":\"gone.mid\",\"converted\":false,\"messages\":[{\"title\":\"File Error\","
+                     "\"text\":\"no such file or directory\"}]},\n {\"input\":\"caf\xc3\xa9.mid\",\"inputRaw\":"
+                     "\"636166e92e6d6964\",\"converted\":false,\"messages\":[{\"title\":\"File Error\",\"text\":"
+                     "\"no such file or directory\"}]}\n]\n");
+
+    // A song in a Latin-1 directory whose program has a Latin-1 name and no instrument.
+    const std::string latin = "m\xfcsik";
+    MidiWriter midi(96);
+    midi.track().program(1, 5).noteOn(1, 60, 100).wait(96).noteOff(1, 60);
+    fs::create_directories(work / latin);
+    midi.save((work / latin / "s.mid").string());
+    Settings s = e2eSettings(files);
+    setText(s.ProgramName[5], "Pi\xe0no \xc3\xa9t\xc3\xa9"); // Latin-1, then UTF-8
+    s.ProgramInst[5][0] = '\0';
+    ASSERT_EQ(WritePatchSet(s, (work / "latin.kvp").string()), ReplaceStatus::Ok);
+    r = run({"--no-settings", "--patches", "latin.kvp", "--json", latin + "/s.mid"});
+    EXPECT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_TRUE(contains(r.out, "{\"input\":\"m\xc3\xbcsik/s.mid\",\"inputRaw\":\"6dfc73696b2f732e6d6964\"")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\"module\":\"m\xc3\xbcsik/s.XM\",\"moduleRaw\":\"6dfc73696b2f732e584d\"")) << r.out;
+    EXPECT_TRUE(contains(r.out, "{\"program\":5,\"name\":\"Pi\xc3\xa0no \xc3\xa9t\xc3\xa9\",\"lostNotes\":1}")) << r.out;
+}
+
+// info refuses what it can't read instead of showing a zeroed sample.
+TEST_F(Cli, InfoOnASampleItCantReadFails) {
+    std::vector<uint8_t> xi = makeXi({xiSample16(std::vector<int>(1000, 5))});
+    xi.resize(xi.size() - 500); // the header states more data than the file holds
+    writeFile((work / "short.xi").string(), xi);
+    CliResult r = run({"info", "short.xi"});
+    EXPECT_EQ(r.exitCode, kAllFailed);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, "short.xi: can't read the header of sample 0")) << r.err;
+    r = run({"info", "--json", "short.xi", files.xi});
+    EXPECT_EQ(r.exitCode, kSomeFailed);
+    EXPECT_TRUE(contains(r.out, "{\"file\":\"short.xi\",\"error\":\"can't read the header of sample 0")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\"format\":\"FastTracker 2 XI\"")) << r.out;
+}
+
+// The summary counts in full where the records' 16-bit fields wrap.
+TEST_F(Cli, TheSummaryShowsCountsBeyond65535) {
+    MidiWriter midi(96);
+    MidiTrackWriter& t = midi.track();
+    t.program(1, 0);
+    const int rows = 8200, chord = 8; // 65 600 notes, 8 at a time
+    for (int i = 0; i < rows; ++i) {
+        for (int k = 0; k < chord; ++k) t.noteOn(1, 40 + k, 100);
+        t.wait(3);
+        for (int k = 0; k < chord; ++k) t.noteOff(1, 40 + k);
+        t.wait(3);
+    }
+    midi.save((work / "many.mid").string());
+    const CliResult r = run({"--no-settings", "--patches", patches, "--channels", "8", "--dry-run", "many.mid"});
+    ASSERT_EQ(r.exitCode, kOk) << r.err << r.out;
+    EXPECT_TRUE(contains(r.out, "  Events       notes 65600, ")) << r.out;
+    EXPECT_TRUE(contains(r.out, " instruments (")) << r.out;
+    EXPECT_TRUE(contains(r.out, "), 65600 notes\n")) << r.out;
+}
+
+// "Channels" of the settings file is read as a channel count, and the
+// summary says what the module has.
+TEST_F(Cli, AChannelCountOutsideTheLimitsIsReadAsTheModuleHasIt) {
+    writeSong("a.mid", 1);
+    for (const auto& [setting, channels] : std::vector<std::pair<std::string, int>>{{"33", 32}, {"3", 4}, {"1", 2}}) {
+        writeTextFile((work / "KORVEN.INI").string(), "[Config]\nChannels=" + setting + "\n");
+        const CliResult r = run({"--patches", patches, "a.mid"});
+        ASSERT_EQ(r.exitCode, kOk) << r.err;
+        const XmModuleData m = parseXm(bytesOf(work / "a.XM"));
+        ASSERT_TRUE(m.ok) << m.error;
+        EXPECT_EQ(m.channels, channels) << setting;
+        EXPECT_TRUE(contains(r.out, "  XM module    " + std::to_string(channels) + " channels,")) << r.out;
+        expectPlayersAcceptAsStored(bytesOf(work / "a.XM"));
+    }
+}
+
+// A settings file far beyond any real one is refused with a message; the
+// conversion goes on with the defaults.
+TEST_F(Cli, AHugeSettingsFileIsRefused) {
+    writeSong("a.mid", 1);
+    writeTextFile((work / "KORVEN.INI").string(), "[Config]\nChannels=6\n" + std::string(2u << 20, '\n'));
+    const CliResult r = run({"--patches", patches, "a.mid"});
+    EXPECT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_TRUE(contains(r.err, "Settings File Error: The settings file - ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "KORVEN.INI - is larger than 1 MB and was not read")) << r.err;
+    EXPECT_NE(parseXm(bytesOf(work / "a.XM")).channels, 6);
+}
+
+// A patch set that can't be written is named with the system's reason.
+TEST_F(Cli, ImportGusNamesTheReasonWhenItCantWrite) {
+    writeFile((work / "acpiano.pat").string(), makePat({patWave16({0, 8000, 0, -8000})}));
+    writeTextFile((work / "ULTRAMID.INI").string(), "0, 0, 0, 0, 0, acpiano\n");
+    const CliResult r = run({"import-gus", "--no-settings", "ULTRAMID.INI", "no/such/dir/out.kvp"});
+    EXPECT_EQ(r.exitCode, kAllFailed);
+    EXPECT_TRUE(contains(r.err, "can't write no/such/dir/out.kvp: could not create a temporary file beside it "
+                                "(No such file or directory)"))
+        << r.err;
+}
+
+TEST_F(Cli, ImportGusFailsWhenItsNamedBasePatchSetCantBeLoaded) {
+    writeFile((work / "acpiano.pat").string(), makePat({patWave16({0, 8000, 0, -8000})}));
+    writeTextFile((work / "ULTRAMID.INI").string(), "0, 0, 0, 0, 0, acpiano\n");
+    fs::create_directories(work / "base.kvp");
+    const CliResult r = run({"import-gus", "--no-settings", "--patches", "base.kvp", "ULTRAMID.INI", "out.kvp"});
+    EXPECT_EQ(r.exitCode, kAllFailed);
+    EXPECT_TRUE(contains(r.err, "Patch file - base.kvp does not exist\nbase.kvp: Is a directory")) << r.err;
+    EXPECT_FALSE(fs::exists(work / "out.kvp"));
 }

@@ -32,7 +32,7 @@ TEST(MidiEvents, ControllerFiltersAndCounts) {
     struct Case {
         int controller;
         int16_t Settings::*option; // nullptr: no option
-        uint16_t MidiFileInfo::*counter;
+        Counter16 MidiFileInfo::*counter;
         bool keptByDefault;
     };
     const Case cases[] = {

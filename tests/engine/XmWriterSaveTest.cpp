@@ -91,8 +91,58 @@ TEST_F(XmSave, AMissingDirectoryCantBeCreated) {
     setLastError(0, "");
     EXPECT_EQ(SaveModule(rig.source(), rig.image), 0);
     EXPECT_EQ(writerLastError(), ConvErrCreateFile);
-    EXPECT_STREQ(ConversionErrorText(), "Can't create the file");
+    EXPECT_EQ(std::string(ConversionErrorText()),
+              "Can't create the file\n" + (rig.dir.path() / "no such dir" / "TUNE.XM").string() +
+                  ": No such file or directory");
     EXPECT_FALSE(rig.image.built());
+}
+
+TEST_F(XmSave, ADirectoryInTheModulesPlaceIsNamedWithTheReason) {
+    std::filesystem::create_directory(module);
+    setLastError(0, "");
+    EXPECT_EQ(SaveModule(rig.source(), rig.image), 0);
+    EXPECT_EQ(writerLastError(), ConvErrCreateFile);
+    EXPECT_EQ(std::string(ConversionErrorText()), "Can't create the file\n" + module + ": Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(module));
+    EXPECT_EQ(countTempFiles(songs), 0u);
+}
+
+// The module must never take the place of the MIDI file it is made from:
+// a MIDI file named TUNE.XM, or a module path that reaches the MIDI file
+// through a link. The files themselves are compared, not their names.
+TEST_F(XmSave, TheModuleNeverReplacesItsOwnMidiFile) {
+    const std::vector<uint8_t> song = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
+    const std::string midi = (songs / "TUNE.XM").string();
+    writeFile(midi, song);
+    struct Case {
+        const char* what;
+        std::string modulePath;
+    };
+    const std::string hardLink = (songs / "hard.xm").string(), softLink = (songs / "soft.xm").string();
+    std::filesystem::create_hard_link(midi, hardLink);
+    std::filesystem::create_symlink("TUNE.XM", softLink);
+    const Case cases[] = {
+        {"the MIDI file's own name", midi},
+        {"another spelling of the path", (songs / "." / "TUNE.XM").string()},
+        {"a hard link", hardLink},
+        {"a symbolic link", softLink},
+    };
+    setText(rig.settings.MidiFile, midi);
+    for (const Case& c : cases) {
+        setLastError(0, "");
+        EXPECT_EQ(SaveModuleTo(rig.source(), rig.image, c.modulePath), 0) << c.what;
+        EXPECT_EQ(writerLastError(), ConvErrReplacesInput) << c.what;
+        EXPECT_EQ(std::string(ConversionErrorText()),
+                  "The module would replace the MIDI file it is made from - " + c.modulePath + " is " + midi)
+            << c.what;
+        EXPECT_FALSE(rig.image.built());
+        EXPECT_EQ(readFile(midi), song) << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(softLink));
+    EXPECT_EQ(countTempFiles(songs), 0u);
+    // SAVE beside it, under the MIDI file's own name.
+    EXPECT_EQ(SaveModule(rig.source(), rig.image), 0);
+    EXPECT_EQ(readFile(midi), song);
 }
 
 TEST_F(XmSave, AReadOnlyDirectoryKeepsTheModuleThatIsThere) {

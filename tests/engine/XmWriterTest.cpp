@@ -99,14 +99,17 @@ class ModulePath : public ::testing::TestWithParam<PathCase> {};
 
 } // namespace
 
-TEST_P(ModulePath, CutsAtTheLastDotOfThePath) { EXPECT_EQ(modulePathFor(GetParam().midi), GetParam().module); }
+TEST_P(ModulePath, CutsAtTheLastDotOfTheFileName) { EXPECT_EQ(modulePathFor(GetParam().midi), GetParam().module); }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ModulePath,
                          ::testing::Values(PathCase{"/music/TUNE.MID", "/music/TUNE.XM"},
                                            PathCase{"/music/tune.mid", "/music/tune.XM"},
                                            PathCase{"/music/tune", "/music/tune.XM"},
                                            PathCase{"/music/song.v2.mid", "/music/song.v2.XM"},
-                                           PathCase{"/music.old/tune", "/music.XM"},
+                                           // a dot in a directory name is no extension
+                                           PathCase{"/music.old/tune", "/music.old/tune.XM"},
+                                           PathCase{"a.b/tune", "a.b/tune.XM"},
+                                           PathCase{"/a.b/.hidden", "/a.b/.hidden.XM"},
                                            PathCase{"tune.", "tune.XM"},
                                            PathCase{".mid", ".mid.XM"},
                                            PathCase{"./tune", "./tune.XM"},

@@ -154,7 +154,8 @@ TEST(WaveToXi, FailuresAreReportedWithTheirTitles) {
     std::filesystem::create_directories(dir.file("mono.xi/inside"));
     EXPECT_EQ(ConvertWaveToXi(mono, {0, 0, true, false}, 48, r.report()), 0);
     ASSERT_EQ(r.messages.size(), 2u);
-    EXPECT_EQ(r.messages[1].first, "Can't create the file");
+    // The operation's message, then the file and the system's reason.
+    EXPECT_EQ(r.messages[1].first, "Can't create the file\n" + dir.file("mono.xi") + ": Is a directory");
     EXPECT_EQ(r.messages[1].second, "XI Error");
     EXPECT_TRUE(r.figures.empty());
 }

@@ -249,3 +249,65 @@ TEST(IniFileFile, ManyKeysInOneLoadAndOneSave) {
     std::string text = korven::test::readTextFile(path);
     EXPECT_EQ(text.rfind("; my patches\n[Patches]\nName0=Program 0\nInst0=\nModSens0=0\nName1=Program 1\nInst1=", 0), 0u);
 }
+
+// A value in one pair of quotes reads without them, as the Windows profile
+// reader gives it; value() keeps the line's text.
+TEST(IniFileRead, GetStringDropsOnePairOfSurroundingQuotes) {
+    struct Case {
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"\"/x/a.xi\"", "/x/a.xi"}, {"'/x/a.xi'", "/x/a.xi"}, {"\"\"", ""},         {"\"\"a\"\"", "\"a\""},
+        {"\"a", "\"a"},             {"a\"", "a\""},           {"\"a'", "\"a'"},     {"\"", "\""},
+        {" \" a b \" ", " a b "},   {"x\"y\"", "x\"y\""},
+    };
+    for (const Case& c : cases) {
+        const IniFile ini = IniFile::fromText(std::string("[A]\nk=") + c.value + "\n");
+        EXPECT_EQ(ini.getString("A", "k", "?", 100), c.expected) << c.value;
+    }
+    // The length limit counts the characters inside the quotes.
+    EXPECT_EQ(IniFile::fromText("[A]\nk=\"abcdef\"\n").getString("A", "k", "", 3), "abc");
+    // An integer is read from the line's text, quotes and all.
+    EXPECT_EQ(IniFile::fromText("[A]\nk=\"5\"\n").getInt("A", "k", 9), 0);
+}
+
+TEST(IniFileWrite, AValueInQuotesReadsBackAsWritten) {
+    for (const char* value : {"\"quoted\"", "'single'", "\"\"", "\"a\" and \"b\"", "plain"}) {
+        IniFile ini;
+        ASSERT_TRUE(ini.setString("A", "k", value));
+        EXPECT_EQ(ini.getString("A", "k", "?", 100), value) << value;
+        EXPECT_EQ(IniFile::fromText(ini.text()).getString("A", "k", "?", 100), value) << value;
+    }
+    IniFile ini;
+    ini.setString("A", "k", "\"q\"");
+    EXPECT_EQ(ini.text(), "[A]\r\nk=\"\"q\"\"\r\n");
+}
+
+// Files far beyond a profile are not read at all, so their size never turns
+// into memory; one of exactly the limit still is.
+TEST(IniFileFile, AFileOverTheLimitIsNotRead) {
+    TempDir dir;
+    const std::string path = dir.file("big.ini");
+    std::string text = "[A]\nk=1\n";
+    text.resize(size_t(MaxIniFileBytes), '\n');
+    korven::test::writeTextFile(path, text);
+    IniFile ini;
+    ASSERT_EQ(ini.load(path), IniFile::LoadStatus::Loaded);
+    EXPECT_EQ(ini.getInt("A", "k", 0), 1);
+    EXPECT_EQ(ini.text(), text);
+    korven::test::writeTextFile(path, text + "\n");
+    EXPECT_EQ(ini.load(path), IniFile::LoadStatus::TooLarge);
+    EXPECT_FALSE(ini.hasSection("A"));
+    // Such a file is not replaced by a save either: its content was never read.
+    EXPECT_EQ(korven::test::readTextFile(path).size(), size_t(MaxIniFileBytes) + 1);
+}
+
+// Changing keys of a document read from a file keeps every other byte, also
+// after many changes to one key.
+TEST(IniFileWrite, RepeatedChangesKeepTheOtherLines) {
+    IniFile ini = IniFile::fromText("; c\r\n[A]\r\nk = 1 ; x\r\nj=2\r\n\r\n[B]\r\nm=3");
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(ini.setInt("A", "k", i));
+    ASSERT_TRUE(ini.setString("B", "n", "4"));
+    EXPECT_EQ(ini.text(), "; c\r\n[A]\r\nk = 999\r\nj=2\r\n\r\n[B]\r\nm=3\r\nn=4\r\n");
+}

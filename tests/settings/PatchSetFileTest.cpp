@@ -92,10 +92,13 @@ TEST(PatchSetFile, WritingKeepsOtherSectionsAndKeys) {
 TEST(PatchSetFile, ReadingAppliesDefaultsAndLengthLimits) {
     TempDir dir;
     struct Case { const char* text; int16_t drumChan; int16_t modSens0; const char* name0; size_t inst0Length; };
-    const std::string longPath(100, 'p');
+    const std::string longPath(MaxPathChars + 10, 'p');
     const std::string text1 = "[Patches]\nDrumChan=0\nName0=" + std::string(40, 'n') + "\nInst0=" + longPath + "\n";
+    const std::string text2 = "[Patches]\nInst0=" + std::string(300, 'p') + "\n";
     const Case cases[] = {
-        {text1.c_str(), 0, 2, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnn", 79}, // DrumChan 0 means none; cuts at 29 and 79
+        // DrumChan 0 means none; names are cut at 29, paths only at the platform's limit
+        {text1.c_str(), 0, 2, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnn", MaxPathChars},
+        {text2.c_str(), 10, 2, "", 300},                                   // a long path is kept whole
         {"[Patches]\nModSens0=x\n", 10, 0, "", 0},                        // no digit reads 0
         {"[Other]\nName0=x\n", 10, 2, "", 0},                               // no section: an empty set
     };
@@ -179,4 +182,50 @@ TEST(PatchSetFile, SaveStoresThePathAndWritesTheFile) {
     Settings loaded = zeroSettings();
     ASSERT_TRUE(LoadPatchSetFile(loaded, dir.file("mine.kvp"), collect()));
     EXPECT_STREQ(loaded.ProgramInst[127], "/inst/p127.xi");
+}
+
+// A directory, a device or a file far beyond a patch set loads nothing: the
+// message names the path and the reason on its second line.
+TEST(PatchSetFile, WhatIsNoPatchSetFileIsRefused) {
+    TempDir dir;
+    const std::string big = dir.file("big.kvp");
+    korven::test::writeTextFile(big, "[Patches]\nName0=Piano\n" + std::string(size_t(MaxIniFileBytes), '\n'));
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir.path().string(), "Is a directory"},
+        {"/dev/zero", "not a regular file"},
+        {big, "larger than 1 MB, not a patch set"},
+    };
+    for (const Case& c : cases) {
+        Settings s = samplePatchSet();
+        setText(s.PatchConfigFile, "/keep/me.kvp");
+        EXPECT_FALSE(LoadPatchSetFile(s, c.path, collect())) << c.path;
+        ASSERT_EQ(collected.size(), 1u) << c.path;
+        EXPECT_EQ(collected[0].title, "Patch File Load Error");
+        EXPECT_EQ(collected[0].text, "Patch file - " + c.path + " does not exist\n" + c.path + ": " + c.reason);
+        EXPECT_STREQ(s.PatchConfigFile, "/keep/me.kvp");
+        EXPECT_STREQ(s.ProgramName[0], "Program 0");
+
+        setText(s.PatchConfigFile, c.path);
+        EXPECT_FALSE(StartupPatchLoad(s, collect())) << c.path;
+        EXPECT_EQ(collected.size(), 1u);
+        EXPECT_STREQ(s.PatchConfigFile, "");
+        EXPECT_STREQ(s.ProgramName[0], "Program 0");
+        EXPECT_FALSE(ReadPatchSet(s, c.path));
+    }
+}
+
+// Values in quotes, as a hand-edited file may have them, read without them.
+TEST(PatchSetFile, QuotedValuesReadWithoutTheirQuotes) {
+    TempDir dir;
+    const std::string path = dir.file("q.kvp");
+    korven::test::writeTextFile(path, "[Patches]\nName0=\"Grand Piano\"\nInst0=\"/x/a.xi\"\nDrumInst1='/x/kit.xi'\n");
+    Settings s = zeroSettings();
+    ASSERT_TRUE(ReadPatchSet(s, path));
+    EXPECT_STREQ(s.ProgramName[0], "Grand Piano");
+    EXPECT_STREQ(s.ProgramInst[0], "/x/a.xi");
+    EXPECT_STREQ(s.DrumInst[0], "/x/kit.xi");
 }

@@ -184,9 +184,11 @@ TEST(SettingsLoad, DrumChanKeyIsIgnored) {
     EXPECT_EQ(loadFromText("DrumChan=3\r\n", before).DrumChan, 10);
 }
 
-TEST(SettingsLoad, PatchConfigFileIsCutAt79Characters) {
+TEST(SettingsLoad, PatchConfigFileIsKeptWholeUpToThePlatformsLimit) {
     EXPECT_EQ(std::string(loadFromText("PatchConfigFile=" + std::string(100, 'p') + "\r\n").PatchConfigFile),
-              std::string(79, 'p'));
+              std::string(100, 'p'));
+    EXPECT_EQ(std::string(loadFromText("PatchConfigFile=" + std::string(MaxPathChars + 1, 'p') + "\r\n").PatchConfigFile),
+              std::string(MaxPathChars, 'p'));
     EXPECT_EQ(std::string(loadFromText("PatchConfigFile=\r\n").PatchConfigFile), "");
     EXPECT_EQ(std::string(loadFromText("PatchConfigFile= my set.kvp \r\n").PatchConfigFile), "my set.kvp");
 }
@@ -271,4 +273,41 @@ TEST(SettingsSave, FailuresAreReportedToCallersThatCare) {
     writeTextFile(dir.file("KORVEN.INI/inside"), "x");
     EXPECT_FALSE(SaveSettingsToFile(defaultSettings(), dir.file("KORVEN.INI")));
     EXPECT_EQ(readTextFile(dir.file("KORVEN.INI/inside")), "x");
+}
+
+// "Channels" is a channel count: automatic, or even from 2 to 32. A value
+// out of that range is read as the nearest count the module can have.
+TEST(SettingsLoad, ChannelsIsReadAsAnEvenCountFrom2To32) {
+    struct Case {
+        const char* value;
+        int16_t channels;
+    };
+    const Case cases[] = {{"0", 0},  {"", 0},     {"x", 0},      {"1", 2},          {"2", 2},          {"3", 4},
+                          {"31", 32}, {"32", 32}, {"33", 32},    {"40000", 32},     {"65536", 32},     {"4294967295", 32}};
+    for (const Case& c : cases)
+        EXPECT_EQ(loadFromText(std::string("Channels=") + c.value + "\r\n").Channels, c.channels) << c.value;
+    EXPECT_EQ(loadFromText("Quantize=1\r\n").Channels, 0); // absent: automatic
+}
+
+TEST(SettingsLoad, AFileOverOneMegabyteIsRefusedWithAMessage) {
+    TempDir dir;
+    const std::string path = dir.file("KORVEN.INI");
+    writeTextFile(path, "[Config]\r\nQuantize=2\r\n" + std::string(size_t(MaxIniFileBytes), '\n'));
+    std::vector<Message> messages;
+    Settings s = zeroSettings();
+    LoadSettings(s, path, [&messages](const Message& m) { messages.push_back(m); });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Settings File Error");
+    EXPECT_NE(messages[0].text.find(path), std::string::npos) << messages[0].text;
+    EXPECT_EQ(s.Quantize, 0); // the defaults
+    EXPECT_STREQ(s.PatchConfigFile, "gm.kvp");
+    // Saving the settings leaves such a file alone.
+    EXPECT_FALSE(SaveSettingsToFile(defaultSettings(), path));
+    EXPECT_EQ(fs::file_size(path), MaxIniFileBytes + 22);
+}
+
+TEST(SettingsLoad, QuotedValuesReadWithoutTheirQuotes) {
+    EXPECT_STREQ(loadFromText("PatchConfigFile=\"/x/my set.kvp\"\r\n").PatchConfigFile, "/x/my set.kvp");
+    EXPECT_STREQ(loadFromText("PatchConfigFile=\" spaced.kvp \"\r\n").PatchConfigFile, " spaced.kvp ");
+    EXPECT_EQ(loadFromText("ChanOff=\"1\"\r\n").ChanOff[0], 1);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/IniFile.h"
 #include "settings/UltraSoundImport.h"
 #include "support/TempDir.h"
 
@@ -132,4 +134,57 @@ TEST(UltraSoundImport, RefusalsChangeNothing) {
     EXPECT_EQ(ImportUltraSound(s, missing, c.callback()), ImportResult::Stopped);
     ASSERT_EQ(c.messages.size(), 1u);
     EXPECT_EQ(c.messages[0].text, "Patch file - " + missing + " does not exist");
+}
+
+// A relative ULTRAMID.INI path gives absolute instrument paths, and paths of
+// any length are kept whole.
+TEST(UltraMidImport, InstrumentPathsAreAbsoluteAndWhole) {
+    TempDir dir;
+    const std::string deep = dir.file(std::string(150, 'd'));
+    std::filesystem::create_directory(deep);
+    const std::string name(70, 'p'); // lines are read in pieces of 99 characters
+    touch(deep + "/" + name + ".pat");
+    writeTextFile(deep + "/ULTRAMID.INI", "0, 0, 0, 0, 0, " + name + "\n");
+    const std::string relative = std::filesystem::relative(deep + "/ULTRAMID.INI").string();
+    ASSERT_NE(relative.front(), '/');
+    Settings s = withDrums();
+    Collector c;
+    ASSERT_EQ(ImportUltraSound(s, relative, c.callback()), ImportResult::Imported);
+    EXPECT_TRUE(c.messages.empty());
+    EXPECT_EQ(std::string(s.ProgramInst[0]), deep + "/" + name + ".pat");
+    EXPECT_GT(std::string(s.ProgramInst[0]).size(), 230u);
+}
+
+// A long ULTRAMID.INI beside many files: every line is looked up in one
+// listing of the directory; the last line of a program wins and names are
+// found ignoring case.
+TEST(UltraMidImport, ManyLinesBesideManyFiles) {
+    TempDir dir;
+    for (int i = 0; i < 400; ++i) touch(dir.file("p" + std::to_string(i) + ".pat"));
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += std::to_string(i % 128) + ", 0, 0, 0, 0, P" + std::to_string(i % 400) + "\n";
+    writeTextFile(dir.file("ULTRAMID.INI"), text);
+    Settings s = withDrums();
+    Collector c;
+    ASSERT_EQ(ImportUltraSound(s, dir.file("ULTRAMID.INI"), c.callback()), ImportResult::Imported);
+    EXPECT_TRUE(c.messages.empty());
+    for (int p = 0; p < 128; ++p) {
+        const int last = p < 30000 % 128 ? 29952 + p : 29824 + p; // the last line i with i % 128 == p
+        EXPECT_STREQ(s.ProgramName[p], ("P" + std::to_string(last % 400)).c_str()) << p;
+        EXPECT_EQ(std::string(s.ProgramInst[p]), dir.file("p" + std::to_string(last % 400) + ".pat")) << p;
+    }
+}
+
+TEST(UltraSndImport, AFileOverOneMegabyteIsRefused) {
+    TempDir dir;
+    const std::string ini = dir.file("ULTRASND.INI");
+    writeTextFile(ini, "[Ultrasound]\nPatchDir=/x\n" + std::string(size_t(MaxIniFileBytes), '\n'));
+    Settings s = withDrums();
+    Collector c;
+    EXPECT_EQ(ImportUltraSound(s, ini, c.callback()), ImportResult::Stopped);
+    ASSERT_EQ(c.messages.size(), 1u);
+    EXPECT_EQ(c.messages[0].title, "Patch File Load Error");
+    EXPECT_NE(c.messages[0].text.find("larger than 1 MB"), std::string::npos);
+    EXPECT_STREQ(s.ProgramName[0], "old");
 }

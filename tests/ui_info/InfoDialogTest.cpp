@@ -151,11 +151,28 @@ TEST_F(InfoTest, AFailedSaveIsReportedAndTheConversionEndsAllTheSame) {
     clickInfo(*info, InfoDialog::kSave);
     ASSERT_EQ(messages_.seen().size(), 1u);
     EXPECT_EQ(messages_.seen()[0].title, "File Error");
-    EXPECT_EQ(messages_.seen()[0].text, "Can't create the file");
+    // The message of the operation, then the module's path and the system's reason.
+    EXPECT_EQ(messages_.seen()[0].text,
+              "Can't create the file\n" + (gone / "known.XM").string() + ": No such file or directory");
     EXPECT_TRUE(messages_.seen()[0].showsHelp);
     expectMainDialogBack(info);
     EXPECT_EQ(settings().Channels, 0);
     EXPECT_FALSE(fs::exists(gone));
+}
+
+// A MIDI file named like its module: SAVE refuses to replace it, naming
+// both paths, and the song stays as it was.
+TEST_F(InfoTest, SaveNeverReplacesTheMidiFileItself) {
+    startWithPatchSet();
+    const std::string midi = dir_.file("tune.XM");
+    InfoDialog* info = convert(knownSong(), midi);
+    ASSERT_NE(info, nullptr);
+    clickInfo(*info, InfoDialog::kSave);
+    ASSERT_EQ(messages_.seen().size(), 1u);
+    EXPECT_EQ(messages_.seen()[0].title, "File Error");
+    EXPECT_EQ(messages_.seen()[0].text, "The module would replace the MIDI file it is made from - " + midi + " is " + midi);
+    EXPECT_EQ(test::readFile(midi), knownSong());
+    expectMainDialogBack(info);
 }
 
 enum class Leave { CancelButton, EscapeKey };

@@ -18,8 +18,8 @@ namespace {
 
 MidiFileInfo largestMidiFigures() {
     MidiFileInfo m;
-    for (uint16_t* field : {&m.format, &m.tracks, &m.channels, &m.bars, &m.notes, &m.pan, &m.volume, &m.expression,
-                            &m.pitch, &m.tempo, &m.modulation, &m.hold})
+    for (uint16_t* field : {&m.format, &m.tracks, &m.channels, &m.bars}) *field = 65535;
+    for (Counter16* field : {&m.notes, &m.pan, &m.volume, &m.expression, &m.pitch, &m.tempo, &m.modulation, &m.hold})
         *field = 65535;
     return m;
 }
@@ -28,8 +28,9 @@ MidiFileInfo largestMidiFigures() {
 // and is then the largest value too.
 ConversionStats largestModuleFigures() {
     ConversionStats s;
-    for (uint16_t* field : {&s.songLength, &s.patterns, &s.notes, &s.instruments, &s.samples, &s.lostNoInstrument,
-                            &s.lostRange, &s.lostDrums, &s.lostZeroVolume, &s.lostNoChannel})
+    for (uint16_t* field : {&s.songLength, &s.patterns, &s.instruments, &s.samples}) *field = 65535;
+    for (Counter16* field : {&s.notes, &s.lostNoInstrument, &s.lostRange, &s.lostDrums, &s.lostZeroVolume,
+                             &s.lostNoChannel})
         *field = 65535;
     s.lostRange = 3; // 4 * 65535 + 3 wraps to 65535
     return s;

@@ -163,19 +163,21 @@ TEST_F(MidiFilePageTest, SubdirectoriesAndPathComponentsNavigate) {
     EXPECT_STREQ(settings().MidiFile, path.c_str());
 }
 
-TEST_F(MidiFilePageTest, AFileWhosePathDoesNotFitIsRefusedInsteadOfCut) {
-    const std::string deep(120, 'd');
-    fs::create_directories(dir_.path() / deep);
-    const std::string path = dir_.file(deep + "/" + std::string(40, 'n') + ".mid");
-    ASSERT_GT(path.size(), 151u);
+// The path field holds a whole path of the platform, not the 151 characters
+// of a DOS-era record.
+TEST_F(MidiFilePageTest, ALongPathIsKeptWhole) {
+    const std::string deep(120, 'd'), deeper(120, 'e');
+    fs::create_directories(dir_.path() / deep / deeper);
+    const std::string path = dir_.file(deep + "/" + deeper + "/" + std::string(40, 'n') + ".mid");
+    ASSERT_GT(path.size(), 280u);
     test::writeFile(path, midiOfFormat(1));
     start();
     open(deep);
+    open(deeper);
     open(std::string(40, 'n') + ".mid");
-    ASSERT_EQ(messages_.seen().size(), 1u);
-    EXPECT_EQ(messages_.seen()[0].title, "MIDI File Error");
-    EXPECT_STREQ(settings().MidiFile, "");
-    EXPECT_EQ(page()->fileBox()->text(), "");
+    EXPECT_TRUE(messages_.seen().empty());
+    EXPECT_STREQ(settings().MidiFile, path.c_str());
+    EXPECT_EQ(page()->fileBox()->text().toStdString(), path);
 }
 
 TEST_F(MidiFilePageTest, TheSpaceBarOpensLikeADoubleClick) {

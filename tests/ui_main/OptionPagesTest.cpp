@@ -50,9 +50,21 @@ TEST_P(ChannelCount, SelectsTheEntryOfTheSetting) {
 
 INSTANTIATE_TEST_SUITE_P(Values, ChannelCount,
                          ::testing::Values(ChannelCountCase{"0", 0, 0, "Auto"}, ChannelCountCase{"32", 32, 16, "32"},
-                                           ChannelCountCase{"7", 7, 3, "6"}, ChannelCountCase{"33", 33, 16, "32"},
-                                           ChannelCountCase{"34", 34, -1, ""},
-                                           ChannelCountCase{"65534", -2, -1, ""}));
+                                           // Read as a channel count: odd counts go up to even, larger ones to 32.
+                                           ChannelCountCase{"7", 8, 4, "8"}, ChannelCountCase{"33", 32, 16, "32"},
+                                           ChannelCountCase{"34", 32, 16, "32"},
+                                           ChannelCountCase{"65534", 32, 16, "32"}));
+
+// A settings file far beyond any real one is not read: the application
+// says so once and starts with the defaults.
+TEST_F(OptionPages, AHugeSettingsFileIsRefusedWithAMessage) {
+    writeSettingsFile("PatchConfigFile=\r\nChannels=8\r\n" + std::string(size_t(2) << 20, '\n'));
+    start();
+    ASSERT_FALSE(messages_.seen().empty()); // (the default patch set may be reported after it)
+    EXPECT_EQ(messages_.seen()[0].title, "Settings File Error");
+    EXPECT_NE(messages_.seen()[0].text.find("is larger than 1 MB and was not read"), std::string::npos);
+    EXPECT_EQ(settings().Channels, 0);
+}
 
 TEST_F(OptionPages, ChoosingAChannelCountStoresItAutoStoresZero) {
     writeSettingsFile("PatchConfigFile=\r\nChannels=7\r\n");

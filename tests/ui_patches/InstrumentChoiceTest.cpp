@@ -119,20 +119,20 @@ TEST_F(InstrumentChoice, ACancelledBrowserChangesNothing) {
     EXPECT_EQ(std::string(settings().ProgramInst[0]), dir_.file("piano.xi"));
 }
 
-TEST_F(InstrumentChoice, AChosenPathLongerThanTheFieldIsRefused) {
+// The field holds a whole path of the platform: a chosen path longer than
+// the 79 characters of a DOS-era edit box is kept whole.
+TEST_F(InstrumentChoice, AChosenPathLongerThan79CharactersIsKeptWhole) {
     const fs::path deep = dir_.path() / std::string(80, 'd');
     fs::create_directories(deep);
     fs::copy_file(dir_.file("kit.xi"), deep / "kit.xi");
-    const std::string typed = deep.string() + "/"; // the box shows it all, the field keeps 79 characters
+    const std::string typed = deep.string() + "/";
     page_->box(Ids::kDrumXiBox)->setText(QString::fromStdString(typed));
+    EXPECT_EQ(std::string(settings().DrumInst[0]), typed);
     answerBrowser("kit.xi");
     press(Ids::kBrowseDrumButton);
     EXPECT_EQ(startDirectory_, deep.string());
-    const std::vector<Shown> errors = shownErrors();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].title, "File Error");
-    EXPECT_NE(errors[0].text.find("longer than 79 characters"), std::string::npos) << errors[0].text;
-    EXPECT_EQ(std::string(settings().DrumInst[0]), typed.substr(0, 79));
+    EXPECT_TRUE(shownErrors().empty());
+    EXPECT_EQ(std::string(settings().DrumInst[0]), (deep / "kit.xi").string());
 }
 
 // ---- Create XI ------------------------------------------------------------------

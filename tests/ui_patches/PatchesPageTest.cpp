@@ -105,13 +105,15 @@ TEST_F(PatchesPage, ANameIsStoredCutTo29CharactersWhileTheBoxShowsMore) {
     EXPECT_EQ(std::string(settings().ProgramName[0]), longName.left(29).toStdString());
 }
 
-TEST_F(PatchesPage, AnInstrumentPathLongerThan79CharactersIsCutWhenItsProgramIsShown) {
-    const std::string longPath = "/" + std::string(90, 'a') + "/piano.pat";
+// The fields hold whole paths of the platform, not the 79 characters of a
+// DOS-era edit box: showing a program keeps its path.
+TEST_F(PatchesPage, AnInstrumentPathLongerThan79CharactersIsKeptWhenItsProgramIsShown) {
+    const std::string longPath = "/" + std::string(300, 'a') + "/piano.pat";
     setText(settings().ProgramInst[7], longPath);
     PatchesDialog* page = show();
-    EXPECT_EQ(std::string(settings().ProgramInst[7]), longPath); // not shown yet
     page->comboBox(Ids::kProgramBox)->setCurrentIndex(7);
-    EXPECT_EQ(std::string(settings().ProgramInst[7]), longPath.substr(0, 79));
+    EXPECT_EQ(std::string(settings().ProgramInst[7]), longPath);
+    EXPECT_EQ(text(page, Ids::kInstrumentBox).toStdString(), longPath);
 }
 
 TEST_F(PatchesPage, AModulationSensitivityAbove4SelectsNothingAndStays) {

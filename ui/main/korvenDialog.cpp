@@ -68,7 +68,7 @@ korvenDialog::~korvenDialog() {
 }
 
 void korvenDialog::loadSettings() {
-    LoadSettings(*settings_);
+    LoadSettings(*settings_, [this](const Message& m) { showMessage(this, m); });
     useBundledPatchSetWhenAbsent(*settings_);
     StartupPatchLoad(*settings_, [this](const Message& m) { showMessage(this, m); });
 }
