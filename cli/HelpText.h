@@ -2,6 +2,9 @@
 // option of that subcommand with its accepted values and its default.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "CliOptions.h"
 
 namespace korven::cli {
@@ -18,5 +21,9 @@ const char* importTimidityHelp();
 
 // The help of `topic` (Command::Help: the overview).
 const char* helpText(Command topic);
+
+// The command that shows the help for a command line: "korven-convert
+// wave2xi --help" when it starts with a subcommand, else the overview's.
+std::string helpCommandFor(const std::vector<std::string>& args);
 
 } // namespace korven::cli

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = parseCommandLine(args);
     if (!parsed.request) {
-        std::cerr << "korven-convert: " << parsed.error << "\nTry 'korven-convert --help'.\n";
+        std::cerr << "korven-convert: " << parsed.error << "\nTry '" << helpCommandFor(args) << "'.\n";
         return kExitUsage;
     }
     const CliRequest& request = *parsed.request;

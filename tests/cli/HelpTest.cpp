@@ -100,6 +100,26 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Bad usage points at the help of the subcommand it was meant for.
+TEST(Help, BadUsageNamesTheHelpToRead) {
+    TempDir dir;
+    struct Case { std::vector<std::string> args; const char* hint; };
+    const Case cases[] = {{{"--quantize", "7", "a.mid"}, "Try 'korven-convert --help'.\n"},
+                          {{"convert", "--channels", "3", "a.mid"}, "Try 'korven-convert convert --help'.\n"},
+                          {{"wave2xi", "--key", "H4", "a.wav"}, "Try 'korven-convert wave2xi --help'.\n"},
+                          {{"info"}, "Try 'korven-convert info --help'.\n"},
+                          {{"import-gus", "ULTRAMID.INI"}, "Try 'korven-convert import-gus --help'.\n"},
+                          {{"import-sf2", "a.sf2"}, "Try 'korven-convert import-sf2 --help'.\n"},
+                          {{"import-timidity", "--bank", "1"}, "Try 'korven-convert import-timidity --help'.\n"}};
+    for (const Case& c : cases) {
+        const CliResult r = runCli(c.args, dir.path());
+        EXPECT_EQ(r.exitCode, 2) << c.hint;
+        const std::string hint = c.hint;
+        EXPECT_TRUE(r.err.size() >= hint.size() && r.err.compare(r.err.size() - hint.size(), hint.size(), hint) == 0)
+            << r.err;
+    }
+}
+
 TEST(Help, WithoutASubcommandShowsEverySubcommandAndTheConvertOptions) {
     TempDir dir;
     const CliResult r = runCli({"--help"}, dir.path());
