@@ -183,15 +183,20 @@ unsigned commandBit(Command c) {
     return ForAll;
 }
 
+struct Subcommand {
+    const char* name;
+    Command command;
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"convert", Command::Convert},       {"wave2xi", Command::WaveToXi},     {"info", Command::Info},
+    {"import-gus", Command::ImportGus}, {"import-sf2", Command::ImportSf2}, {"import-timidity", Command::ImportTimidity},
+};
+
 const char* commandName(Command c) {
-    switch (c) {
-    case Command::WaveToXi: return "wave2xi";
-    case Command::Info: return "info";
-    case Command::ImportGus: return "import-gus";
-    case Command::ImportSf2: return "import-sf2";
-    case Command::ImportTimidity: return "import-timidity";
-    default: return "convert";
-    }
+    for (const Subcommand& s : kSubcommands)
+        if (s.command == c) return s.name;
+    return "convert";
 }
 
 unsigned optionScope(const std::string& option) {
@@ -210,13 +215,8 @@ public:
 
     ParseResult run() {
         if (!args_.empty()) {
-            static const std::map<std::string, Command> commands = {
-                {"convert", Command::Convert}, {"wave2xi", Command::WaveToXi},
-                {"info", Command::Info},       {"import-gus", Command::ImportGus},
-                {"import-sf2", Command::ImportSf2}, {"import-timidity", Command::ImportTimidity}};
-            auto it = commands.find(args_[0]);
-            if (it != commands.end()) {
-                req_.command = it->second;
+            if (const std::optional<Command> named = subcommandNamed(args_[0])) {
+                req_.command = *named;
                 commandNamed_ = true;
                 i_ = 1;
             }
@@ -439,5 +439,11 @@ private:
 } // namespace
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) { return Parser(args).run(); }
+
+std::optional<Command> subcommandNamed(const std::string& word) {
+    for (const Subcommand& s : kSubcommands)
+        if (word == s.name) return s.command;
+    return std::nullopt;
+}
 
 } // namespace korven::cli

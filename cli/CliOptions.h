@@ -49,4 +49,7 @@ struct ParseResult {
 
 ParseResult parseCommandLine(const std::vector<std::string>& args);
 
+// The subcommand a word names ("wave2xi"), if it names one.
+std::optional<Command> subcommandNamed(const std::string& word);
+
 } // namespace korven::cli

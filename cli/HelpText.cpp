@@ -229,9 +229,8 @@ Exit status: 0 imported, 3 failed, 2 bad usage.
 }
 
 std::string helpCommandFor(const std::vector<std::string>& args) {
-    for (const char* subcommand : {"convert", "wave2xi", "info", "import-gus", "import-sf2", "import-timidity"})
-        if (!args.empty() && args[0] == subcommand) return std::string("korven-convert ") + subcommand + " --help";
-    return "korven-convert --help";
+    const std::optional<Command> named = args.empty() ? std::nullopt : subcommandNamed(args[0]);
+    return named ? "korven-convert " + args[0] + " --help" : "korven-convert --help";
 }
 
 const char* helpText(Command topic) {
