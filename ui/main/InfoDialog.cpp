@@ -7,7 +7,7 @@
 #include "ui/common/VantirDialog.h"
 #include "ui/editors/SampleOptDialog.h"
 
-#include "engine/ConversionErrorText.h"
+#include "engine/driver/ConversionErrorText.h"
 #include "player/VantirLoader.h"
 
 #include <string>

@@ -10,9 +10,9 @@
 #include "ui/common/MyList.h"
 #include "ui/common/TemplateDialog.h"
 
-#include "engine/ConversionResults.h"
-#include "engine/ConversionStats.h"
-#include "engine/MidiFile.h"
+#include "engine/driver/ConversionResults.h"
+#include "engine/module/ConversionStats.h"
+#include "engine/midi/MidiFile.h"
 #include "settings/Settings.h"
 
 #include <QLabel>

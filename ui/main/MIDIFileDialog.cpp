@@ -5,7 +5,7 @@
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/FileLister.h"
 
-#include "engine/MidiFile.h"
+#include "engine/midi/MidiFile.h"
 
 #include <QFile>
 

@@ -15,7 +15,7 @@
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/Help.h"
 
-#include "engine/MidiFile.h"
+#include "engine/midi/MidiFile.h"
 #include "settings/DefaultPatchSet.h"
 #include "settings/PatchSetFile.h"
 #include "settings/SettingsFile.h"

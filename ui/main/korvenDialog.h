@@ -15,7 +15,7 @@
 #include "ui/common/MyButton.h"
 #include "ui/common/TemplateDialog.h"
 
-#include "engine/ConversionDriver.h"
+#include "engine/driver/ConversionDriver.h"
 #include "settings/Settings.h"
 
 #include <QPointer>

@@ -3,6 +3,8 @@
 
 #include "ConvXM.h"
 
+#include "engine/module/XmWriter.h"
+
 namespace korven {
 
 namespace {
@@ -92,5 +94,7 @@ ConvXM::DrumMapping ConvXM::MapDrumNote(int channel, uint8_t note, int e) {
     ++stats_.undefinedDrumNotes[note];
     return DrumMapping::NoSample;
 }
+
+int ConvXM::CheckInstruments() { return CheckModuleInstruments(settings_, stats_); }
 
 } // namespace korven

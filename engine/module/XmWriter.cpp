@@ -5,7 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ConversionErrorText.h"
+#include "ConversionErrorCodes.h"
+#include "WrittenSamples.h"
 #include "PatternPacking.h"
 #include "instruments/InstrumentFile.h"
 #include "platform/ErrorState.h"
@@ -31,18 +32,6 @@ bool appendOrFail(ModuleImage& image, const void* bytes, uint32_t n) {
     if (image.Append(bytes, n)) return true;
     setLastError(ConvErrMemory);
     return false;
-}
-
-// The resampling percentage of an option word; 0 would divide by zero, so it
-// means no change of rate.
-uint16_t resamplePercent(uint16_t option) {
-    uint16_t p = option & kOptionPercentMask;
-    return p == 0 ? 100 : p;
-}
-
-uint32_t scaledLength(uint32_t bytes, unsigned shift, uint16_t percent) {
-    uint64_t samples = uint64_t(bytes >> shift) * percent / 100;
-    return uint32_t(std::min<uint64_t>(samples << shift, UINT32_MAX));
 }
 
 // Halves the data of a 16-bit sample that is written as 8 bits.
@@ -73,9 +62,9 @@ void keepLoopInsideSample(SampleHeader& h) {
 // same ratio, so that it still plays at its pitch.
 void resampleHeader(SampleHeader& h, uint16_t percent) {
     const unsigned shift = (h.type & Sample16Bit) ? 1 : 0;
-    h.length = scaledLength(h.length, shift, percent);
-    h.loopStart = scaledLength(h.loopStart, shift, percent);
-    h.loopLength = scaledLength(h.loopLength, shift, percent);
+    h.length = ResampledLength(h.length, shift, percent);
+    h.loopStart = ResampledLength(h.loopStart, shift, percent);
+    h.loopLength = ResampledLength(h.loopLength, shift, percent);
     int32_t t = int32_t(h.relativeNote) * 128 + h.finetune;
     t -= int32_t(std::trunc(1536.0L * std::log2(100.0L / percent)));
     const int32_t relative = t / 128;
@@ -120,7 +109,7 @@ public:
     bool copy() {
         const bool source16 = (plan_.flags & Sample16Bit) != 0;
         const bool to8 = source16 && (plan_.option & kOptionTo8Bit);
-        const uint16_t percent = resamplePercent(plan_.option);
+        const uint16_t percent = ResamplePercent(plan_.option);
         const bool resample = (plan_.option & kOptionResample) != 0;
         bool ok;
         if (resample && percent != 100) {
@@ -347,7 +336,7 @@ private:
         if (plan.sourceSamples > 0) {
             if ((plan.option & kOptionTo8Bit) && (h.type & Sample16Bit)) convertHeaderTo8Bit(h);
             if (plan.option & kOptionResample) {
-                resampleHeader(h, resamplePercent(plan.option));
+                resampleHeader(h, ResamplePercent(plan.option));
                 plan.targetBytes = h.length;
             }
         }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "MidiFile.h"
+#include "engine/midi/MidiFile.h"
 
 namespace korven {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ConversionStats.h"
+#include "engine/module/ConversionStats.h"
 #include "instruments/XiFormat.h"
 
 namespace korven {

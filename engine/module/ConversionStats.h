@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Counter16.h"
+#include "engine/midi/Counter16.h"
 
 namespace korven {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ConversionErrorText.h"
+#include "engine/module/ConversionErrorCodes.h"
 #include "PatternOptimizer.h"
 #include "platform/ErrorState.h"
 #include "platform/Progress.h"

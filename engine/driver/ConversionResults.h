@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ConversionStats.h"
-#include "MidiFile.h"
+#include "engine/module/ConversionStats.h"
+#include "engine/midi/MidiFile.h"
 #include "settings/Settings.h"
 
 namespace korven {

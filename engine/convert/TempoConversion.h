@@ -6,6 +6,10 @@
 
 namespace korven {
 
+// 24 * BPM for the XM BPM range 32..255.
+inline constexpr int32_t kMinScaledBpm = 768;
+inline constexpr int32_t kMaxScaledBpm = 6120;
+
 struct TempoChoice {
     int16_t error = 0;  // 0, or the conversion error: 6 too fast, 7 too slow
     uint16_t speed = 0;

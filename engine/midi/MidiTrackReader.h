@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "MidiEventScanner.h"
-#include "MidiFile.h"
 #include "MidiRowGrid.h"
 
 namespace korven {
 
+class MIDIfile;
 class ProgInt;
 
 class MidiTrackReader {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "ConvXM.h"
-#include "ConversionErrorText.h"
+#include "engine/module/ConversionErrorCodes.h"
 #include "PitchBend.h"
 #include "platform/ErrorState.h"
 

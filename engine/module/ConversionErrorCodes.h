@@ -1,4 +1,4 @@
-// Codes of LastError set by the conversion and the module writer, and their texts.
+// Codes of LastError set by the conversion pass and the module writer.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +18,5 @@ enum ConversionErrorCode : int16_t {
     ConvErrUnsupportedType = 17,  // %s = the instrument path
     ConvErrReplacesInput = 21,    // %s = "<module path> is <MIDI path>"
 };
-
-// The text of the current LastError (with LastErrorName where the message
-// shows it), in a buffer valid until the next call on this thread. A module
-// that could not be created or written gets a second line with its path and
-// the system's reason.
-const char* ConversionErrorText();
 
 } // namespace korven

@@ -1,9 +1,9 @@
 // The instrument check that ends the full pass: it opens every instrument
 // file of the conversion, counts the samples that will be written and makes
 // one option word for each.
-#include "ConvXM.h"
-#include "ConversionErrorText.h"
 #include "XmWriter.h"
+
+#include "ConversionErrorCodes.h"
 #include "instruments/InstrumentFile.h"
 #include "platform/ErrorState.h"
 #include "platform/Progress.h"
@@ -128,7 +128,5 @@ int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
     stats.sampleOptions.assign(size_t(total), word);
     return 1;
 }
-
-int ConvXM::CheckInstruments() { return CheckModuleInstruments(settings_, stats_); }
 
 } // namespace korven

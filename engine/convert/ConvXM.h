@@ -13,13 +13,13 @@
 #include <functional>
 
 #include "ChannelState.h"
-#include "ConversionStats.h"
+#include "engine/module/ConversionStats.h"
 #include "DrumKits.h"
 #include "ExactTempo.h"
-#include "MidiFile.h"
-#include "PatternStore.h"
+#include "engine/midi/MidiFile.h"
+#include "engine/module/PatternStore.h"
 #include "TempoConversion.h"
-#include "XmHeader.h"
+#include "engine/module/XmHeader.h"
 #include "settings/Settings.h"
 
 namespace korven {
@@ -73,7 +73,7 @@ public:
     const CommandQueue& tempoQueue() const { return tempoQueue_; }
     const DrumKit& drumKit(int k) const { return drumKits_[k]; }
 
-    // The instrument check that ends the full pass (engine/InstrumentCheck.cpp):
+    // The instrument check that ends the full pass (engine/module/InstrumentCheck.cpp):
     // counts the samples to be written and creates their option words.
     // 1 on success, 0 with LastError set.
     int CheckInstruments();
@@ -90,7 +90,7 @@ private:
     void resetForFullPass();
     void initMidiChannels();
 
-    // Tempo (TempoConversion.cpp). exactRowsPerMinute: the tempo before
+    // Tempo (ConvXMTempo.cpp). exactRowsPerMinute: the tempo before
     // truncation, which the exact tempo follows.
     int SetTempo(int32_t rowsPerMinute, long double exactRowsPerMinute);
     int rescaleBends(uint16_t oldSpeed);
@@ -99,7 +99,7 @@ private:
     void queueExactSpeed(TempoChoice& choice, long double exactRowsPerMinute, bool narrowRange);
     void queueExactBpm(uint32_t absoluteRow);
 
-    // Controllers (Controllers.cpp).
+    // Controllers (ConvXMControllers.cpp).
     void SetVolume(int row, int channel, uint8_t value, bool expression);
     void SetModulation(int channel, uint8_t m);
     void SetModulationFor(int e);
@@ -112,7 +112,7 @@ private:
     void QueueForChannel(int channel, uint16_t type, int16_t value);
     void setPitchErrorName(int channel, int16_t wheel, uint8_t bendRange);
 
-    // Notes and channels (NoteAllocation.cpp).
+    // Notes and channels (ConvXMNotes.cpp).
     int NoteEvent(int row, int channel, uint8_t note, uint8_t velocity);
     void noteOff(int channel, uint8_t note);
     int noteOn(int row, int channel, uint8_t note, uint8_t velocity, uint8_t startVolume);
@@ -124,7 +124,7 @@ private:
     void EndTimedNotes();
     void endNote(XmChannel& ch);
 
-    // Instruments and drums (Instruments.cpp).
+    // Instruments and drums (ConvXMInstruments.cpp).
     enum class DrumMapping { Mapped, NoSample, NoInstrumentNumber };
     void ChangeProgram(int channel, uint8_t program);
     void useDefaultProgram(int channel);
@@ -134,7 +134,7 @@ private:
     bool isProgramInstrument(uint8_t number) const;
     bool isDrumChannel(int channel) const { return settings_.DrumChan == channel; }
 
-    // Rendering (RowRenderer.cpp).
+    // Rendering (ConvXMRows.cpp).
     void RenderRow(int row);
     void renderKeyOffs(int row);
     void renderChannelCommands(int row);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "MidiFile.h"
 #include "MidiRowGrid.h"
 #include "platform/Progress.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ConversionErrorText.h"
+#include "engine/module/ConversionErrorCodes.h"
 #include "platform/BinaryFile.h"
 #include "platform/ErrorState.h"
 

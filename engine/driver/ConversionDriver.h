@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "ConvXM.h"
-#include "MidiFile.h"
-#include "ModuleImage.h"
-#include "XmWriter.h"
+#include "engine/convert/ConvXM.h"
+#include "engine/midi/MidiFile.h"
+#include "engine/module/ModuleImage.h"
+#include "engine/module/XmWriter.h"
 #include "platform/Messages.h"
 #include "settings/Settings.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "MidiFile.h"
+#include "engine/midi/MidiFile.h"
 #include "TempoMap.h"
 #include "settings/Settings.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "PatternStore.h"
+#include "engine/module/PatternStore.h"
 
 namespace korven {
 
