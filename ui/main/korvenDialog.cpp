@@ -44,7 +44,7 @@ void showMessage(QWidget* owner, const Message& message) {
 
 } // namespace
 
-korvenDialog* mainDialog() { return tMainDialog; }
+InPlaceHost* inPlaceHost() { return tMainDialog; }
 
 korvenDialog::korvenDialog(Options options, QWidget* parent)
     : TemplateDialog(kTemplate, parent), settings_(std::make_unique<Settings>(zeroSettings())),
