@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ConversionErrorCodes.h"
-#include "WrittenSamples.h"
 #include "PatternPacking.h"
 #include "instruments/InstrumentFile.h"
 #include "platform/ErrorState.h"

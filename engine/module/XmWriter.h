@@ -12,15 +12,11 @@
 #include "ModuleImage.h"
 #include "XmHeader.h"
 #include "PatternStore.h"
+#include "SampleOptions.h"
 #include "instruments/XiFormat.h"
 #include "settings/Settings.h"
 
 namespace korven {
-
-// Bits of a sample option word.
-inline constexpr uint16_t kOptionPercentMask = 0x7F;
-inline constexpr uint16_t kOptionResample = 0x4000;
-inline constexpr uint16_t kOptionTo8Bit = 0x8000;
 
 // Everything the writer reads from one finished conversion.
 struct ModuleSource {
