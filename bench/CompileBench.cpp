@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/ConversionStats.h"
-#include "engine/ModuleImage.h"
-#include "engine/PatternStore.h"
-#include "engine/XmHeader.h"
-#include "engine/XmWriter.h"
+#include "engine/module/ConversionStats.h"
+#include "engine/module/ModuleImage.h"
+#include "engine/module/PatternStore.h"
+#include "engine/module/XmHeader.h"
+#include "engine/module/XmWriter.h"
 #include "instruments/XiFormat.h"
 #include "settings/Settings.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/ConvXM.h"
-#include "engine/ConversionErrorText.h"
-#include "engine/MidiFile.h"
-#include "engine/PatternOptimizer.h"
+#include "engine/convert/ConvXM.h"
+#include "engine/driver/ConversionErrorText.h"
+#include "engine/midi/MidiFile.h"
+#include "engine/convert/PatternOptimizer.h"
 #include "settings/Settings.h"
 
 namespace {

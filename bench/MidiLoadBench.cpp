@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/MidiFile.h"
+#include "engine/midi/MidiFile.h"
 #include "settings/Settings.h"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "ImportCommands.h"
 #include "Summary.h"
-#include "engine/ConversionDriver.h"
-#include "engine/ConversionErrorText.h"
-#include "engine/MidiFile.h"
+#include "engine/driver/ConversionDriver.h"
+#include "engine/driver/ConversionErrorText.h"
+#include "engine/midi/MidiFile.h"
 #include "platform/FileIdentity.h"
 #include "platform/TerminalProgress.h"
 #include "settings/DefaultPatchSet.h"

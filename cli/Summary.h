@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ConversionResults.h"
+#include "engine/driver/ConversionResults.h"
 #include "platform/Messages.h"
 
 namespace korven::cli {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "SampleValues.h"
-#include "XiOperations.h"
+#include "XiHeaders.h"
 #include "SamplePitch.h"
 
 namespace korven {

@@ -12,35 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "SamplePitch.h"
 #include "XiFormat.h"
+#include "XiHeaders.h"
+#include "XiReplace.h"
 
 namespace korven {
-
-// Size of the buffer through which sample data are copied between files.
-inline constexpr size_t CopyBufferSize = 20000;
-inline constexpr size_t kXiNameLength = 22;
-inline constexpr int kXiNoteCount = 96;
-
-// The instrument and sample name a file gives: the text after the last '/'
-// (or '\', for names from DOS-era files), its last 22 characters when longer.
-std::string instrumentNameFromPath(const std::string& path);
-// Copies text into a zero-filled 22-byte name field, without terminator
-// (text longer than the field is cut at 22 characters).
-void setNameField(char (&field)[kXiNameLength], std::string_view text);
-
-using XiSamplePitch = SampleTuning;
-// Relative note and finetune that make a sample recorded at rate (Hz) play at
-// its recorded pitch at note key. A rate of 0 (unknown) counts as 8363 Hz.
-XiSamplePitch pitchFromRate(uint32_t rate, int16_t key);
-
-// A new XI header: magic, name, tracker name, version, a one-point volume
-// envelope, sample count 1; the fadeout of 2560 only when it holds a sample.
-XiFileHeader newXiHeader(std::string_view instrumentName, bool holdsSample);
-void setTrackerName(XiFileHeader& header);
-// The sample header for the WAVE data that info describes, playing at its
-// recorded pitch at note key; named after wavePath.
-SampleHeader waveSampleHeader(const std::string& wavePath, const WaveInfo& info, int16_t key);
 
 // Writes a new XI at xiPath (replacing any file there). With key >= 0 it
 // holds one sample from the WAVE that info describes, playing at its pitch
@@ -61,12 +37,6 @@ int AddSampleToXi(const std::string& xiPath, int16_t slot, const std::string& wa
 // it to sample 0. The sample count is kept.
 // Codes: 2, 3, 5, 11, 12, 1, 13.
 int ClearXiSample(const std::string& xiPath, int16_t slot);
-
-// Puts the complete file tempPath in the place of xiPath with one rename.
-// Codes: 2 (tempPath can't be opened), 1 (xiPath may not be written; the
-// temporary file stays), 13 (the rename failed; the temporary file stays and
-// LastErrorName names it).
-int ReplaceFileFromTemp(const std::string& xiPath, const std::string& tempPath);
 
 // Update of the fields that change no length: reads the XI, replaces its
 // instrument name and note map and rewrites the tracker name; the sample

@@ -10,7 +10,8 @@
 #include <new>
 
 #include "FileErrorText.h"
-#include "XiOperations.h"
+#include "XiHeaders.h"
+#include "XiReplace.h"
 #include "platform/ErrorState.h"
 
 namespace korven {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ScratchFiles.h"
-#include "engine/MidiFile.h"
+#include "engine/midi/MidiFile.h"
 #include "fuzz/FuzzEntries.h"
 
 namespace korven::fuzz {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ScratchFiles.h"
-#include "engine/ConversionDriver.h"
+#include "engine/driver/ConversionDriver.h"
 #include "fuzz/FuzzEntries.h"
 #include "support/InstrumentFixtures.h"
 #include "support/TempDir.h"

@@ -11,7 +11,7 @@
 #include "DefaultDrumKits.h"
 #include "GeneratedFiles.h"
 #include "ProgramTable.h"
-#include "engine/DrumKits.h"
+#include "engine/convert/DrumKits.h"
 #include "instruments/InstrumentFile.h"
 #include "settings/PatchSetFile.h"
 #include "settings/Settings.h"

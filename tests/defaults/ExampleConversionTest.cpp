@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/ConversionDriver.h"
+#include "engine/driver/ConversionDriver.h"
 #include "settings/PatchSetFile.h"
 #include "support/TempDir.h"
 

@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "engine/DrumKits.h"
-#include "engine/MidiFile.h"
+#include "engine/convert/DrumKits.h"
+#include "engine/midi/MidiFile.h"
 #include "settings/PatchSetFile.h"
 #include "settings/Settings.h"
 #include "support/TempDir.h"

@@ -15,7 +15,7 @@
 #include "E2eSupport.h"
 #include "ModuleCheck.h"
 #include "XmImage.h"
-#include "engine/ConversionResults.h"
+#include "engine/driver/ConversionResults.h"
 #include "support/InstrumentFixtures.h"
 
 using namespace korven;

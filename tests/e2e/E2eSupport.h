@@ -12,7 +12,7 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
-#include "engine/ConversionDriver.h"
+#include "engine/driver/ConversionDriver.h"
 #include "settings/Settings.h"
 #include "support/MidiWriter.h"
 #include "support/TempDir.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ConvTestSupport.h"
-#include "engine/ChannelState.h"
+#include "engine/convert/ChannelState.h"
 #include "platform/Progress.h"
 
 using namespace korven;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ConvTestSupport.h"
-#include "engine/ConversionErrorText.h"
-#include "engine/PitchBend.h"
+#include "engine/driver/ConversionErrorText.h"
+#include "engine/convert/PitchBend.h"
 
 using namespace korven;
 using namespace korven::test;

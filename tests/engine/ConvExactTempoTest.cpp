@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ConvTestSupport.h"
-#include "engine/ExactTempo.h"
-#include "engine/TempoConversion.h"
-#include "engine/TempoMap.h"
+#include "engine/convert/ExactTempo.h"
+#include "engine/convert/TempoConversion.h"
+#include "engine/convert/TempoMap.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ConvTestSupport.h"
-#include "engine/ConversionErrorText.h"
+#include "engine/driver/ConversionErrorText.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ConvTestSupport.h"
-#include "engine/ConversionErrorText.h"
-#include "engine/DrumKits.h"
-#include "engine/PitchBend.h"
+#include "engine/driver/ConversionErrorText.h"
+#include "engine/convert/DrumKits.h"
+#include "engine/convert/PitchBend.h"
 #include "instruments/XiFormat.h"
 #include "support/TempDir.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ConvTestSupport.h"
-#include "engine/ConversionErrorText.h"
+#include "engine/driver/ConversionErrorText.h"
 
 using namespace korven;
 using namespace korven::test;

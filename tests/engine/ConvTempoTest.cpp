@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ConvTestSupport.h"
-#include "engine/ConversionErrorText.h"
-#include "engine/TempoConversion.h"
+#include "engine/driver/ConversionErrorText.h"
+#include "engine/convert/TempoConversion.h"
 
 using namespace korven;
 using namespace korven::test;

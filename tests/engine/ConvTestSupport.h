@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ConvXM.h"
-#include "engine/MidiFile.h"
+#include "engine/convert/ConvXM.h"
+#include "engine/midi/MidiFile.h"
 #include "platform/ErrorState.h"
 #include "settings/Settings.h"
 #include "support/MidiWriter.h"

@@ -11,8 +11,8 @@
 
 #include "XmWriterTestSupport.h"
 #include "e2e/ModuleCheck.h"
-#include "engine/ConversionDriver.h"
-#include "engine/ConversionErrorText.h"
+#include "engine/driver/ConversionDriver.h"
+#include "engine/driver/ConversionErrorText.h"
 #include "support/MidiWriter.h"
 
 using namespace korven;

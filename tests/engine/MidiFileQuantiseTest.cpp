@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MidiFileTestSupport.h"
-#include "engine/MidiRowGrid.h"
+#include "engine/midi/MidiRowGrid.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/MidiFile.h"
+#include "engine/midi/MidiFile.h"
 #include "settings/Settings.h"
 #include "support/MidiWriter.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/MidiFile.h"
+#include "engine/midi/MidiFile.h"
 #include "support/MidiWriter.h"
 #include "support/TempDir.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ConvTestSupport.h"
-#include "engine/PatternOptimizer.h"
-#include "engine/PatternStore.h"
+#include "engine/convert/PatternOptimizer.h"
+#include "engine/module/PatternStore.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "XmWriterTestSupport.h"
-#include "engine/PatternPacking.h"
+#include "engine/module/PatternPacking.h"
 
 using namespace korven;
 using namespace korven::test;

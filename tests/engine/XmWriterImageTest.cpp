@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/ModuleImage.h"
+#include "engine/module/ModuleImage.h"
 
 using namespace korven;
 

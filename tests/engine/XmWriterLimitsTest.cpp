@@ -8,7 +8,7 @@
 
 #include "XmWriterTestSupport.h"
 #include "e2e/ModuleCheck.h"
-#include "engine/ConversionResults.h"
+#include "engine/driver/ConversionResults.h"
 
 using namespace korven;
 using namespace korven::test;

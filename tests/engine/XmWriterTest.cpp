@@ -14,7 +14,7 @@
 
 #include "XmWriterTestSupport.h"
 #include "e2e/ModuleCheck.h"
-#include "engine/ConversionErrorText.h"
+#include "engine/driver/ConversionErrorText.h"
 
 using namespace korven;
 using namespace korven::test;

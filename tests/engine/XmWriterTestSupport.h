@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "e2e/XmImage.h"
-#include "engine/ConversionStats.h"
-#include "engine/ModuleImage.h"
-#include "engine/PatternStore.h"
-#include "engine/XmHeader.h"
-#include "engine/XmWriter.h"
+#include "engine/module/ConversionStats.h"
+#include "engine/module/ModuleImage.h"
+#include "engine/module/PatternStore.h"
+#include "engine/module/XmHeader.h"
+#include "engine/module/XmWriter.h"
 #include "platform/ErrorState.h"
 #include "settings/Settings.h"
 #include "support/InstrumentFixtures.h"

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ConversionDriver.h"
-#include "engine/ConversionErrorText.h"
+#include "engine/driver/ConversionDriver.h"
+#include "engine/driver/ConversionErrorText.h"
 #include "instruments/FileErrorText.h"
 #include "instruments/WaveToXi.h"
 #include "instruments/XiOperations.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ConversionDriver.h"
+#include "engine/driver/ConversionDriver.h"
 #include "support/TempDir.h"
 
 namespace korven::test {

@@ -17,7 +17,7 @@
 #include "ConversionFixture.h"
 #include "ModalWatcher.h"
 #include "e2e/XmImage.h"
-#include "engine/XmWriter.h"
+#include "engine/module/XmWriter.h"
 #include "ui/common/Help.h"
 #include "ui/editors/SampleOptDialog.h"
 

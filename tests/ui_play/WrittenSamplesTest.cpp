@@ -2,7 +2,7 @@
 // of an option word.
 #include <gtest/gtest.h>
 
-#include "ui/editors/WrittenSamples.h"
+#include "engine/module/WrittenSamples.h"
 
 using namespace korven;
 
@@ -32,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{1000, false, 0x4000 | 25, 250},
                       SizeCase{1000, false, 0xC000 | 50, 500},    // an 8-bit sample stays 8-bit
                       SizeCase{999, false, 0x4000 | 50, 499},     // truncated
+                      SizeCase{1000, false, 0x4000, 1000},        // 0 %: no change of rate, as the writer has it
                       SizeCase{1000, false, 0x4000 | 0x80 | 50, 500}, // bit 7 is not part of the percentage
                       SizeCase{0x80000000u, false, 0x4000 | 100, 0x80000000u})); // no 32-bit overflow
 

@@ -8,7 +8,7 @@
 #include "Gauge.h"
 #include "TemplateDialog.h"
 
-#include "engine/ConversionDriver.h"
+#include "engine/driver/ConversionDriver.h"
 #include "player/VantirLoader.h"
 
 #include <QLabel>

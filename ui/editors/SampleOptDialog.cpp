@@ -1,6 +1,6 @@
 #include "SampleOptDialog.h"
 
-#include "engine/XmWriter.h"
+#include "engine/module/XmWriter.h"
 #include "ui/common/Help.h"
 
 #include <QPushButton>

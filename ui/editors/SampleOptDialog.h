@@ -5,7 +5,7 @@
 // written into the conversion's option words at once, for the next compile.
 #pragma once
 
-#include "WrittenSamples.h"
+#include "engine/module/WrittenSamples.h"
 
 #include "ui/common/TemplateDialog.h"
 

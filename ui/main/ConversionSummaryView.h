@@ -3,8 +3,8 @@
 // programs and drum notes without instruments. OK ends the conversion.
 #pragma once
 
-#include "engine/ConversionDriver.h"
-#include "engine/ConversionResults.h"
+#include "engine/driver/ConversionDriver.h"
+#include "engine/driver/ConversionResults.h"
 
 #include <QDialog>
 

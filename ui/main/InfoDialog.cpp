@@ -1,13 +1,13 @@
 #include "InfoDialog.h"
 
-#include "korvenDialog.h"
+#include "ConversionOwner.h"
 
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/Help.h"
 #include "ui/common/VantirDialog.h"
 #include "ui/editors/SampleOptDialog.h"
 
-#include "engine/ConversionErrorText.h"
+#include "engine/driver/ConversionErrorText.h"
 #include "player/VantirLoader.h"
 
 #include <string>
@@ -39,9 +39,9 @@ bool playerIsUsable() { return vantir::HasGenericThunks() && !vantir::OutputDevi
 
 } // namespace
 
-InfoDialog::InfoDialog(korvenDialog& mainDialog, Settings& settings, const MidiFileInfo& midiFileInfo,
+InfoDialog::InfoDialog(ConversionOwner& owner, Settings& settings, const MidiFileInfo& midiFileInfo,
                        ConversionStats& conversionStats)
-    : TemplateDialog(kTemplate, nullptr), mainDialog_(mainDialog), settings_(settings),
+    : TemplateDialog(kTemplate, nullptr), owner_(owner), settings_(settings),
       midiFileInfo_(midiFileInfo), conversionStats_(conversionStats) {
     attach<MyList>(kProgramList);
     attach<MyList>(kDrumList);
@@ -130,7 +130,7 @@ void InfoDialog::connectButtons() {
 
 // A failed save ends the conversion all the same: the user converts again.
 void InfoDialog::save() {
-    Conversion* conversion = mainDialog_.conversion();
+    Conversion* conversion = owner_.conversion();
     if (ended_ || working_ || !conversion) return;
     beginWork();
     if (!conversion->Save())
@@ -145,7 +145,7 @@ void InfoDialog::cancel() {
 
 // The playback dialog releases the compiled image however it ends.
 void InfoDialog::playXm() {
-    Conversion* conversion = mainDialog_.conversion();
+    Conversion* conversion = owner_.conversion();
     if (ended_ || working_ || !playerUsable_ || !conversion) return;
     beginWork();
     if (conversion->Compile()) {
@@ -205,7 +205,7 @@ void InfoDialog::stabilize() {
 // the main dialog deletes this dialog once the current handler has returned.
 void InfoDialog::endConversion() {
     ended_ = true;
-    mainDialog_.endConversion();
+    owner_.endConversion();
 }
 
 } // namespace korven::ui

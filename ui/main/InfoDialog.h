@@ -10,9 +10,9 @@
 #include "ui/common/MyList.h"
 #include "ui/common/TemplateDialog.h"
 
-#include "engine/ConversionResults.h"
-#include "engine/ConversionStats.h"
-#include "engine/MidiFile.h"
+#include "engine/driver/ConversionResults.h"
+#include "engine/module/ConversionStats.h"
+#include "engine/midi/MidiFile.h"
 #include "settings/Settings.h"
 
 #include <QLabel>
@@ -21,7 +21,7 @@
 
 namespace korven::ui {
 
-class korvenDialog;
+class ConversionOwner;
 
 class InfoDialog : public TemplateDialog {
     Q_OBJECT
@@ -44,9 +44,9 @@ public:
                                             kInstruments, kNotes,      kLostNoChannel,    kLostNoInstrument,
                                             kLostDrums, kLostZeroVolume, kLostRange,      kLostTotal};
 
-    // The main dialog owns the conversion that `midiFileInfo` and
+    // The owner (the main dialog) has the conversion that `midiFileInfo` and
     // `conversionStats` belong to; SAVE, Play XM and Cancel reach it there.
-    InfoDialog(korvenDialog& mainDialog, Settings& settings, const MidiFileInfo& midiFileInfo,
+    InfoDialog(ConversionOwner& owner, Settings& settings, const MidiFileInfo& midiFileInfo,
                ConversionStats& conversionStats);
 
     // The player library loads and there is an output device to play on.
@@ -84,7 +84,7 @@ private:
     void stabilize();
     void endConversion();
 
-    korvenDialog& mainDialog_;
+    ConversionOwner& owner_;
     Settings& settings_;
     const MidiFileInfo& midiFileInfo_;
     ConversionStats& conversionStats_;

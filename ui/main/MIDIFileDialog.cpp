@@ -1,11 +1,11 @@
 #include "MIDIFileDialog.h"
 
-#include "MidiFilePage.h"
+#include "MidiPreviewControl.h"
 
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/FileLister.h"
 
-#include "engine/MidiFile.h"
+#include "engine/midi/MidiFile.h"
 
 #include <QFile>
 
@@ -28,7 +28,7 @@ QString trackNameText(const char* name) {
 
 } // namespace
 
-MIDIFileDialog::MIDIFileDialog(QWidget* parent, Settings& settings, MidiFilePage& page)
+MIDIFileDialog::MIDIFileDialog(QWidget* parent, Settings& settings, MidiPreviewControl& page)
     : TemplateDialog(kTemplate, parent), settings_(settings), page_(page), fileList_(attach<FileList>(kFileList)),
       trackList_(attach<MyList>(kTrackList, QColor(255, 0, 0))) {
     fileBox()->setText(QFile::decodeName(settings_.MidiFile));
@@ -46,7 +46,7 @@ QStringList MIDIFileDialog::trackTexts() const {
 }
 
 void MIDIFileDialog::updateControls() {
-    const bool output = page_.preview().hasOutputDevice();
+    const bool output = page_.previewHasOutput();
     playButton()->setText(output && page_.playing() ? QStringLiteral("Stop") : QStringLiteral("Play"));
     playButton()->setEnabled(output);
 }

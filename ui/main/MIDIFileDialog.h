@@ -14,7 +14,7 @@
 
 namespace korven::ui {
 
-class MidiFilePage;
+class MidiPreviewControl;
 
 class MIDIFileDialog : public TemplateDialog {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     static constexpr int kTemplate = 2005;
     static constexpr int kFileBox = 10, kPlayButton = 11, kTrackList = 12, kFileList = 13;
 
-    MIDIFileDialog(QWidget* parent, Settings& settings, MidiFilePage& page);
+    MIDIFileDialog(QWidget* parent, Settings& settings, MidiPreviewControl& page);
 
     QLineEdit* fileBox() const { return control<QLineEdit>(kFileBox); }
     QPushButton* playButton() const { return control<QPushButton>(kPlayButton); }
@@ -39,7 +39,7 @@ private:
     void fillTrackList();
 
     Settings& settings_;
-    MidiFilePage& page_;
+    MidiPreviewControl& page_;
     FileList* fileList_;
     MyList* trackList_;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "MidiPreview.h"
+#include "MidiPreviewControl.h"
 #include "Page.h"
 
 #include <string>
@@ -13,7 +14,7 @@ namespace korven::ui {
 
 class MIDIFileDialog;
 
-class MidiFilePage : public Page {
+class MidiFilePage : public Page, public MidiPreviewControl {
     Q_OBJECT
 public:
     static constexpr int kHelpContext = 10010;
@@ -22,12 +23,13 @@ public:
     MidiFilePage(Settings& settings, MidiPreviewConfig previewConfig);
     ~MidiFilePage() override;
 
-    std::string& directory() { return directory_; }
+    std::string& directory() override { return directory_; }
     MidiPreview& preview() { return preview_; }
-    bool playing() const { return playing_ != 0; }
+    bool previewHasOutput() override { return preview_.hasOutputDevice(); }
+    bool playing() const override { return playing_ != 0; }
 
     // Play when nothing plays (a failure is shown over `owner`), stop otherwise.
-    void playOrStop(QWidget* owner);
+    void playOrStop(QWidget* owner) override;
 
 protected:
     TemplateDialog* buildWindow(QWidget* parent) override;

@@ -1,7 +1,7 @@
 #include "PatchesDialog.h"
 #include "InstrumentSetImport.h"
 
-#include "korvenDialog.h"
+#include "InPlaceHost.h"
 
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/FileDialogs.h"
@@ -281,7 +281,8 @@ void PatchesDialog::createXi() {
         return;
     int16_t key = 0;
     if (NoteDialog(this, QStringLiteral("Select the key of this sample"), key).Execute() != 1) return;
-    QWidget* host = mainDialog() ? static_cast<QWidget*>(mainDialog()) : this;
+    InPlaceHost* main = inPlaceHost();
+    QWidget* host = main ? main->hostWidget() : this;
     const DisabledWhileConverting disabled(host);
     ConvertWaveToXi(wave, options, key, waveToXiDialogs(this));
 }
@@ -291,16 +292,16 @@ void PatchesDialog::createXi() {
 void PatchesDialog::editDrumXi() {
     const std::string path = QFile::encodeName(box(kDrumXiBox)->text()).toStdString();
     if (path.empty()) return;
-    korvenDialog* main = mainDialog();
+    InPlaceHost* main = inPlaceHost();
     if (!main) return;
     main->beginBusy();
-    auto* editor = new DrumXIDialog(main, path);
+    auto* editor = new DrumXIDialog(main->hostWidget(), path);
     if (editor->isClosing()) {
         delete editor;
         main->endBusy();
         return;
     }
-    connect(editor, &DrumXIDialog::closeRequested, main, &korvenDialog::returnAsClient);
+    connect(editor, &DrumXIDialog::closeRequested, main->hostWidget(), [main] { main->returnAsClient(); });
     main->showInPlace(editor);
 }
 

@@ -1,6 +1,6 @@
 #include "QuantizDialog.h"
 
-#include "engine/QuantizeGrid.h"
+#include "engine/midi/QuantizeGrid.h"
 
 namespace korven::ui {
 

@@ -15,7 +15,7 @@
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/Help.h"
 
-#include "engine/MidiFile.h"
+#include "engine/midi/MidiFile.h"
 #include "settings/DefaultPatchSet.h"
 #include "settings/PatchSetFile.h"
 #include "settings/SettingsFile.h"
@@ -44,7 +44,7 @@ void showMessage(QWidget* owner, const Message& message) {
 
 } // namespace
 
-korvenDialog* mainDialog() { return tMainDialog; }
+InPlaceHost* inPlaceHost() { return tMainDialog; }
 
 korvenDialog::korvenDialog(Options options, QWidget* parent)
     : TemplateDialog(kTemplate, parent), settings_(std::make_unique<Settings>(zeroSettings())),

@@ -9,13 +9,15 @@
 // conversion with endConversion(), which does both and destroys it.
 #pragma once
 
+#include "ConversionOwner.h"
+#include "InPlaceHost.h"
 #include "MidiPreview.h"
 #include "Page.h"
 
 #include "ui/common/MyButton.h"
 #include "ui/common/TemplateDialog.h"
 
-#include "engine/ConversionDriver.h"
+#include "engine/driver/ConversionDriver.h"
 #include "settings/Settings.h"
 
 #include <QPointer>
@@ -30,7 +32,7 @@ namespace korven::ui {
 
 class MainFrame;
 
-class korvenDialog : public TemplateDialog {
+class korvenDialog : public TemplateDialog, public ConversionOwner, public InPlaceHost {
     Q_OBJECT
 public:
     struct Options {
@@ -70,21 +72,18 @@ public:
     // The frame's client handling.
     void setFrame(MainFrame* frame) { frame_ = frame; }
     MainFrame* frame() const { return frame_; }
-    // Sets the busy flag, disables the buttons and the page, shows the wait cursor.
-    void beginBusy();
-    // The reverse of beginBusy, and the frame gets the focus.
-    void endBusy();
-    // `view` becomes the frame's client in this dialog's place; the frame takes it.
-    void showInPlace(QWidget* view);
-    // This dialog becomes the client again (the view that had its place is
-    // destroyed), then endBusy().
-    void returnAsClient();
+    // Lending its place in the frame to another view (InPlaceHost).
+    QWidget* hostWidget() override { return this; }
+    void beginBusy() override;
+    void endBusy() override;
+    void showInPlace(QWidget* view) override;
+    void returnAsClient() override;
 
     // The conversion from a successful CONVERT until its results end.
-    Conversion* conversion() const { return conversion_.get(); }
+    Conversion* conversion() const override { return conversion_.get(); }
     // Destroys the conversion (an automatic channel count goes back to 0)
     // and returns as the client.
-    void endConversion();
+    void endConversion() override;
 
     // Builds the view that shows a successful conversion; by default the
     // results dialog. It is shown in this dialog's place.
@@ -111,8 +110,5 @@ private:
     QPointer<QWidget> inPlace_;
     ResultsViewFactory resultsView_;
 };
-
-// The main dialog while it exists, nullptr otherwise.
-korvenDialog* mainDialog();
 
 } // namespace korven::ui

@@ -1,0 +1,243 @@
+#include "ConvXM.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/module/ConversionErrorCodes.h"
+#include "PatternOptimizer.h"
+#include "platform/ErrorState.h"
+#include "platform/Progress.h"
+
+namespace korven {
+
+namespace {
+
+// A song of more blocks than this does not fit the order table.
+constexpr uint16_t kMaxSongLength = 255;
+
+// Controllers the event store keeps.
+enum Controller : uint8_t {
+    CtlModulation = 1,
+    CtlVolume = 7,
+    CtlPan = 10,
+    CtlExpression = 11,
+    CtlHold = 64,
+    CtlAllSoundOff = 120,
+    CtlResetControllers = 121,
+    CtlAllNotesOff = 123,
+};
+
+} // namespace
+
+ConvXM::ConvXM(const MIDIfile& midi, Settings& settings)
+    : midi_(midi), settings_(settings), header_(makeXmHeader(midi.name, midi.blockCount)) {
+    initMidiChannels();
+}
+
+void ConvXM::initMidiChannels() {
+    for (MidiChannel& mc : midiChannels_) {
+        mc = MidiChannel{};
+        mc.volume = uint8_t(settings_.DefVolume + 1);
+        mc.expression = uint8_t(settings_.DefExpression + 1);
+        mc.pan = 64;
+        mc.bendRange = uint8_t(settings_.PitchRange & 0xFF);
+    }
+}
+
+int ConvXM::CountChannels() {
+    countingPass_ = 1;
+    settings_.Channels = kMaxXmChannels;
+    if (!runPass()) {
+        countingPass_ = 0;
+        settings_.Channels = 0;
+        return -1;
+    }
+    countingPass_ = 0;
+    int used = usedChannels_;
+    int n = used + 1 - ((used + 1) % 2); // rounded up to an even count
+    if (n == 0) n = 2;
+    resetForFullPass();
+    settings_.Channels = int16_t(-n);
+    return n;
+}
+
+void ConvXM::resetForFullPass() {
+    stats_ = ConversionStats{};
+    for (XmChannel& ch : xm_) ch = XmChannel{};
+    initMidiChannels();
+    tempoQueue_.clear();
+    patterns_.clear();
+    current_ = -1;
+}
+
+int ConvXM::Convert() { return runPass(); }
+
+int ConvXM::runPass() {
+    channels_ = uint16_t(std::min(std::abs(int(settings_.Channels)), kMaxXmChannels));
+    header_.channels = channels_;
+    if (midi_.blockCount > kMaxSongLength) {
+        setLastError(ConvErrTooManyPatterns);
+        return 0;
+    }
+    if (settings_.DrumChan != 0 && !loadDrumKits()) return 0;
+    if (!patterns_.create(midi_.blockCount, channels_)) {
+        setLastError(ConvErrMemory);
+        return 0;
+    }
+    if (countingPass_) usedChannels_ = 0;
+    // The default tempo in quarter notes per minute times the rows per quarter
+    // note of the grid the MIDI file was loaded on.
+    exactTempo_.start(midi_, settings_);
+    if (!SetTempo(int32_t(settings_.DefTempo) * int32_t(midi_.grid().rowsPerQuarter()),
+                  exactTempo_.defaultRowsPerMinute()))
+        return 0;
+
+    patternIndex_ = 0;
+    {
+        ProgInt progress(int16_t(midi_.blockCount),
+                         countingPass_ ? "Calculating Required Channels" : "Converting Data");
+        for (uint16_t b = 0; b < midi_.blockCount; ++b) {
+            if (!convertBlock(b)) return 0;
+            progress.Step();
+            ++patternIndex_;
+        }
+    }
+    if (countingPass_) return 1;
+    finishFullPass();
+    return instrumentCheck_ ? instrumentCheck_(*this) : CheckInstruments();
+}
+
+int ConvXM::loadDrumKits() {
+    for (int k = 0; k < kDrumKits; ++k) {
+        drumKits_[k] = DrumKit{};
+        if (settings_.DrumInst[k][0] == '\0') continue;
+        if (!LoadDrumKit(settings_.DrumInst[k], drumKits_[k])) return 0;
+        std::copy(std::begin(drumKits_[k].seconds), std::end(drumKits_[k].seconds),
+                  std::begin(stats_.drumSampleSeconds[k]));
+    }
+    return 1;
+}
+
+int ConvXM::convertBlock(uint16_t block) {
+    if (!countingPass_) header_.order[patternIndex_] = uint8_t(patternIndex_);
+    for (int row = 0; row < kPatternRows; ++row) {
+        if (row % 16 == 0) PumpMessage();
+        for (const MidiEvent* e = midi_.firstEvent(block, row); e; e = midi_.next(*e)) {
+            if (!applyEvent(row, *e)) return 0;
+        }
+        AdvanceTimers();
+        const bool exact = settings_.ExactTempo && !countingPass_;
+        if (exact) queueExactBpm(uint32_t(block) * kPatternRows + uint32_t(row));
+        RenderRow(row);
+        if (!countingPass_) ContinueVibrato(row);
+        if (exact) exactTempo_.endRow(header_.defaultSpeed, header_.defaultBpm);
+    }
+    return 1;
+}
+
+int ConvXM::applyEvent(int row, const MidiEvent& event) {
+    const int channel = event.channel();
+    const uint8_t d1 = event.data1;
+    const uint8_t d2 = event.data2;
+    MidiChannel& mc = midiChannels_[channel - 1];
+    switch (event.kind()) {
+    case KindNoteOff:
+        return NoteEvent(row, channel, d1, 0);
+    case KindNoteOn:
+        return NoteEvent(row, channel, d1, d2);
+    case KindController:
+        return applyController(row, channel, d1, d2);
+    case KindProgram:
+        ChangeProgram(channel, d1);
+        return 1;
+    case KindPitchWheel:
+        if (countingPass_) return 1;
+        mc.wheel = int16_t((d2 << 7) + d1 - 8192);
+        return PitchWheel(channel, mc.wheel);
+    case KindTempo: {
+        if (!settings_.Tempo) return 1;
+        const int32_t rowsPerMinute = (int32_t(d1) << 8) + d2;
+        const uint32_t absoluteRow = uint32_t(patternIndex_) * kPatternRows + uint32_t(row);
+        return SetTempo(rowsPerMinute, exactTempo_.nextEventRowsPerMinute(absoluteRow, rowsPerMinute));
+    }
+    case KindBendRange:
+        if (!countingPass_ && d1 == 0) mc.bendRange = d2;
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+int ConvXM::applyController(int row, int channel, uint8_t controller, uint8_t value) {
+    MidiChannel& mc = midiChannels_[channel - 1];
+    switch (controller) {
+    case CtlModulation:
+        if (countingPass_) break;
+        mc.modulation = value;
+        SetModulation(channel, value);
+        break;
+    case CtlVolume:
+        SetVolume(row, channel, value, false);
+        break;
+    case CtlPan:
+        if (countingPass_) break;
+        QueueForChannel(channel, CmdPan, value);
+        mc.pan = value;
+        break;
+    case CtlExpression:
+        SetVolume(row, channel, value, true);
+        break;
+    case CtlHold:
+        SetHold(channel, value);
+        break;
+    case CtlAllSoundOff:
+        AllNotesOff(row, channel, false);
+        break;
+    case CtlResetControllers:
+        ResetControllers(row, channel);
+        break;
+    case CtlAllNotesOff:
+        AllNotesOff(row, channel, true);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void ConvXM::finishFullPass() {
+    const uint16_t instruments = stats_.instrumentCodeCount();
+    header_.instruments = instruments;
+    stats_.instruments = instruments;
+    stats_.songLength = midi_.blockCount;
+    stats_.patterns = midi_.blockCount;
+    EndTimedNotes();
+    warnAboutSoundingNotes();
+    if (settings_.Optimization & OptRemoveDuplicatePatterns) {
+        uint16_t removed = RemoveDuplicatePatterns(patterns_, header_.order, midi_.blockCount);
+        header_.patterns = uint16_t(header_.patterns - removed);
+        stats_.patterns = uint16_t(stats_.patterns - removed);
+    }
+}
+
+void ConvXM::warnAboutSoundingNotes() {
+    unsigned sounding = 0;
+    for (int e = 0; e < channels_; ++e) {
+        if (xm_[e].sounding()) ++sounding;
+    }
+    if (sounding == 0 || !messageHandler_) return;
+    char text[160];
+    if (sounding == 1) {
+        std::snprintf(text, sizeof(text),
+                      "There is 1 note left playing at the end of the file.\nThis may mean that the file is corrupt.");
+    } else {
+        std::snprintf(text, sizeof(text),
+                      "There are %u notes left playing at the end of the file.\nThis may mean that the file is "
+                      "corrupt.",
+                      sounding);
+    }
+    messageHandler_(text, "Conversion Note");
+}
+
+} // namespace korven

@@ -1,0 +1,77 @@
+#include "WrittenSamples.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "XmWriter.h"
+#include "instruments/InstrumentFile.h"
+
+namespace korven {
+namespace {
+
+// Closes the access layer's file on every way out.
+struct OpenFileGuard {
+    ~OpenFileGuard() { CloseInstrumentFile(); }
+};
+
+std::string NameFrom(const char* buffer) {
+    return std::string(buffer, strnlen(buffer, size_t(kShownNameLength)));
+}
+
+WrittenSample ReadSample(int index) {
+    SampleHeader header{};
+    ReadModuleSampleHeader(header, index); // as the writer reads it
+    char name[kShownNameLength + 1] = {};
+    GetSampleName(name, kShownNameLength, index);
+    return WrittenSample{index, NameFrom(name), header.length.get(), (header.type & Sample16Bit) != 0};
+}
+
+} // namespace
+
+std::vector<uint8_t> ModuleInstrumentCodes(const ConversionStats& stats) {
+    std::vector<uint8_t> codes;
+    const int count = std::min<int>(stats.instruments, kMaxXmInstruments);
+    for (int n = 1; n <= count && stats.instrumentCode[n] != 0; ++n) codes.push_back(stats.instrumentCode[n]);
+    return codes;
+}
+
+bool IsWrittenSample(const Settings& settings, const ConversionStats& stats, uint8_t code, int index,
+                     uint32_t length) {
+    if (length == 0 || index < 0 || index >= kDrumKitSamples) return false;
+    return !droppedDrumSample(settings, stats, code, index);
+}
+
+std::optional<std::vector<WrittenSample>> ReadWrittenSamples(const Settings& settings, const ConversionStats& stats,
+                                                             uint8_t code) {
+    if (!OpenModuleInstrument(settings, code)) return std::nullopt;
+    OpenFileGuard guard;
+    std::vector<WrittenSample> samples;
+    const int count = std::min(GetSampleCount(), kDrumKitSamples);
+    for (int i = 0; i < count; ++i) {
+        WrittenSample sample = ReadSample(i);
+        if (IsWrittenSample(settings, stats, code, i, sample.length)) samples.push_back(std::move(sample));
+    }
+    return samples;
+}
+
+std::optional<std::string> ReadInstrumentName(const Settings& settings, uint8_t code) {
+    if (!OpenModuleInstrument(settings, code)) return std::nullopt;
+    OpenFileGuard guard;
+    char name[kShownNameLength + 1] = {};
+    if (!GetInstrumentName(name, kShownNameLength)) return std::nullopt;
+    return NameFrom(name);
+}
+
+std::vector<uint16_t> FirstSampleNumbers(const Settings& settings, const ConversionStats& stats) {
+    std::vector<uint16_t> first;
+    uint16_t total = 0;
+    for (uint8_t code : ModuleInstrumentCodes(stats)) {
+        first.push_back(total);
+        const auto samples = ReadWrittenSamples(settings, stats, code);
+        if (!samples) break;
+        total = uint16_t(total + samples->size());
+    }
+    return first;
+}
+
+} // namespace korven
