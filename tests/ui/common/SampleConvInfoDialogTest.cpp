@@ -14,7 +14,7 @@
 #include "support/TempDir.h"
 #include "support/WaveWriter.h"
 #include "ui/common/SampleConvInfoDialog.h"
-#include "ui_support/WidgetFit.h"
+#include "WidgetFit.h"
 
 using namespace korven;
 using namespace korven::ui;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ui/common/FileList.h"
-#include "ui_support/GuiTestHelpers.h"
+#include "GuiTestHelpers.h"
 
 class QWidget;
 

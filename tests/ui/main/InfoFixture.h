@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "ui_main/AppFixture.h"
-#include "ui_play/ModalWatcher.h"
-#include "ui_play/PlayTestSupport.h"
+#include "AppFixture.h"
+#include "ModalWatcher.h"
+#include "PlayTestSupport.h"
 #include "ui/main/InfoDialog.h"
 
 namespace korven::test {

@@ -17,7 +17,7 @@
 #include "ui/common/ControlFactory.h"
 #include "ui/common/FileList.h"
 #include "ui/common/TemplateDialog.h"
-#include "ui_support/WidgetFit.h"
+#include "WidgetFit.h"
 
 using namespace korven::ui;
 using korven::test::contrastRatio;

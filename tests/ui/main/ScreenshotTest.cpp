@@ -11,7 +11,7 @@
 #include "ui/main/HelpWindow.h"
 #include "ui/main/MainDialogIds.h"
 #include "ui/main/MainFrame.h"
-#include "ui_support/WidgetFit.h"
+#include "WidgetFit.h"
 
 using namespace korven;
 using namespace korven::ui;

@@ -11,7 +11,7 @@
 
 #include "support/WaveWriter.h"
 #include "instruments/InstrumentFile.h"
-#include "ui_support/WidgetFit.h"
+#include "WidgetFit.h"
 
 namespace korven::test {
 

@@ -4,7 +4,7 @@
 // checked on the file on disk through the instrument access layer.
 #include "AppFixture.h"
 #include "PatchesTestSupport.h"
-#include "ui_play/ModalWatcher.h"
+#include "ModalWatcher.h"
 
 #include <QTest>
 

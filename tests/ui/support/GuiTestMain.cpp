@@ -1,5 +1,5 @@
-// One QApplication for every test, on the offscreen platform and SDL's dummy
-// audio driver unless the environment chooses others.
+// One QApplication for every GUI test, on the offscreen platform and SDL's
+// dummy audio driver unless the environment chooses others.
 #include <gtest/gtest.h>
 
 #include <QApplication>

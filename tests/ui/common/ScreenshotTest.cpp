@@ -23,7 +23,7 @@
 #include "ui/common/ProgressGadget.h"
 #include "ui/common/ProgressWindowSink.h"
 #include "ui/common/YesNoDialog.h"
-#include "ui_support/WidgetFit.h"
+#include "WidgetFit.h"
 
 using namespace korven;
 using namespace korven::ui;

@@ -4,7 +4,7 @@
 // dialog, the key dialog and the conversion figures.
 #include "AppFixture.h"
 #include "PatchesTestSupport.h"
-#include "ui_play/ModalWatcher.h"
+#include "ModalWatcher.h"
 
 #include <QTest>
 

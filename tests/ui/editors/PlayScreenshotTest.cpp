@@ -13,7 +13,7 @@
 #include "ui/common/DeviceDialog.h"
 #include "ui/common/VantirDialog.h"
 #include "ui/editors/SampleOptDialog.h"
-#include "ui_support/WidgetFit.h"
+#include "WidgetFit.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -151,7 +151,7 @@ TEST_F(Convert, SuccessShowsTheResultsInTheMainDialogsPlaceUntilOk) {
         .noteOff(1, 64).noteOff(1, 67);
     w.track().program(2, 5).noteOn(2, 62, 100).wait(96).noteOff(2, 62);
     chooseSong(w.bytes());
-    // The summary view in place of the results dialog, whose own tests are in ui_info.
+    // The summary view in place of the results dialog, whose own tests are in InfoDialogTest.cpp.
     dialog().setResultsViewFactory(
         [](korvenDialog& d, Conversion& c) -> QWidget* { return new ConversionSummaryView(d, c); });
     click(kConvertButton);

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "ui/common/MessageDialog.h"
-#include "ui_support/WidgetFit.h"
+#include "WidgetFit.h"
 
 namespace korven::test {
 

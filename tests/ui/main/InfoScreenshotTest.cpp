@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "ui/main/MainFrame.h"
-#include "ui_support/WidgetFit.h"
+#include "WidgetFit.h"
 
 using namespace korven;
 using namespace korven::test;

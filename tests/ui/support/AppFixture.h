@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
-#include "ui_support/GuiTestHelpers.h"
+#include "GuiTestHelpers.h"
 #include "ui/main/korvenApp.h"
 
 namespace korven::test {
