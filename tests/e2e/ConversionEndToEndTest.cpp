@@ -13,10 +13,10 @@
 #include <string>
 
 #include "E2eSupport.h"
-#include "ModuleCheck.h"
-#include "XmImage.h"
+#include "support/ModuleCheck.h"
+#include "support/XmImage.h"
 #include "engine/ConversionResults.h"
-#include "support/InstrumentFixtures.h"
+#include "fixtures/InstrumentFixtures.h"
 
 using namespace korven;
 using namespace korven::test;

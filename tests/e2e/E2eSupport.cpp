@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "support/InstrumentFixtures.h"
+#include "fixtures/InstrumentFixtures.h"
 
 namespace korven::test {
 

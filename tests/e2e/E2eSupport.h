@@ -14,8 +14,8 @@
 
 #include "engine/ConversionDriver.h"
 #include "settings/Settings.h"
-#include "support/MidiWriter.h"
-#include "support/TempDir.h"
+#include "fixtures/MidiWriter.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::test {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "E2eSupport.h"
-#include "ModuleCheck.h"
+#include "support/ModuleCheck.h"
 
 using namespace korven;
 using namespace korven::test;

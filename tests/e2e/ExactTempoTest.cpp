@@ -8,8 +8,8 @@
 #include <string>
 
 #include "E2eSupport.h"
-#include "ModuleCheck.h"
-#include "XmImage.h"
+#include "support/ModuleCheck.h"
+#include "support/XmImage.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "E2eSupport.h"
-#include "ModuleCheck.h"
+#include "support/ModuleCheck.h"
 #include "instruments/SoundFontImport.h"
 #include "instruments/TimidityImport.h"
 #include "settings/PatchSetFile.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "E2eSupport.h"
-#include "ModuleCheck.h"
-#include "XmImage.h"
+#include "support/ModuleCheck.h"
+#include "support/XmImage.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -14,7 +14,7 @@
 #include "engine/DrumKits.h"
 #include "engine/PitchBend.h"
 #include "instruments/XiFormat.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -15,7 +15,7 @@
 #include "engine/MidiFile.h"
 #include "platform/ErrorState.h"
 #include "settings/Settings.h"
-#include "support/MidiWriter.h"
+#include "fixtures/MidiWriter.h"
 
 namespace korven::test {
 

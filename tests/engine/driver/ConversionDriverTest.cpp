@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "XmWriterTestSupport.h"
-#include "e2e/ModuleCheck.h"
+#include "support/ModuleCheck.h"
 #include "engine/ConversionDriver.h"
 #include "engine/ConversionErrorText.h"
-#include "support/MidiWriter.h"
+#include "fixtures/MidiWriter.h"
 
 using namespace korven;
 using namespace korven::test;

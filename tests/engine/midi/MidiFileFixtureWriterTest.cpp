@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "support/MidiWriter.h"
+#include "fixtures/MidiWriter.h"
 
 using korven::test::encodeVlq;
 using korven::test::MidiWriter;

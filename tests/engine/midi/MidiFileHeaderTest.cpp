@@ -6,7 +6,7 @@
 
 #include "MidiFileTestSupport.h"
 #include "platform/Progress.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using namespace korven::test;

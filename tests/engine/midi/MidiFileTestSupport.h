@@ -8,7 +8,7 @@
 
 #include "engine/MidiFile.h"
 #include "settings/Settings.h"
-#include "support/MidiWriter.h"
+#include "fixtures/MidiWriter.h"
 
 namespace korven::test {
 

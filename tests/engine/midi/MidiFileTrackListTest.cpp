@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/MidiFile.h"
-#include "support/MidiWriter.h"
-#include "support/TempDir.h"
+#include "fixtures/MidiWriter.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using namespace korven::test;

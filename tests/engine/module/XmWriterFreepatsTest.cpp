@@ -13,7 +13,7 @@
 #include <xmp.h>
 
 #include "XmWriterTestSupport.h"
-#include "e2e/ModuleCheck.h"
+#include "support/ModuleCheck.h"
 #include "platform/BinaryFile.h"
 
 using namespace korven;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "XmWriterTestSupport.h"
-#include "e2e/ModuleCheck.h"
+#include "support/ModuleCheck.h"
 #include "engine/ConversionResults.h"
 
 using namespace korven;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "XmWriterTestSupport.h"
-#include "e2e/ModuleCheck.h"
+#include "support/ModuleCheck.h"
 
 using namespace korven;
 using namespace korven::test;

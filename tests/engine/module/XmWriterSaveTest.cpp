@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "XmWriterTestSupport.h"
-#include "e2e/ModuleCheck.h"
+#include "support/ModuleCheck.h"
 #include "engine/ConversionErrorText.h"
 
 using namespace korven;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "XmWriterTestSupport.h"
-#include "e2e/ModuleCheck.h"
+#include "support/ModuleCheck.h"
 #include "engine/ConversionErrorText.h"
 
 using namespace korven;

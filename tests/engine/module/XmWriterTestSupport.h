@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/XmImage.h"
+#include "support/XmImage.h"
 #include "engine/ConversionStats.h"
 #include "engine/ModuleImage.h"
 #include "engine/PatternStore.h"
@@ -22,8 +22,8 @@
 #include "engine/XmWriter.h"
 #include "platform/ErrorState.h"
 #include "settings/Settings.h"
-#include "support/InstrumentFixtures.h"
-#include "support/TempDir.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::test {
 

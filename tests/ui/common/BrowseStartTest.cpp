@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "BrowseTestSupport.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 #include "ui/common/BrowseStart.h"
 
 using namespace korven;

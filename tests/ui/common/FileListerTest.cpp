@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 #include "ui/common/FileList.h"
 #include "ui/common/FileListBitmaps.h"
 #include "ui/common/FileLister.h"

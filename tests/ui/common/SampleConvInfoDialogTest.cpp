@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "BrowseTestSupport.h"
-#include "support/TempDir.h"
-#include "support/WaveWriter.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 #include "ui/common/SampleConvInfoDialog.h"
 #include "WidgetFit.h"
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 #include "ui/common/DialogUnits.h"
 #include "ui/common/DisplayColors.h"
 #include "ui/common/ErrorDialog.h"

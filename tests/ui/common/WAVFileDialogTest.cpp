@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "BrowseTestSupport.h"
-#include "support/TempDir.h"
-#include "support/WaveWriter.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 #include "ui/common/FileLister.h"
 #include "ui/common/Help.h"
 #include "ui/common/WAVFileDialog.h"

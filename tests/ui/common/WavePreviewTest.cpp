@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
-#include "support/WaveWriter.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 #include "ui/common/WavePreview.h"
 
 using namespace korven;

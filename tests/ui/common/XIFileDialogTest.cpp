@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "BrowseTestSupport.h"
-#include "support/InstrumentFixtures.h"
-#include "support/TempDir.h"
-#include "support/WaveWriter.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 #include "ui/common/FileLister.h"
 #include "ui/common/XIFileDialog.h"
 

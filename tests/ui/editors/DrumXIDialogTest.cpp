@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "support/InstrumentFixtures.h"
+#include "fixtures/InstrumentFixtures.h"
 #include "ui/common/SampleConvInfoDialog.h"
 #include "ui/common/YesNoDialog.h"
 #include "ui/editors/DrumXIDialog.h"

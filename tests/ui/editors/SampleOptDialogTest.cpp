@@ -16,7 +16,7 @@
 
 #include "ConversionFixture.h"
 #include "ModalWatcher.h"
-#include "e2e/XmImage.h"
+#include "support/XmImage.h"
 #include "engine/XmWriter.h"
 #include "ui/common/Help.h"
 #include "ui/editors/SampleOptDialog.h"

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "support/InstrumentFixtures.h"
-#include "support/MidiWriter.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/MidiWriter.h"
 #include "ui/main/BusyFlag.h"
 #include "ui/main/ChannelsDialog.h"
 #include "ui/main/ConversionSummaryView.h"

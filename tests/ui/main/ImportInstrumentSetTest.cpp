@@ -15,8 +15,8 @@
 #include "instruments/SoundFont.h"
 #include "instruments/SoundFontImport.h"
 #include "platform/Progress.h"
-#include "support/InstrumentFixtures.h"
-#include "support/Sf2Writer.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/Sf2Writer.h"
 
 using namespace korven;
 using namespace korven::ui;

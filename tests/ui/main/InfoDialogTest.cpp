@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 #include "ui/common/Help.h"
 #include "ui/main/BusyFlag.h"
 #include "ui/main/ChannelsDialog.h"

@@ -4,8 +4,8 @@
 #include <QEvent>
 #include <QTest>
 
-#include "support/InstrumentFixtures.h"
-#include "support/MidiWriter.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/MidiWriter.h"
 #include "ui/main/BusyFlag.h"
 #include "ui/main/MainDialogIds.h"
 #include "ui/main/MainFrame.h"

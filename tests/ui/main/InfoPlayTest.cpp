@@ -16,8 +16,8 @@
 #include <optional>
 #include <sstream>
 
-#include "e2e/XmImage.h"
-#include "support/TempDir.h"
+#include "support/XmImage.h"
+#include "fixtures/TempDir.h"
 #include "ui/common/DeviceDialog.h"
 #include "ui/common/VantirDialog.h"
 #include "ui/editors/SampleOptDialog.h"

@@ -10,8 +10,8 @@
 
 #include <filesystem>
 
-#include "support/InstrumentFixtures.h"
-#include "support/WaveWriter.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/WaveWriter.h"
 #include "ui/common/SampleConvInfoDialog.h"
 #include "ui/common/XIFileDialog.h"
 #include "ui/editors/DrumXIDialog.h"

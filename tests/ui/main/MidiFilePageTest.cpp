@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "support/MidiWriter.h"
+#include "fixtures/MidiWriter.h"
 #include "ui/main/MIDIFileDialog.h"
 #include "ui/main/MainDialogIds.h"
 #include "ui/main/MidiFilePage.h"

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "support/MidiWriter.h"
+#include "fixtures/MidiWriter.h"
 #include "ui/common/DisplayColors.h"
 #include "ui/main/HelpWindow.h"
 #include "ui/main/MainDialogIds.h"

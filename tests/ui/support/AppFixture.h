@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 #include "GuiTestHelpers.h"
 #include "ui/main/korvenApp.h"
 

@@ -1,7 +1,7 @@
 #include "ConversionFixture.h"
 
-#include "support/InstrumentFixtures.h"
-#include "support/MidiWriter.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/MidiWriter.h"
 
 namespace korven::test {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/ConversionDriver.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::test {
 

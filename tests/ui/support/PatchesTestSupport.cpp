@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "support/WaveWriter.h"
+#include "fixtures/WaveWriter.h"
 #include "instruments/InstrumentFile.h"
 #include "WidgetFit.h"
 
