@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CliRunner.h"
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"
 #include "support/XmImage.h"
 #include "settings/PatchSetFile.h"

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "E2eSupport.h"
+#include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"
 #include "support/XmImage.h"
 #include "engine/ConversionResults.h"

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "E2eSupport.h"
+#include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"
 
 using namespace korven;

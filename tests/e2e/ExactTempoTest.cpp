@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "E2eSupport.h"
+#include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"
 #include "support/XmImage.h"
 

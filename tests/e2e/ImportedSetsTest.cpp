@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "E2eSupport.h"
+#include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"
 #include "instruments/SoundFontImport.h"
 #include "instruments/TimidityImport.h"

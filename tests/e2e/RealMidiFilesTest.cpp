@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "E2eSupport.h"
+#include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"
 #include "support/XmImage.h"
 
