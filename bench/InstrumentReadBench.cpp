@@ -4,15 +4,12 @@
 // each.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/TempDir.h"
 #include "instruments/InstrumentFile.h"
-#include "instruments/PatFormat.h"
 #include "instruments/XiFormat.h"
 
 namespace korven {
@@ -30,71 +27,29 @@ std::vector<uint8_t> sampleBytes() {
     return data;
 }
 
-template <class Record>
-void append(std::vector<uint8_t>& out, const Record& record) {
-    // resize and copy rather than insert: GCC 12 at -O3 misreads an insert of a
-    // record into an empty vector as an overflow.
-    const size_t at = out.size();
-    out.resize(at + sizeof record);
-    std::memcpy(out.data() + at, &record, sizeof record);
-}
-
 std::vector<uint8_t> xiFile() {
-    XiFileHeader header{};
-    std::memcpy(header.magic, kXiMagic, kXiMagicLength);
-    header.sampleCount = 1;
-    SampleHeader sample{};
-    sample.length = kSampleValues * 2;
-    sample.type = Sample16Bit;
-    std::vector<uint8_t> file;
-    append(file, header);
-    append(file, sample);
-    const std::vector<uint8_t> data = sampleBytes();
-    file.insert(file.end(), data.begin(), data.end());
-    return file;
+    test::XiSample sample;
+    sample.data = sampleBytes();
+    sample.is16Bit = true;
+    return test::makeXi({sample});
 }
 
 std::vector<uint8_t> patFile() {
-    PatFileHeader header{};
-    std::memcpy(header.id, kPatId, kPatIdLength);
-    header.instrumentCount = 1;
-    header.layerCount = 1;
-    header.waveCount = 1;
-    PatWaveHeader wave{};
-    wave.dataSize = kSampleValues * 2;
-    wave.modes = PatMode16Bit;
-    wave.sampleRate = 44100;
-    wave.rootFrequency = 261626;
-    wave.highFrequency = 12543854;
-    std::vector<uint8_t> file;
-    append(file, header);
-    append(file, wave);
-    const std::vector<uint8_t> data = sampleBytes();
-    file.insert(file.end(), data.begin(), data.end());
-    return file;
+    test::PatWave wave;
+    wave.data = sampleBytes();
+    return test::makePat({wave});
 }
 
-// A file in the temporary directory, removed at exit.
+// A file in a temporary directory, removed at exit.
 class BenchFile {
 public:
-    explicit BenchFile(const std::vector<uint8_t>& bytes) {
-        std::string name = (std::filesystem::temp_directory_path() / "korven-bench-XXXXXX").string();
-        const int fd = mkstemp(name.data());
-        if (fd < 0) return;
-        path_ = name;
-        if (std::FILE* f = fdopen(fd, "wb")) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        } else {
-            close(fd);
-        }
-    }
-    ~BenchFile() {
-        if (!path_.empty()) std::remove(path_.c_str());
+    explicit BenchFile(const std::vector<uint8_t>& bytes) : path_(dir_.file("instrument")) {
+        test::writeFile(path_, bytes);
     }
     const std::string& path() const { return path_; }
 
 private:
+    test::TempDir dir_;
     std::string path_;
 };
 

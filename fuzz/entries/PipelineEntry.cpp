@@ -8,8 +8,8 @@
 #include "ScratchFiles.h"
 #include "engine/driver/ConversionDriver.h"
 #include "fuzz/FuzzEntries.h"
-#include "support/InstrumentFixtures.h"
-#include "support/TempDir.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::fuzz {
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "fuzz/FuzzEntries.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::fuzz {
 

@@ -13,10 +13,10 @@
 #include "platform/IniFile.h"
 #include "settings/PatchSetFile.h"
 #include "settings/SettingsFile.h"
-#include "support/InstrumentFixtures.h"
-#include "support/MidiWriter.h"
-#include "support/Sf2Writer.h"
-#include "support/WaveWriter.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/MidiWriter.h"
+#include "fixtures/Sf2Writer.h"
+#include "fixtures/WaveWriter.h"
 
 namespace fs = std::filesystem;
 using namespace korven;

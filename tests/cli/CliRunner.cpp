@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 #ifndef KORVEN_CONVERT_EXE
 #error "KORVEN_CONVERT_EXE must name the korven-convert executable"

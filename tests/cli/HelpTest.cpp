@@ -14,7 +14,7 @@
 #include "CliRunner.h"
 #include "cli/CliOptions.h"
 #include "cli/HelpText.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using namespace korven::test;

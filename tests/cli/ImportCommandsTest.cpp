@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "CliRunner.h"
-#include "e2e/ModuleCheck.h"
+#include "support/ModuleCheck.h"
 #include "instruments/SoundFont.h"
-#include "support/InstrumentFixtures.h"
-#include "support/MidiWriter.h"
-#include "support/Sf2Writer.h"
-#include "support/TempDir.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/MidiWriter.h"
+#include "fixtures/Sf2Writer.h"
+#include "fixtures/TempDir.h"
 
 namespace fs = std::filesystem;
 

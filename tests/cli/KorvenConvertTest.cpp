@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "CliRunner.h"
-#include "e2e/E2eSupport.h"
-#include "e2e/ModuleCheck.h"
-#include "e2e/XmImage.h"
+#include "support/E2eSupport.h"
+#include "support/ModuleCheck.h"
+#include "support/XmImage.h"
 #include "settings/PatchSetFile.h"
-#include "support/InstrumentFixtures.h"
-#include "support/MidiWriter.h"
-#include "support/WaveWriter.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/MidiWriter.h"
+#include "fixtures/WaveWriter.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CliRunner.h"
-#include "support/TempDir.h"
-#include "support/WaveWriter.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 
 using namespace korven::test;
 

@@ -15,7 +15,7 @@
 #include "instruments/InstrumentFile.h"
 #include "settings/PatchSetFile.h"
 #include "settings/Settings.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "engine/driver/ConversionDriver.h"
 #include "settings/PatchSetFile.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 

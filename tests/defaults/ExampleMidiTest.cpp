@@ -10,7 +10,7 @@
 #include "engine/midi/MidiFile.h"
 #include "settings/PatchSetFile.h"
 #include "settings/Settings.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::test {
 

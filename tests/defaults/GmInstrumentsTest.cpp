@@ -15,7 +15,7 @@
 #include "MelodicVoices.h"
 #include "OneInstrumentModule.h"
 #include "instruments/InstrumentFile.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::gm {
 // Failure messages show a voice by its stem.

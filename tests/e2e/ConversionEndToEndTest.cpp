@@ -12,11 +12,11 @@
 #include <ostream>
 #include <string>
 
-#include "E2eSupport.h"
-#include "ModuleCheck.h"
-#include "XmImage.h"
+#include "support/E2eSupport.h"
+#include "support/ModuleCheck.h"
+#include "support/XmImage.h"
 #include "engine/driver/ConversionResults.h"
-#include "support/InstrumentFixtures.h"
+#include "fixtures/InstrumentFixtures.h"
 
 using namespace korven;
 using namespace korven::test;

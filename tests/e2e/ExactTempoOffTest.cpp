@@ -11,8 +11,8 @@
 #include <ostream>
 #include <string>
 
-#include "E2eSupport.h"
-#include "ModuleCheck.h"
+#include "support/E2eSupport.h"
+#include "support/ModuleCheck.h"
 
 using namespace korven;
 using namespace korven::test;

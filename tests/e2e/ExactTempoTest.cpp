@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "E2eSupport.h"
-#include "ModuleCheck.h"
-#include "XmImage.h"
+#include "support/E2eSupport.h"
+#include "support/ModuleCheck.h"
+#include "support/XmImage.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include "E2eSupport.h"
-#include "ModuleCheck.h"
+#include "support/E2eSupport.h"
+#include "support/ModuleCheck.h"
 #include "instruments/SoundFontImport.h"
 #include "instruments/TimidityImport.h"
 #include "settings/PatchSetFile.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "E2eSupport.h"
+#include "support/E2eSupport.h"
 #include "settings/PatchSetFile.h"
 
 using namespace korven;

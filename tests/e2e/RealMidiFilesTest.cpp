@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "E2eSupport.h"
-#include "ModuleCheck.h"
-#include "XmImage.h"
+#include "support/E2eSupport.h"
+#include "support/ModuleCheck.h"
+#include "support/XmImage.h"
 
 using namespace korven;
 using namespace korven::test;

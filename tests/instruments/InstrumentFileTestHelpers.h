@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "instruments/InstrumentFile.h"
-#include "support/InstrumentFixtures.h"
-#include "support/TempDir.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::test {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "InstrumentFileTestHelpers.h"
-#include "support/WaveWriter.h"
+#include "fixtures/WaveWriter.h"
 
 namespace korven::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "SoundFontTestHelpers.h"
 #include "instruments/SoundFontEnvelope.h"
 #include "instruments/SoundFontInstrument.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::test {
 namespace {

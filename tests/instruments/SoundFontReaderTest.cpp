@@ -4,7 +4,7 @@
 
 #include "SoundFontTestHelpers.h"
 #include "instruments/SoundFontRegions.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::test {
 namespace {

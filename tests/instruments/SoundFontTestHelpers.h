@@ -10,7 +10,7 @@
 
 #include "instruments/SoundFont.h"
 #include "instruments/XiFormat.h"
-#include "support/Sf2Writer.h"
+#include "fixtures/Sf2Writer.h"
 
 namespace korven::test {
 

@@ -2,7 +2,7 @@
 
 #include "instruments/SampleValues.h"
 #include "instruments/XiSampleCoding.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using namespace korven::test;

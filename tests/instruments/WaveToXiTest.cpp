@@ -9,8 +9,8 @@
 #include "instruments/WaveReader.h"
 #include "instruments/WaveToXi.h"
 #include "platform/ErrorState.h"
-#include "support/TempDir.h"
-#include "support/WaveWriter.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 
 using namespace korven;
 using namespace korven::test;

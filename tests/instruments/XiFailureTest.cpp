@@ -17,8 +17,8 @@
 #include "instruments/FileErrorText.h"
 #include "instruments/XiOperations.h"
 #include "platform/ErrorState.h"
-#include "support/TempDir.h"
-#include "support/WaveWriter.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "support/TempDir.h"
-#include "support/WaveWriter.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 #include "XiTestFile.h"
 #include "instruments/FileErrorText.h"
 #include "instruments/XiOperations.h"

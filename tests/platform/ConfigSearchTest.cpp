@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ConfigSearch.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::TempDir;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/IniFile.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::TempDir;

@@ -12,7 +12,7 @@
 
 #include "platform/SafeReplace.h"
 #include "platform/TempFile.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::readTextFile;

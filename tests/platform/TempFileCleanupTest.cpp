@@ -20,7 +20,7 @@
 #include "platform/SafeReplace.h"
 #include "platform/TempFile.h"
 #include "support/ChildProcess.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::countTempFiles;

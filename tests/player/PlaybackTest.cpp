@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "PlayerTestSupport.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 #include "XmFixture.h"
 
 namespace korven::test {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/FuzzEntries.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace korven;

@@ -29,10 +29,10 @@
 #include "platform/ErrorState.h"
 #include "settings/PatchSetFile.h"
 #include "settings/SettingsFile.h"
-#include "support/InstrumentFixtures.h"
-#include "support/MidiWriter.h"
-#include "support/TempDir.h"
-#include "support/WaveWriter.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/MidiWriter.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 
 namespace fs = std::filesystem;
 using namespace korven;

@@ -5,7 +5,7 @@
 
 #include "platform/IniFile.h"
 #include "settings/PatchSetFile.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::TempDir;

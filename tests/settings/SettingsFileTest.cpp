@@ -10,7 +10,7 @@
 
 #include "platform/ConfigSearch.h"
 #include "settings/SettingsFile.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::readTextFile;

@@ -6,7 +6,7 @@
 
 #include "platform/IniFile.h"
 #include "settings/UltraSoundImport.h"
-#include "support/TempDir.h"
+#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::TempDir;

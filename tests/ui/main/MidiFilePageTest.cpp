@@ -1,0 +1,322 @@
+// The MIDI File page: the listing of convertible MIDI files, navigation,
+// the chosen file and its track names, and the preview's Play/Stop button.
+#include "AppFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "fixtures/MidiWriter.h"
+#include "ui/main/MIDIFileDialog.h"
+#include "ui/main/MainDialogIds.h"
+#include "ui/main/MidiFilePage.h"
+
+using namespace korven;
+using namespace korven::ui;
+using namespace korven::ui::main_dialog;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> midiOfFormat(uint16_t format) {
+    test::MidiWriter w(96, format);
+    w.track().name("Piano").noteOn(1, 60, 100).wait(96).noteOff(1, 60);
+    return w.bytes();
+}
+
+// Three tracks named by meta events and one without a name.
+std::vector<uint8_t> fourTrackSong() {
+    test::MidiWriter w(96, 1);
+    w.track().name("Conductor").tempo(500000);
+    w.track().name("Piano").noteOn(1, 60, 100).wait(96).noteOff(1, 60);
+    w.track().noteOn(2, 64, 100).wait(96).noteOff(2, 64);
+    w.track().name("Bass").noteOn(3, 40, 100).wait(96).noteOff(3, 40);
+    return w.bytes();
+}
+
+class MidiFilePageTest : public test::AppTest {
+protected:
+    MIDIFileDialog* page() { return pageWindow<MIDIFileDialog>(); }
+    MidiFilePage& pageObject() { return static_cast<MidiFilePage&>(dialog().page(MidiFile)); }
+
+    // The entries after the path components of the directory shown (its
+    // subdirectories and files), whatever the roots of this machine are.
+    std::vector<std::string> contents() {
+        std::vector<std::string> texts;
+        FileList* list = page()->fileList();
+        for (int i = 0; i < list->count(); ++i) {
+            const FileListEntry e = list->entry(i);
+            if (e.kind == EntryKind::Subdirectory || e.kind == EntryKind::File) texts.push_back(e.text().substr(2));
+        }
+        return texts;
+    }
+    void open(const std::string& name) {
+        FileList* list = page()->fileList();
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->entry(i).name == name && !list->entry(i).isRoot()) {
+                list->scrollToItem(list->item(i));
+                const QPoint centre = list->visualItemRect(list->item(i)).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << name;
+    }
+};
+
+} // namespace
+
+TEST_F(MidiFilePageTest, ListsSubdirectoriesThenConvertibleMidiFilesWhateverTheirExtension) {
+    writeMidi("song.txt", midiOfFormat(1));
+    writeMidi("song.mid", midiOfFormat(2));
+    writeMidi("b.mid", midiOfFormat(0));
+    writeMidi("a-x.mid", midiOfFormat(1));
+    test::writeTextFile(dir_.file("notes.mid"), "not a MIDI file");
+    fs::create_directories(dir_.path() / "zeta");
+    fs::create_directories(dir_.path() / "alpha");
+    start();
+    EXPECT_EQ(contents(), (std::vector<std::string>{"alpha", "zeta", "a-x.mid", "b.mid", "song.txt"}));
+    // Every entry below the directory's last path component sits one level deeper.
+    FileList* list = page()->fileList();
+    int lastComponentDepth = -1;
+    for (int i = 0; i < list->count(); ++i) {
+        const FileListEntry e = list->entry(i);
+        if (e.kind == EntryKind::PathComponent) lastComponentDepth = e.depth;
+        if (e.kind == EntryKind::File) {
+            EXPECT_EQ(e.depth, lastComponentDepth + 1) << e.name;
+        }
+    }
+}
+
+TEST_F(MidiFilePageTest, OpeningAFileChoosesItAndListsItsNamedTracks) {
+    const std::string path = writeMidi("four.mid", fourTrackSong());
+    start();
+    EXPECT_EQ(page()->trackTexts(), QStringList{"Tracks"});
+    EXPECT_EQ(page()->fileBox()->text(), "");
+    open("four.mid");
+    EXPECT_STREQ(settings().MidiFile, path.c_str());
+    EXPECT_EQ(page()->fileBox()->text().toStdString(), path);
+    EXPECT_EQ(page()->trackTexts(), (QStringList{"Tracks", "Conductor", "Piano", "Bass"}));
+}
+
+// korven MIDI-FILE, as the desktop opens a file: a relative name is taken
+// from the start directory, and the page lists the file's directory.
+TEST_F(MidiFilePageTest, AFileFromTheCommandLineIsChosenAtStart) {
+    fs::create_directories(dir_.path() / "songs");
+    const std::string path = dir_.file("songs/four.mid");
+    test::writeFile(path, fourTrackSong());
+    startWithFile("songs/../songs/four.mid");
+    EXPECT_STREQ(settings().MidiFile, path.c_str());
+    EXPECT_EQ(page()->fileBox()->text().toStdString(), path);
+    EXPECT_EQ(page()->trackTexts(), (QStringList{"Tracks", "Conductor", "Piano", "Bass"}));
+    EXPECT_EQ(static_cast<ui::MidiFilePage&>(dialog().page(1)).directory(), (dir_.path() / "songs").string());
+}
+
+TEST_F(MidiFilePageTest, AFileFromTheCommandLineThatIsNoMidiFileIsNotChosen) {
+    test::writeTextFile(dir_.file("notes.txt"), "not a MIDI file");
+    for (const char* name : {"notes.txt", "missing.mid"}) {
+        startWithFile(name);
+        EXPECT_STREQ(settings().MidiFile, "") << name;
+        EXPECT_EQ(page()->fileBox()->text(), "") << name;
+        EXPECT_EQ(static_cast<ui::MidiFilePage&>(dialog().page(1)).directory(), dir_.path().string()) << name;
+        stop();
+    }
+}
+
+TEST_F(MidiFilePageTest, ADamagedTrackStructureShowsOnlyTheCorruptEntry) {
+    test::MidiWriter w(96, 1);
+    w.track().name("Piano").noteOn(1, 60, 100);
+    w.track().name("Strings").chunkType("XXXX");
+    writeMidi("broken.mid", w.bytes());
+    start();
+    open("broken.mid");
+    EXPECT_EQ(page()->trackTexts(), (QStringList{"Tracks", "** CORRUPT FILE **"}));
+}
+
+TEST_F(MidiFilePageTest, AFileThatCantBeOpenedShowsTheCantOpenEntry) {
+    const std::string path = writeMidi("gone.mid", midiOfFormat(1));
+    start();
+    fs::remove(path); // listed, then removed before it is opened
+    open("gone.mid");
+    EXPECT_STREQ(settings().MidiFile, path.c_str());
+    EXPECT_EQ(page()->trackTexts(), (QStringList{"Tracks", "** CAN'T OPEN FILE **"}));
+}
+
+TEST_F(MidiFilePageTest, SubdirectoriesAndPathComponentsNavigate) {
+    fs::create_directories(dir_.path() / "midi" / "songs");
+    const std::string path = dir_.file("midi/songs/deep.mid");
+    test::writeFile(path, midiOfFormat(0));
+    start();
+    open("midi");
+    EXPECT_EQ(pageObject().directory(), dir_.file("midi"));
+    EXPECT_EQ(contents(), std::vector<std::string>{"songs"});
+    open("songs");
+    EXPECT_EQ(contents(), std::vector<std::string>{"deep.mid"});
+    open("deep.mid");
+    EXPECT_STREQ(settings().MidiFile, path.c_str());
+    open("midi"); // a path component above goes back there
+    EXPECT_EQ(pageObject().directory(), dir_.file("midi"));
+    EXPECT_STREQ(settings().MidiFile, path.c_str());
+}
+
+// The path field holds a whole path of the platform, not the 151 characters
+// of a DOS-era record.
+TEST_F(MidiFilePageTest, ALongPathIsKeptWhole) {
+    const std::string deep(120, 'd'), deeper(120, 'e');
+    fs::create_directories(dir_.path() / deep / deeper);
+    const std::string path = dir_.file(deep + "/" + deeper + "/" + std::string(40, 'n') + ".mid");
+    ASSERT_GT(path.size(), 280u);
+    test::writeFile(path, midiOfFormat(1));
+    start();
+    open(deep);
+    open(deeper);
+    open(std::string(40, 'n') + ".mid");
+    EXPECT_TRUE(messages_.seen().empty());
+    EXPECT_STREQ(settings().MidiFile, path.c_str());
+    EXPECT_EQ(page()->fileBox()->text().toStdString(), path);
+}
+
+TEST_F(MidiFilePageTest, TheSpaceBarOpensLikeADoubleClick) {
+    fs::create_directories(dir_.path() / "sub");
+    start();
+    FileList* list = page()->fileList();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->entry(i).name == "sub") list->setCurrentRow(i);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+    QTRY_COMPARE(pageObject().directory(), dir_.file("sub"));
+}
+
+TEST_F(MidiFilePageTest, SwitchingPagesKeepsTheDirectoryAndTheFileAndReadsTheTracksAgain) {
+    fs::create_directories(dir_.path() / "sub");
+    const std::string path = dir_.file("sub/four.mid");
+    test::writeFile(path, fourTrackSong());
+    start();
+    open("sub");
+    open("four.mid");
+    click(kPages[Channels - 1].button);
+    EXPECT_EQ(dialog().page(MidiFile).window(), nullptr);
+    test::MidiWriter w(96, 1);
+    w.track().name("Renamed");
+    w.save(path);
+    click(kPages[MidiFile - 1].button);
+    EXPECT_EQ(pageObject().directory(), dir_.file("sub"));
+    EXPECT_EQ(page()->fileBox()->text().toStdString(), path);
+    EXPECT_EQ(page()->trackTexts(), (QStringList{"Tracks", "Renamed"}));
+    EXPECT_EQ(contents(), std::vector<std::string>{"four.mid"});
+}
+
+TEST_F(MidiFilePageTest, WithoutAnAudioOutputPlayIsDisabled) {
+    start();
+    EXPECT_EQ(page()->playButton()->text(), "Play");
+    EXPECT_FALSE(page()->playButton()->isEnabled());
+    EXPECT_TRUE(page()->fileBox()->isReadOnly());
+    EXPECT_EQ(page()->fileBox()->focusPolicy(), Qt::NoFocus);
+}
+
+// ---- the preview through fluidsynth's file driver ------------------------
+
+class MidiPreviewPage : public MidiFilePageTest {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kDefaultSoundFont)) GTEST_SKIP() << "no General MIDI SoundFont installed";
+        test::MidiWriter shortSong(96, 0);
+        shortSong.track().tempo(500000).noteOn(1, 60, 100).wait(24).noteOff(1, 60);
+        writeMidi("short.mid", shortSong.bytes());
+        test::MidiWriter longSong(96, 0);
+        longSong.track().tempo(500000).noteOn(1, 60, 100).wait(96 * 200).noteOff(1, 60);
+        writeMidi("long.mid", longSong.bytes());
+        MidiPreviewConfig config;
+        config.audioDrivers = {"file"};
+        config.outputFile = dir_.file("preview.raw");
+        start(config);
+        if (!page()->playButton()->isEnabled()) GTEST_SKIP() << "fluidsynth has no file driver";
+    }
+    void press() { QTest::mouseClick(page()->playButton(), Qt::LeftButton); }
+};
+
+TEST_F(MidiPreviewPage, PlayWithoutAChosenFileShowsThePlaybackError) {
+    press();
+    ASSERT_EQ(messages_.seen().size(), 1u);
+    EXPECT_EQ(messages_.seen()[0].title, "MIDI playback error");
+    EXPECT_FALSE(messages_.seen()[0].text.empty());
+    EXPECT_FALSE(messages_.seen()[0].showsHelp);
+    EXPECT_FALSE(pageObject().playing());
+    EXPECT_EQ(page()->playButton()->text(), "Play");
+}
+
+TEST_F(MidiPreviewPage, PlayThenStopResetsTheButton) {
+    open("long.mid");
+    press();
+    ASSERT_TRUE(messages_.seen().empty()) << messages_.seen()[0].text;
+    EXPECT_TRUE(pageObject().playing());
+    EXPECT_EQ(page()->playButton()->text(), "Stop");
+    press();
+    EXPECT_FALSE(pageObject().playing());
+    EXPECT_EQ(page()->playButton()->text(), "Play");
+    EXPECT_FALSE(pageObject().preview().isPlaying());
+}
+
+TEST_F(MidiPreviewPage, TheEndOfTheFileResetsTheButton) {
+    open("short.mid");
+    QSignalSpy ended(&pageObject().preview(), &MidiPreview::finished);
+    press();
+    ASSERT_TRUE(pageObject().playing());
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_FALSE(pageObject().playing());
+    EXPECT_EQ(page()->playButton()->text(), "Play");
+}
+
+TEST_F(MidiPreviewPage, APreviewPlaysOnWhileOtherPagesAreShown) {
+    open("long.mid");
+    press();
+    click(kPages[Events - 1].button);
+    EXPECT_TRUE(pageObject().playing());
+    click(kPages[MidiFile - 1].button);
+    EXPECT_EQ(page()->playButton()->text(), "Stop");
+    press();
+    EXPECT_EQ(page()->playButton()->text(), "Play");
+}
+
+TEST_F(MidiPreviewPage, OpeningAnotherFileLetsThePreviewPlayOn) {
+    open("long.mid");
+    press();
+    open("short.mid");
+    EXPECT_STREQ(settings().MidiFile, dir_.file("short.mid").c_str());
+    EXPECT_TRUE(pageObject().playing());
+}
+
+// ---- the preview through fluidsynth's SDL driver -------------------------
+
+// Where only SDL can make sound (here SDL's dummy driver), the preview plays
+// through fluidsynth's SDL driver, which opens nothing unless the program has
+// initialised SDL's audio.
+TEST(MidiPreviewSdl, PlaysThroughSdlAudio) {
+    if (!fs::exists(kDefaultSoundFont)) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const QByteArray previous = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    test::TempDir dir;
+    test::MidiWriter song(96, 0);
+    song.track().tempo(500000).noteOn(1, 60, 100).wait(96 * 200).noteOff(1, 60);
+    const std::string path = dir.file("song.mid");
+    test::writeFile(path, song.bytes());
+    {
+        MidiPreviewConfig config;
+        config.audioDrivers = {"sdl2"};
+        MidiPreview preview(config);
+        EXPECT_TRUE(preview.hasOutputDevice());
+        std::string error;
+        EXPECT_TRUE(preview.play(path, error)) << error;
+        EXPECT_TRUE(preview.isPlaying());
+        QSignalSpy ended(&preview, &MidiPreview::finished);
+        preview.stop();
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_FALSE(preview.isPlaying());
+    }
+    if (previous.isNull()) qunsetenv("SDL_AUDIODRIVER");
+    else qputenv("SDL_AUDIODRIVER", previous);
+}
