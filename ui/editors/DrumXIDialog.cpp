@@ -14,6 +14,7 @@
 #include "instruments/InstrumentFile.h"
 #include "instruments/WaveReader.h"
 #include "instruments/XiOperations.h"
+#include "platform/CurrentDirectory.h"
 #include "platform/ErrorState.h"
 #include "platform/NoteName.h"
 
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 namespace korven::ui {
 
@@ -35,12 +35,6 @@ constexpr const char* kWaveCaption = "Select a WAVE to insert into this drum XI"
 constexpr const char* kNoteCaption = "Select the note of this drum sample";
 
 QString pathText(const std::string& path) { return QFile::decodeName(path.c_str()); }
-
-std::string currentDirectory() {
-    std::error_code ec;
-    const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    return ec ? std::string("/") : cwd.string();
-}
 
 bool isEmpty(const SampleHeader& sample) { return sample.length.get() == 0; }
 
