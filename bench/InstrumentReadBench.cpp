@@ -99,7 +99,8 @@ private:
 };
 
 void readWholeSample(benchmark::State& state, const std::string& path) {
-    if (path.empty() || !OpenInstrumentFile(path) || !DetectInstrumentFormat()) {
+    const InstrumentFileGuard file(path);
+    if (!file.opened() || !DetectInstrumentFormat()) {
         state.SkipWithError("cannot open the benchmark file");
         return;
     }
@@ -113,7 +114,6 @@ void readWholeSample(benchmark::State& state, const std::string& path) {
         for (uint32_t i = 0; i < values; ++i) sum += ReadSamples16(1, flags);
         benchmark::DoNotOptimize(sum);
     }
-    CloseInstrumentFile();
     state.SetItemsProcessed(int64_t(state.iterations()) * values);
     state.SetBytesProcessed(int64_t(state.iterations()) * values * 2);
 }

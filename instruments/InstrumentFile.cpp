@@ -40,10 +40,8 @@ int detectAmong(int formats) {
 }
 
 int openAndDetect(const std::string& path, int formats) {
-    if (!OpenInstrumentFile(path)) return 0;
-    const int found = detectAmong(formats);
-    CloseInstrumentFile();
-    return found != 0 ? 1 : 0;
+    const InstrumentFileGuard file(path);
+    return file.opened() && detectAmong(formats) != 0 ? 1 : 0;
 }
 
 } // namespace

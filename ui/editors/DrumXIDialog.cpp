@@ -38,15 +38,6 @@ QString pathText(const std::string& path) { return QFile::decodeName(path.c_str(
 
 bool isEmpty(const SampleHeader& sample) { return sample.length.get() == 0; }
 
-// Closes the instrument file however the reading ends.
-struct OpenInstrument {
-    OpenInstrument(const OpenInstrument&) = delete;
-    OpenInstrument& operator=(const OpenInstrument&) = delete;
-    explicit OpenInstrument(const std::string& path) : opened(OpenInstrumentFile(path) != 0) {}
-    ~OpenInstrument() { CloseInstrumentFile(); }
-    bool opened;
-};
-
 } // namespace
 
 DrumXIDialog::DrumXIDialog(QWidget* parent, const std::string& xiPath, WavePreviewConfig previewConfig)
@@ -122,8 +113,8 @@ bool DrumXIDialog::loadXi() {
 }
 
 DrumXIDialog::ReadResult DrumXIDialog::readXi() {
-    const OpenInstrument file(xiPath_);
-    if (!file.opened) {
+    const InstrumentFileGuard file(xiPath_);
+    if (!file.opened()) {
         setLastError(FileError::CantOpen, xiPath_);
         return ReadResult::NotAnXi;
     }
