@@ -18,7 +18,7 @@ constexpr int kLowestRate = 8000;          // the decoder's supported range
 constexpr int kHighestRate = 192000;
 constexpr int kChannels = 2;
 
-void DestroyModule(openmpt_module*& module) {
+void destroyModule(openmpt_module*& module) {
     if (module != nullptr) openmpt_module_destroy(module);
     module = nullptr;
 }
@@ -98,7 +98,7 @@ void Player::closeDevice() {
     if (device_ != 0) SDL_CloseAudioDevice(device_); // waits for the audio thread to finish
     device_ = 0;
     rate_ = 0;
-    DestroyModule(module_);
+    destroyModule(module_);
     length_ = 0;
     duration_ = 0.0;
     framesPlayed_ = 0;
@@ -130,7 +130,7 @@ bool Player::Play(const void* image) {
     framesPlayed_ = 0;
     ended_ = false;
     SDL_UnlockAudioDevice(device_);
-    DestroyModule(module); // the one played before, if any
+    destroyModule(module); // the one played before, if any
 
     duration_ = duration;
     length_ = StatusLength(duration);
