@@ -44,7 +44,7 @@ if [ -z "$base" ]; then
   fi
 fi
 
-changes=$(git diff -U0 --no-color --relative "$base" -- '*.cpp' '*.h')
+changes=$(git diff -U0 --no-color --no-ext-diff --src-prefix=a/ --dst-prefix=b/ "$base" -- '*.cpp' '*.h')
 if [ "$fix" = 1 ]; then
   printf '%s\n' "$changes" | "$formatter" -p1 -i -regex '.*\.(cpp|h)'
   exit 0
