@@ -80,7 +80,7 @@ int32_t Player::openDevice(const char* sdlName) {
     desired.format = AUDIO_S16SYS;
     desired.channels = kChannels;
     desired.samples = kBufferFrames;
-    desired.callback = &Player::RenderCallback;
+    desired.callback = &Player::renderCallback;
     desired.userdata = this;
     SDL_AudioSpec obtained{};
     // SDL converts format and channel count for us; only the rate may differ.
@@ -153,7 +153,7 @@ void Player::Report(PlayerStatus& status) {
     status.elapsed = uint16_t(std::min<uint64_t>(elapsed, 65535));
 }
 
-void SDLCALL Player::RenderCallback(void* player, Uint8* stream, int bytes) {
+void SDLCALL Player::renderCallback(void* player, Uint8* stream, int bytes) {
     const size_t frames = size_t(bytes) / (sizeof(int16_t) * kChannels);
     static_cast<Player*>(player)->render(reinterpret_cast<int16_t*>(stream), frames);
 }
