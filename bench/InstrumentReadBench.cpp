@@ -54,7 +54,8 @@ private:
 };
 
 void readWholeSample(benchmark::State& state, const std::string& path) {
-    if (path.empty() || !OpenInstrumentFile(path) || !DetectInstrumentFormat()) {
+    const InstrumentFileGuard file(path);
+    if (!file.opened() || !DetectInstrumentFormat()) {
         state.SkipWithError("cannot open the benchmark file");
         return;
     }
@@ -68,7 +69,6 @@ void readWholeSample(benchmark::State& state, const std::string& path) {
         for (uint32_t i = 0; i < values; ++i) sum += ReadSamples16(1, flags);
         benchmark::DoNotOptimize(sum);
     }
-    CloseInstrumentFile();
     state.SetItemsProcessed(int64_t(state.iterations()) * values);
     state.SetBytesProcessed(int64_t(state.iterations()) * values * 2);
 }

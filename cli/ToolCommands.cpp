@@ -35,12 +35,12 @@ struct InstrumentInfo {
 };
 
 bool readInstrumentInfo(const std::string& path, InstrumentInfo& info, std::string& error) {
-    if (!OpenInstrumentFile(path)) {
+    const InstrumentFileGuard file(path);
+    if (!file.opened()) {
         error = "can't open the file";
         return false;
     }
     if (DetectInstrumentFormat() == 0) {
-        CloseInstrumentFile();
         error = "not an instrument file of a supported format (XI, PAT, SMP, IST)";
         return false;
     }
@@ -59,13 +59,11 @@ bool readInstrumentInfo(const std::string& path, InstrumentInfo& info, std::stri
         sample.name = sname;
         if (GetSampleHeader(sample.header, s) == 0) {
             // Shown as a sample, the zeroed record would look like an empty one.
-            CloseInstrumentFile();
             error = "can't read the header of sample " + std::to_string(s) + " (or the file does not hold its data)";
             return false;
         }
         info.samples.push_back(sample);
     }
-    CloseInstrumentFile();
     return true;
 }
 

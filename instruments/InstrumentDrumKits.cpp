@@ -8,20 +8,9 @@
 
 namespace korven {
 
-namespace {
-
-// Closes the access layer's file on every way out.
-struct OpenInstrument {
-    explicit OpenInstrument(const std::string& path) : ok(OpenInstrumentFile(path) && DetectInstrumentFormat() != 0) {}
-    ~OpenInstrument() { CloseInstrumentFile(); }
-    bool ok;
-};
-
-} // namespace
-
 bool readInstrumentSampleForNote(const std::string& path, int note, XiSample& sample, InstrumentBody& body) {
-    OpenInstrument file(path);
-    if (!file.ok) return false;
+    const InstrumentFileGuard file(path);
+    if (!file.opened() || DetectInstrumentFormat() == 0) return false;
     InstrumentHeader ih{};
     if (!GetInstrumentHeader(ih)) return false;
     body = ih.body;

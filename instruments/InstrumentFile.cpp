@@ -15,11 +15,11 @@ struct OpenInstrument {
     const InstrumentFormat* format = nullptr;
 };
 
-thread_local OpenInstrument current;
+thread_local OpenInstrument tOpenFile;
 
 // The current format, or null when no file is open or none was detected:
 // opening and closing clear it, and only detection on an open file sets it.
-const InstrumentFormat* currentFormat() { return current.format; }
+const InstrumentFormat* currentFormat() { return tOpenFile.format; }
 
 void zeroFill(char* buffer, int maxLength) {
     if (buffer && maxLength > 0) std::memset(buffer, 0, size_t(maxLength));
@@ -27,12 +27,12 @@ void zeroFill(char* buffer, int maxLength) {
 
 // Detects the open file with the first `formats` table entries only.
 int detectAmong(int formats) {
-    current.format = nullptr;
-    current.reader.sampleOffsets.clear(); // found under another format's rules
-    if (!current.reader.file.isOpen()) return 0;
+    tOpenFile.format = nullptr;
+    tOpenFile.reader.sampleOffsets.clear(); // found under another format's rules
+    if (!tOpenFile.reader.file.isOpen()) return 0;
     for (int i = 0; i < formats; ++i) {
-        if (kInstrumentFormats[i]->detect(current.reader)) {
-            current.format = kInstrumentFormats[i];
+        if (kInstrumentFormats[i]->detect(tOpenFile.reader)) {
+            tOpenFile.format = kInstrumentFormats[i];
             return i + 1;
         }
     }
@@ -40,22 +40,20 @@ int detectAmong(int formats) {
 }
 
 int openAndDetect(const std::string& path, int formats) {
-    if (!OpenInstrumentFile(path)) return 0;
-    const int found = detectAmong(formats);
-    CloseInstrumentFile();
-    return found != 0 ? 1 : 0;
+    const InstrumentFileGuard file(path);
+    return file.opened() && detectAmong(formats) != 0 ? 1 : 0;
 }
 
 } // namespace
 
 int OpenInstrumentFile(const std::string& path) {
-    current.format = nullptr;
-    return current.reader.open(path) ? 1 : 0;
+    tOpenFile.format = nullptr;
+    return tOpenFile.reader.open(path) ? 1 : 0;
 }
 
 void CloseInstrumentFile() {
-    current.reader.close();
-    current.format = nullptr;
+    tOpenFile.reader.close();
+    tOpenFile.format = nullptr;
 }
 
 int DetectInstrumentFormat() { return detectAmong(kInstrumentFormatCount); }
@@ -68,33 +66,33 @@ const char* InstrumentFormatName() {
 int GetInstrumentName(char* buffer, int maxLength) {
     zeroFill(buffer, maxLength);
     const InstrumentFormat* format = currentFormat();
-    return format && buffer ? format->instrumentName(current.reader, buffer, maxLength) : 0;
+    return format && buffer ? format->instrumentName(tOpenFile.reader, buffer, maxLength) : 0;
 }
 
 int GetSampleCount() {
     const InstrumentFormat* format = currentFormat();
-    return format ? format->sampleCount(current.reader) : 0;
+    return format ? format->sampleCount(tOpenFile.reader) : 0;
 }
 
 int GetSampleName(char* buffer, int maxLength, int index) {
     zeroFill(buffer, maxLength);
     const InstrumentFormat* format = currentFormat();
-    return format && buffer ? format->sampleName(current.reader, buffer, maxLength, index) : 0;
+    return format && buffer ? format->sampleName(tOpenFile.reader, buffer, maxLength, index) : 0;
 }
 
 int GetInstrumentHeader(InstrumentHeader& record, uint16_t bpm) {
     record = InstrumentHeader{};
-    current.reader.tempoBpm = bpm == 0 ? kDefaultXmBpm : bpm;
+    tOpenFile.reader.tempoBpm = bpm == 0 ? kDefaultXmBpm : bpm;
     record.headerSize = uint32_t(sizeof(InstrumentHeader));
     record.sampleHeaderSize = uint32_t(sizeof(SampleHeader));
     const InstrumentFormat* format = currentFormat();
-    return format ? format->instrumentHeader(current.reader, record) : 0;
+    return format ? format->instrumentHeader(tOpenFile.reader, record) : 0;
 }
 
 int GetSampleHeader(SampleHeader& record, int index) {
     record = SampleHeader{};
     const InstrumentFormat* format = currentFormat();
-    return format ? format->sampleHeader(current.reader, record, index) : 0;
+    return format ? format->sampleHeader(tOpenFile.reader, record, index) : 0;
 }
 
 uint16_t ReaderFlagsOf(int sampleHeaderResult, const SampleHeader& record) {
@@ -103,19 +101,19 @@ uint16_t ReaderFlagsOf(int sampleHeaderResult, const SampleHeader& record) {
 
 int SeekSampleData(int index) {
     const InstrumentFormat* format = currentFormat();
-    return format ? format->seekSample(current.reader, index) : 0;
+    return format ? format->seekSample(tOpenFile.reader, index) : 0;
 }
 
 // A format without 8-bit data (SMP) has no read8; asking it for 8-bit values
 // yields no change rather than a crash.
 int32_t ReadSamples8(int count, uint16_t flags) {
     const InstrumentFormat* format = currentFormat();
-    return format && format->read8 && count >= 1 ? format->read8(current.reader, count, flags) : 0;
+    return format && format->read8 && count >= 1 ? format->read8(tOpenFile.reader, count, flags) : 0;
 }
 
 int32_t ReadSamples16(int count, uint16_t flags) {
     const InstrumentFormat* format = currentFormat();
-    return format && count >= 1 ? format->read16(current.reader, count, flags) : 0;
+    return format && count >= 1 ? format->read16(tOpenFile.reader, count, flags) : 0;
 }
 
 namespace {
@@ -127,7 +125,7 @@ void readChanges(ReadFunction read, int32_t* changes, int n, uint16_t flags) {
         std::fill(changes, changes + std::max(n, 0), 0);
         return;
     }
-    InstrumentReader& reader = current.reader;
+    InstrumentReader& reader = tOpenFile.reader;
     for (int i = 0; i < n; ++i) changes[i] = read(reader, 1, flags);
 }
 
@@ -140,7 +138,7 @@ void ReadSampleChanges8(int32_t* changes, int n, uint16_t flags) {
 
 void ReadSampleChanges16(int32_t* changes, int n, uint16_t flags) {
     const InstrumentFormat* format = currentFormat();
-    if (format && format->readChanges16 && n > 0) return format->readChanges16(current.reader, changes, n, flags);
+    if (format && format->readChanges16 && n > 0) return format->readChanges16(tOpenFile.reader, changes, n, flags);
     readChanges(format ? format->read16 : nullptr, changes, n, flags);
 }
 

@@ -23,6 +23,32 @@ int OpenInstrumentFile(const std::string& path);
 // Harmless when no file is open.
 void CloseInstrumentFile();
 
+// Closes the open file when it goes out of scope, on every way out of the
+// code that reads it (returns, exceptions). It opens the file itself:
+//
+//   const InstrumentFileGuard file(path);
+//   if (!file.opened() || !DetectInstrumentFormat()) return ...;
+//
+// or, made without a path, takes over the file that a helper such as
+// OpenModuleInstrument left open:
+//
+//   if (!OpenModuleInstrument(settings, code)) return ...;
+//   const InstrumentFileGuard file;
+class InstrumentFileGuard {
+public:
+    InstrumentFileGuard() = default;
+    explicit InstrumentFileGuard(const std::string& path) : opened_(OpenInstrumentFile(path) != 0) {}
+    ~InstrumentFileGuard() { CloseInstrumentFile(); }
+    InstrumentFileGuard(const InstrumentFileGuard&) = delete;
+    InstrumentFileGuard& operator=(const InstrumentFileGuard&) = delete;
+
+    // False when the path given could not be opened.
+    bool opened() const { return opened_; }
+
+private:
+    bool opened_ = true;
+};
+
 // 1..4, the number of the first format in table order (1 XI, 2 PAT, 3 SMP,
 // 4 IST) that accepts the open file, which then becomes current; or 0.
 int DetectInstrumentFormat();

@@ -11,7 +11,7 @@ namespace korven {
 
 namespace {
 
-constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // White space as the C locale defines it; a line's own LF never reaches here.
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
@@ -120,10 +120,10 @@ std::string_view IniFile::valueOf(const Line& line) const {
 void IniFile::parseStore(size_t from) {
     std::string_view bytes = std::string_view(store_).substr(from);
     size_t offset = from;
-    if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom) {
-        bom_ = Utf8Bom;
-        bytes.remove_prefix(Utf8Bom.size());
-        offset += Utf8Bom.size();
+    if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        bom_ = kUtf8Bom;
+        bytes.remove_prefix(kUtf8Bom.size());
+        offset += kUtf8Bom.size();
     }
     bool eolKnown = false;
     while (!bytes.empty()) {

@@ -10,7 +10,7 @@ namespace korven {
 
 namespace {
 
-constexpr std::string_view EraseToLineEnd = "\x1b[K";
+constexpr std::string_view kEraseToLineEnd = "\x1b[K";
 
 int terminalColumns(int fd) {
     winsize ws{};
@@ -35,7 +35,7 @@ std::string progressLine(std::string_view title, int percent, int columns, int b
     line.append(size_t(barWidth - filled), '.');
     line += "] ";
     line += number;
-    line += EraseToLineEnd;
+    line += kEraseToLineEnd;
     return line;
 }
 
@@ -48,7 +48,7 @@ void TerminalProgress::invalidate(const ProgInt& owner, int16_t percent) { draw(
 void TerminalProgress::close(const ProgInt&) {
     if (!active_) return;
     std::string erase = "\r";
-    erase += EraseToLineEnd;
+    erase += kEraseToLineEnd;
     emit(erase);
 }
 

@@ -20,7 +20,7 @@ constexpr DeviceErrorEntry kDeviceErrors[] = {
 
 std::string_view Label(std::string_view label) { return label.substr(0, kLabelLimit); }
 
-std::string DeviceName(const PlayerInfo& info) {
+std::string deviceNameOf(const PlayerInfo& info) {
     const void* end = std::memchr(info.deviceName, 0, sizeof info.deviceName);
     const size_t length = end != nullptr ? size_t(static_cast<const char*>(end) - info.deviceName)
                                          : sizeof info.deviceName;
@@ -71,7 +71,7 @@ std::string ElapsedText(uint16_t seconds) {
 std::string DeviceNameText(std::string_view label, const PlayerInfo& info) {
     std::string text(Label(label));
     text += ' ';
-    text += DeviceName(info);
+    text += deviceNameOf(info);
     return text;
 }
 

@@ -18,7 +18,7 @@ constexpr int kLowestRate = 8000;          // the decoder's supported range
 constexpr int kHighestRate = 192000;
 constexpr int kChannels = 2;
 
-void DestroyModule(openmpt_module*& module) {
+void destroyModule(openmpt_module*& module) {
     if (module != nullptr) openmpt_module_destroy(module);
     module = nullptr;
 }
@@ -80,7 +80,7 @@ int32_t Player::openDevice(const char* sdlName) {
     desired.format = AUDIO_S16SYS;
     desired.channels = kChannels;
     desired.samples = kBufferFrames;
-    desired.callback = &Player::RenderCallback;
+    desired.callback = &Player::renderCallback;
     desired.userdata = this;
     SDL_AudioSpec obtained{};
     // SDL converts format and channel count for us; only the rate may differ.
@@ -98,7 +98,7 @@ void Player::closeDevice() {
     if (device_ != 0) SDL_CloseAudioDevice(device_); // waits for the audio thread to finish
     device_ = 0;
     rate_ = 0;
-    DestroyModule(module_);
+    destroyModule(module_);
     length_ = 0;
     duration_ = 0.0;
     framesPlayed_ = 0;
@@ -130,7 +130,7 @@ bool Player::Play(const void* image) {
     framesPlayed_ = 0;
     ended_ = false;
     SDL_UnlockAudioDevice(device_);
-    DestroyModule(module); // the one played before, if any
+    destroyModule(module); // the one played before, if any
 
     duration_ = duration;
     length_ = StatusLength(duration);
@@ -153,7 +153,7 @@ void Player::Report(PlayerStatus& status) {
     status.elapsed = uint16_t(std::min<uint64_t>(elapsed, 65535));
 }
 
-void SDLCALL Player::RenderCallback(void* player, Uint8* stream, int bytes) {
+void SDLCALL Player::renderCallback(void* player, Uint8* stream, int bytes) {
     const size_t frames = size_t(bytes) / (sizeof(int16_t) * kChannels);
     static_cast<Player*>(player)->render(reinterpret_cast<int16_t*>(stream), frames);
 }

@@ -32,7 +32,7 @@ public:
     void Report(PlayerStatus& status);
 
 private:
-    static void SDLCALL RenderCallback(void* player, Uint8* stream, int bytes);
+    static void SDLCALL renderCallback(void* player, Uint8* stream, int bytes);
     void render(int16_t* interleaved, size_t frames);
     int32_t openDevice(const char* sdlName);
     void closeDevice();

@@ -18,7 +18,7 @@ namespace {
 using korven::vantir::Player;
 
 // Destroyed when the library is unloaded, which is what ends playback.
-Player thePlayer;
+Player gPlayer;
 
 } // namespace
 
@@ -28,7 +28,7 @@ VANTIR_EXPORT int32_t InitXM(int32_t device) {
     return VANTIR_TEST_INIT_RESULT;
 #else
     try {
-        return thePlayer.Open(device);
+        return gPlayer.Open(device);
     } catch (...) {
         return korven::vantir::kDeviceError;
     }
@@ -37,7 +37,7 @@ VANTIR_EXPORT int32_t InitXM(int32_t device) {
 
 VANTIR_EXPORT void GetInfo(korven::vantir::PlayerInfo* info) {
     if (info == nullptr) return;
-    thePlayer.Describe(*info);
+    gPlayer.Describe(*info);
 #ifdef VANTIR_TEST_VERSION
     info->version = uint16_t(VANTIR_TEST_VERSION);
 #endif
@@ -49,7 +49,7 @@ VANTIR_EXPORT int32_t Vantir(const void* moduleImage) {
     return 0;
 #else
     try {
-        return thePlayer.Play(moduleImage) ? 1 : 0;
+        return gPlayer.Play(moduleImage) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -58,6 +58,6 @@ VANTIR_EXPORT int32_t Vantir(const void* moduleImage) {
 
 #ifndef VANTIR_TEST_OMIT_UPDATE
 VANTIR_EXPORT void Update(korven::vantir::PlayerStatus* status) {
-    if (status != nullptr) thePlayer.Report(*status);
+    if (status != nullptr) gPlayer.Report(*status);
 }
 #endif

@@ -19,12 +19,12 @@
 namespace korven::vantir {
 namespace {
 
-std::string& PathOverride() {
+std::string& pathOverride() {
     static std::string path;
     return path;
 }
 
-std::string ExecutableDirectory() {
+std::string executableDirectory() {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : exe.parent_path().string();
@@ -32,8 +32,8 @@ std::string ExecutableDirectory() {
 
 // The files to try, in order. A set path is the only candidate, so that a
 // test build is never replaced by an installed library.
-std::vector<std::string> LibraryCandidates() {
-    std::string chosen = PathOverride();
+std::vector<std::string> libraryCandidates() {
+    std::string chosen = pathOverride();
     if (chosen.empty()) {
         const char* variable = std::getenv(kLibraryPathVariable);
         if (variable != nullptr) chosen = variable;
@@ -41,7 +41,7 @@ std::vector<std::string> LibraryCandidates() {
     if (!chosen.empty()) return {chosen};
 
     std::vector<std::string> candidates;
-    const std::string exeDir = ExecutableDirectory();
+    const std::string exeDir = executableDirectory();
     if (!exeDir.empty()) {
         const std::filesystem::path dir(exeDir);
         candidates.push_back((dir / kLibraryFileName).string());
@@ -59,9 +59,9 @@ struct OpenedLibrary {
     std::string error;
 };
 
-OpenedLibrary OpenLibrary() {
+OpenedLibrary openLibrary() {
     OpenedLibrary opened;
-    for (const std::string& candidate : LibraryCandidates()) {
+    for (const std::string& candidate : libraryCandidates()) {
         opened.handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (opened.handle != nullptr) {
             opened.path = candidate;
@@ -75,25 +75,25 @@ OpenedLibrary OpenLibrary() {
 }
 
 template <typename Entry>
-bool Resolve(void* handle, const char* name, Entry& entry) {
+bool resolve(void* handle, const char* name, Entry& entry) {
     entry = reinterpret_cast<Entry>(dlsym(handle, name));
     return entry != nullptr;
 }
 
 } // namespace
 
-void SetLibraryPath(std::string path) { PathOverride() = std::move(path); }
+void SetLibraryPath(std::string path) { pathOverride() = std::move(path); }
 
 PlayOutcome VantirLibrary::Load() {
     Unload();
-    OpenedLibrary opened = OpenLibrary();
+    OpenedLibrary opened = openLibrary();
     loadError_ = opened.error;
     if (opened.handle == nullptr) return {PlayFailure::LibraryMissing};
     handle_ = opened.handle;
     path_ = opened.path;
 
-    const bool resolved = Resolve(handle_, kInitXMName, initXM_) && Resolve(handle_, kGetInfoName, getInfo_) &&
-                          Resolve(handle_, kVantirName, vantir_) && Resolve(handle_, kUpdateName, update_);
+    const bool resolved = resolve(handle_, kInitXMName, initXM_) && resolve(handle_, kGetInfoName, getInfo_) &&
+                          resolve(handle_, kVantirName, vantir_) && resolve(handle_, kUpdateName, update_);
     if (!resolved) {
         Unload();
         return {PlayFailure::EntryMissing};
@@ -147,7 +147,7 @@ void VantirLibrary::Unload() {
 }
 
 bool HasGenericThunks() {
-    OpenedLibrary opened = OpenLibrary();
+    OpenedLibrary opened = openLibrary();
     if (opened.handle == nullptr) return false;
     dlclose(opened.handle);
     return true;

@@ -23,7 +23,7 @@ constexpr size_t kMagicSize = sizeof kMagic - 1;
 
 // Walks one instrument: its header, its sample headers, its sample data.
 // Returns the instrument's size, 0 when a field is out of range.
-size_t InstrumentSize(const uint8_t* instrument) {
+size_t instrumentSizeAt(const uint8_t* instrument) {
     const uint32_t headerSize = readLe32(instrument);
     if (headerSize < 29 || headerSize > kMaxInstrumentHeader) return 0;
     const uint16_t samples = readLe16(instrument + 27);
@@ -60,7 +60,7 @@ size_t XmImageSize(const uint8_t* image) {
         offset += patternHeader + readLe16(image + offset + 7);
     }
     for (uint16_t i = 0; i < instruments; ++i) {
-        const size_t instrumentSize = InstrumentSize(image + offset);
+        const size_t instrumentSize = instrumentSizeAt(image + offset);
         if (instrumentSize == 0) return 0;
         offset += instrumentSize;
     }

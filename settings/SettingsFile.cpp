@@ -16,7 +16,7 @@ struct IntegerKey {
 };
 
 // Read and written in this order.
-constexpr IntegerKey integerKeys[] = {
+constexpr IntegerKey kIntegerKeys[] = {
     {"Quantize", &Settings::Quantize, 0},
     {"RoundDown", &Settings::RoundDown, 0},
     {"Channels", &Settings::Channels, 0},
@@ -40,12 +40,12 @@ constexpr IntegerKey integerKeys[] = {
     {"AutoQuantize", &Settings::AutoQuantize, 1},
 };
 
-constexpr int16_t MinimumResample = 25;
-constexpr size_t ChanMaskTextChars = 69;
-constexpr size_t ChanOffTextChars = 19;
-constexpr size_t PatchConfigFileChars = MaxPathChars;
-const std::string AllChannelsAllowed(64, 'f');
-const std::string NoChannelOff(16, '0');
+constexpr int16_t kMinimumResample = 25;
+constexpr size_t kChanMaskTextChars = 69;
+constexpr size_t kChanOffTextChars = 19;
+constexpr size_t kPatchConfigFileChars = MaxPathChars;
+const std::string kAllChannelsAllowed(64, 'f');
+const std::string kNoChannelOff(16, '0');
 
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -107,15 +107,15 @@ int16_t channelCountSetting(int32_t value) {
 }
 
 void LoadSettings(Settings& s, const IniFile& ini) {
-    for (const IntegerKey& k : integerKeys) s.*k.field = int16_t(ini.getInt(SettingsSection, k.key, k.fallback));
+    for (const IntegerKey& k : kIntegerKeys) s.*k.field = int16_t(ini.getInt(SettingsSection, k.key, k.fallback));
     s.Channels = channelCountSetting(ini.getInt(SettingsSection, "Channels", 0));
-    if (s.Resample <= MinimumResample) s.Resample = MinimumResample;
-    parseChannelMasks(ini.getString(SettingsSection, "Cflags1", AllChannelsAllowed, ChanMaskTextChars), s.ChanMask);
-    parseChannelMasks(ini.getString(SettingsSection, "Cflags2", AllChannelsAllowed, ChanMaskTextChars),
+    if (s.Resample <= kMinimumResample) s.Resample = kMinimumResample;
+    parseChannelMasks(ini.getString(SettingsSection, "Cflags1", kAllChannelsAllowed, kChanMaskTextChars), s.ChanMask);
+    parseChannelMasks(ini.getString(SettingsSection, "Cflags2", kAllChannelsAllowed, kChanMaskTextChars),
                       s.ChanMask + 8);
-    loadChanOff(s, ini.getString(SettingsSection, "ChanOff", NoChannelOff, ChanOffTextChars));
+    loadChanOff(s, ini.getString(SettingsSection, "ChanOff", kNoChannelOff, kChanOffTextChars));
     s.DrumChan = 10; // a "DrumChan" key here is ignored: it belongs to the patch set
-    setText(s.PatchConfigFile, ini.getString(SettingsSection, "PatchConfigFile", "gm.kvp", PatchConfigFileChars));
+    setText(s.PatchConfigFile, ini.getString(SettingsSection, "PatchConfigFile", "gm.kvp", kPatchConfigFileChars));
 }
 
 void LoadSettings(Settings& s, const std::string& path, const MessageCallback& report) {
@@ -136,7 +136,7 @@ void LoadSettings(Settings& s, const MessageCallback& report) {
 }
 
 void storeSettings(const Settings& s, IniFile& ini) {
-    for (const IntegerKey& k : integerKeys) ini.setInt(SettingsSection, k.key, s.*k.field);
+    for (const IntegerKey& k : kIntegerKeys) ini.setInt(SettingsSection, k.key, s.*k.field);
     ini.setString(SettingsSection, "PatchConfigFile", fieldText(s.PatchConfigFile, sizeof(s.PatchConfigFile)));
     ini.setString(SettingsSection, "Cflags1", formatChannelMasks(s.ChanMask));
     ini.setString(SettingsSection, "Cflags2", formatChannelMasks(s.ChanMask + 8));

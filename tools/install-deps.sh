@@ -42,6 +42,8 @@ ci_packages=(
   locales
   # the fuzz targets: clang with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev
+  # the format check of changed lines (tools/check-format.sh: clang-format-diff-14)
+  clang-format-14
 )
 
 packages=("${build_packages[@]}")

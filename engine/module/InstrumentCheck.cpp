@@ -100,6 +100,7 @@ int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
         PumpMessage();
         const uint8_t code = stats.instrumentCode[n];
         if (!OpenModuleInstrument(settings, code)) return 0;
+        const InstrumentFileGuard file;
         const int count = std::min(GetSampleCount(), kDrumKitSamples);
         total += count;
         InstrumentRemark remark{code, 0, 0};
@@ -117,7 +118,6 @@ int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
         GetInstrumentHeader(instrument);
         remark.remappedNotes = uint16_t(ModuleNoteMap(instrument.body.noteMap, written, isDrumKitCode(code)));
         if (remark.remappedNotes != 0 || remark.unreadableSamples != 0) stats.instrumentRemarks.push_back(remark);
-        CloseInstrumentFile();
         progress.Step();
     }
     stats.samples = uint16_t(total);

@@ -9,11 +9,6 @@
 namespace korven {
 namespace {
 
-// Closes the access layer's file on every way out.
-struct OpenFileGuard {
-    ~OpenFileGuard() { CloseInstrumentFile(); }
-};
-
 std::string NameFrom(const char* buffer) {
     return std::string(buffer, strnlen(buffer, size_t(kShownNameLength)));
 }
@@ -44,7 +39,7 @@ bool IsWrittenSample(const Settings& settings, const ConversionStats& stats, uin
 std::optional<std::vector<WrittenSample>> ReadWrittenSamples(const Settings& settings, const ConversionStats& stats,
                                                              uint8_t code) {
     if (!OpenModuleInstrument(settings, code)) return std::nullopt;
-    OpenFileGuard guard;
+    const InstrumentFileGuard file;
     std::vector<WrittenSample> samples;
     const int count = std::min(GetSampleCount(), kDrumKitSamples);
     for (int i = 0; i < count; ++i) {
@@ -56,7 +51,7 @@ std::optional<std::vector<WrittenSample>> ReadWrittenSamples(const Settings& set
 
 std::optional<std::string> ReadInstrumentName(const Settings& settings, uint8_t code) {
     if (!OpenModuleInstrument(settings, code)) return std::nullopt;
-    OpenFileGuard guard;
+    const InstrumentFileGuard file;
     char name[kShownNameLength + 1] = {};
     if (!GetInstrumentName(name, kShownNameLength)) return std::nullopt;
     return NameFrom(name);

@@ -280,9 +280,8 @@ public:
     int write(uint8_t code) {
         code_ = code;
         if (!OpenModuleInstrument(src_.settings, code)) return 0;
-        const int ok = writeOpen();
-        CloseInstrumentFile();
-        return ok;
+        const InstrumentFileGuard file;
+        return writeOpen();
     }
 
 private:

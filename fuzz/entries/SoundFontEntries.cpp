@@ -45,9 +45,9 @@ void checkInstrument(const XiInstrument& xi, bool drums) {
 void checkWritten(const XiInstrument& xi) {
     const std::vector<uint8_t> bytes = xiInstrumentBytes(xi);
     const std::string path = writeScratch("imported.xi", bytes.data(), bytes.size());
-    if (!OpenInstrumentFile(path) || DetectInstrumentFormat() != 1) broken("an imported XI does not read back");
+    const InstrumentFileGuard file(path);
+    if (!file.opened() || DetectInstrumentFormat() != 1) broken("an imported XI does not read back");
     if (GetSampleCount() != int(std::min<size_t>(xi.samples.size(), kMaxXiSamples))) broken("the sample count changed");
-    CloseInstrumentFile();
 }
 
 } // namespace

@@ -39,7 +39,8 @@ void fuzzWave(const uint8_t* data, size_t size) {
     std::error_code ec;
     std::filesystem::remove(xi, ec);
     if (!ConvertWaveToXi(path, kOptionSets[5], 48, quiet)) return;
-    if (!OpenInstrumentFile(xi) || DetectInstrumentFormat() != 1) broken("a converted WAVE is no XI");
+    const InstrumentFileGuard file(xi);
+    if (!file.opened() || DetectInstrumentFormat() != 1) broken("a converted WAVE is no XI");
     SampleHeader header;
     const int result = GetSampleHeader(header, 0);
     if (result == 0) broken("the converted sample does not read back");
@@ -49,7 +50,6 @@ void fuzzWave(const uint8_t* data, size_t size) {
         const int count = int(header.length.get() >> (sixteenBit ? 1 : 0));
         (void)(sixteenBit ? ReadSamples16(count, flags) : ReadSamples8(count, flags));
     }
-    CloseInstrumentFile();
 }
 
 } // namespace korven::fuzz

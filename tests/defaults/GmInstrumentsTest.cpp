@@ -43,7 +43,8 @@ TEST(GmInstrumentFiles, OneFileForEachSynthesisedInstrument) {
 // Reads every sample value through the access layer, one value per call, so
 // that the running sum must rebuild each value the file holds.
 void expectAccessLayerReadsAllData(const std::string& path, const DecodedXi& xi) {
-    ASSERT_EQ(OpenInstrumentFile(path), 1) << path;
+    const InstrumentFileGuard file(path);
+    ASSERT_TRUE(file.opened()) << path;
     ASSERT_EQ(DetectInstrumentFormat(), 1) << path << " is not read as XI";
     InstrumentHeader instrument;
     ASSERT_EQ(GetInstrumentHeader(instrument), 1) << path;
@@ -67,7 +68,6 @@ void expectAccessLayerReadsAllData(const std::string& path, const DecodedXi& xi)
             ASSERT_EQ(value, expected[i]) << path << " sample " << s << " value " << i;
         }
     }
-    CloseInstrumentFile();
 }
 
 TEST(GmInstrumentFiles, EveryFileReadsAsXiToTheEndOfItsData) {

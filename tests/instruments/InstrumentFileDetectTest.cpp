@@ -2,6 +2,7 @@
 #include <functional>
 #include <latch>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "InstrumentFileTestHelpers.h"
@@ -185,6 +186,36 @@ TEST_F(InstrumentFileTest, OpeningAnotherFileForgetsTheFormat) {
     ASSERT_EQ(OpenInstrumentFile(write(validPat(), "b.pat")), 1);
     EXPECT_STREQ(InstrumentFormatName(), "");
     EXPECT_EQ(DetectInstrumentFormat(), 2);
+}
+
+// The guard closes the file it opened, or the one it took over, on every way
+// out of its scope; a path that does not open leaves opened() false.
+TEST_F(InstrumentFileTest, TheGuardClosesTheFileOnEveryWayOut) {
+    const std::string xi = write(validXi());
+    {
+        const InstrumentFileGuard file(xi);
+        ASSERT_TRUE(file.opened());
+        EXPECT_EQ(DetectInstrumentFormat(), 1);
+    }
+    EXPECT_EQ(DetectInstrumentFormat(), 0) << "closed at the end of its scope";
+
+    const auto readAndFail = [&xi] {
+        const InstrumentFileGuard file(xi);
+        if (DetectInstrumentFormat() == 1) throw std::runtime_error("reading failed");
+    };
+    EXPECT_THROW(readAndFail(), std::runtime_error);
+    EXPECT_EQ(DetectInstrumentFormat(), 0) << "closed when an exception leaves its scope";
+
+    ASSERT_EQ(OpenInstrumentFile(xi), 1);
+    {
+        const InstrumentFileGuard file;
+        EXPECT_TRUE(file.opened());
+    }
+    EXPECT_EQ(DetectInstrumentFormat(), 0) << "the file opened before the guard was taken over and closed";
+
+    const InstrumentFileGuard missing(dir.file("missing.xi"));
+    EXPECT_FALSE(missing.opened());
+    EXPECT_EQ(DetectInstrumentFormat(), 0);
 }
 
 // The open file and its format belong to the thread that opened them.

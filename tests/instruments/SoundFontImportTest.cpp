@@ -89,7 +89,8 @@ struct ReadBack {
 
 ReadBack readBack(const std::string& path) {
     ReadBack r;
-    if (!OpenInstrumentFile(path)) return r;
+    const InstrumentFileGuard file(path);
+    if (!file.opened()) return r;
     r.format = DetectInstrumentFormat();
     GetInstrumentHeader(r.header);
     for (int s = 0; s < GetSampleCount(); ++s) {
@@ -98,7 +99,6 @@ ReadBack readBack(const std::string& path) {
         r.samples.push_back(h);
         r.values.push_back(readSample(s));
     }
-    CloseInstrumentFile();
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ConfigSearch.h"
+#include "platform/CurrentDirectory.h"
 #include "fixtures/TempDir.h"
 
 using namespace korven;
@@ -50,6 +51,21 @@ TEST(ConfigSearch, EnvironmentOfTheProcess) {
     EXPECT_EQ(env.xdgConfigHome, "/somewhere");
     EXPECT_EQ(env.currentDir, fs::current_path().string());
     EXPECT_EQ(env.executableDir, fs::read_symlink("/proc/self/exe").parent_path().string());
+}
+
+// The one reading of the current directory that the dialogs start from: the
+// process's directory, and the root when that directory has been removed.
+TEST(CurrentDirectory, IsTheProcessDirectoryOrTheRootWhenItIsGone) {
+    const fs::path previous = fs::current_path();
+    EXPECT_EQ(currentDirectory(), previous.string());
+    TempDir dir;
+    const fs::path gone = dir.path() / "gone";
+    fs::create_directory(gone);
+    fs::current_path(gone);
+    fs::remove(gone);
+    const std::string inRemoved = currentDirectory();
+    fs::current_path(previous);
+    EXPECT_EQ(inRemoved, "/");
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "BrowseStart.h"
 
+#include "platform/CurrentDirectory.h"
 #include "platform/PathCase.h"
 
 #include <filesystem>
@@ -21,12 +22,6 @@ bool canEnter(const fs::path& directory) {
 std::string withoutTrailingSeparators(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-std::string currentDirectory() {
-    std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    return ec ? std::string("/") : withoutTrailingSeparators(cwd.string());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "FileList.h"
 
+#include "platform/CurrentDirectory.h"
 #include "platform/Progress.h"
 
 #include <QCursor>
@@ -205,9 +206,9 @@ std::string rootStartDirectory(const FilesystemRoot& root, const std::vector<Fil
     };
     if (const auto it = tRootDirectories.find(root.path); it != tRootDirectories.end() && heldByRoot(it->second))
         return it->second;
-    std::error_code ec;
-    const std::string cwd = fs::current_path(ec).string();
-    if (!ec && heldByRoot(cwd)) return cwd;
+    // currentDirectory() is "/" when the current directory can't be read:
+    // held only by the root "/", whose own path is the answer then anyway.
+    if (const std::string cwd = currentDirectory(); heldByRoot(cwd)) return cwd;
     return root.path;
 }
 

@@ -70,12 +70,12 @@ void XIFileDialog::showContents() {
     sampleList_->addItem(kSamplesHeading);
     instrumentBox()->clear();
     if (fileBuffer_.empty()) return;
-    if (!OpenInstrumentFile(fileBuffer_)) {
+    const InstrumentFileGuard file(fileBuffer_);
+    if (!file.opened()) {
         formatBox()->setText(kCantOpenInstrumentText);
         return;
     }
     if (!DetectInstrumentFormat()) {
-        CloseInstrumentFile();
         formatBox()->setText(kUnrecognizedFormatText);
         return;
     }
@@ -84,7 +84,6 @@ void XIFileDialog::showContents() {
     GetInstrumentName(name, kNameLength);
     instrumentBox()->setText(nameText(name));
     showSampleNames();
-    CloseInstrumentFile();
 }
 
 // Samples without a name are left out; a sample header that cannot be read

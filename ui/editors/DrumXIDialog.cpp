@@ -14,6 +14,7 @@
 #include "instruments/InstrumentFile.h"
 #include "instruments/WaveReader.h"
 #include "instruments/XiOperations.h"
+#include "platform/CurrentDirectory.h"
 #include "platform/ErrorState.h"
 #include "platform/NoteName.h"
 
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 namespace korven::ui {
 
@@ -36,22 +36,7 @@ constexpr const char* kNoteCaption = "Select the note of this drum sample";
 
 QString pathText(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
-std::string currentDirectory() {
-    std::error_code ec;
-    const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    return ec ? std::string("/") : cwd.string();
-}
-
 bool isEmpty(const SampleHeader& sample) { return sample.length.get() == 0; }
-
-// Closes the instrument file however the reading ends.
-struct OpenInstrument {
-    OpenInstrument(const OpenInstrument&) = delete;
-    OpenInstrument& operator=(const OpenInstrument&) = delete;
-    explicit OpenInstrument(const std::string& path) : opened(OpenInstrumentFile(path) != 0) {}
-    ~OpenInstrument() { CloseInstrumentFile(); }
-    bool opened;
-};
 
 } // namespace
 
@@ -128,8 +113,8 @@ bool DrumXIDialog::loadXi() {
 }
 
 DrumXIDialog::ReadResult DrumXIDialog::readXi() {
-    const OpenInstrument file(xiPath_);
-    if (!file.opened) {
+    const InstrumentFileGuard file(xiPath_);
+    if (!file.opened()) {
         setLastError(FileError::CantOpen, xiPath_);
         return ReadResult::NotAnXi;
     }

@@ -4,19 +4,13 @@
 
 #include "ui/common/ErrorDialog.h"
 
-#include <filesystem>
+#include "platform/CurrentDirectory.h"
 
 namespace korven::ui {
 
 namespace {
 
 inline constexpr const char* kPlaybackErrorTitle = "MIDI playback error";
-
-std::string currentDirectory() {
-    std::error_code ec;
-    const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    return ec ? std::string("/") : cwd.string();
-}
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "ui/editors/FixedText.h"
 
 #include "instruments/WaveToXi.h"
+#include "platform/CurrentDirectory.h"
 #include "platform/PathCase.h"
 #include "settings/PatchSetFile.h"
 #include "settings/UltraSoundImport.h"
@@ -37,12 +38,6 @@ constexpr const char* kPathErrorTitle = "File Error";
 constexpr const char* kPatchSaveErrorTitle = "Patch File Save Error";
 
 QString pathText(const char* path) { return QFile::decodeName(path); }
-
-std::string currentDirectory() {
-    std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    return ec ? std::string("/") : cwd.string();
-}
 
 // The entry that selects `value` in a box of `entries` entries numbered from
 // 0, or -1 (no selection) for a value that has none.

@@ -16,6 +16,7 @@
 #include "ui/common/Help.h"
 
 #include "engine/midi/MidiFile.h"
+#include "platform/CurrentDirectory.h"
 #include "settings/DefaultPatchSet.h"
 #include "settings/PatchSetFile.h"
 #include "settings/SettingsFile.h"
@@ -29,12 +30,6 @@ using namespace main_dialog;
 namespace {
 
 thread_local korvenDialog* tMainDialog = nullptr;
-
-std::string currentDirectory() {
-    std::error_code ec;
-    const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    return ec ? std::string("/") : cwd.string();
-}
 
 void showMessage(QWidget* owner, const Message& message) {
     ErrorDialog(owner, QString::fromStdString(message.text), QString::fromStdString(message.title),

@@ -69,7 +69,8 @@ std::vector<int> offeredNotes(const ui::NoteDialog& dialog) {
 
 XiOnDisk readXiOnDisk(const std::string& path) {
     XiOnDisk xi;
-    if (!OpenInstrumentFile(path)) return xi;
+    const InstrumentFileGuard file(path);
+    if (!file.opened()) return xi;
     xi.isXi = DetectInstrumentFormat() == 1;
     InstrumentHeader header;
     if (xi.isXi && GetInstrumentHeader(header)) {
@@ -82,7 +83,6 @@ XiOnDisk readXiOnDisk(const std::string& path) {
             xi.samples.push_back(sample);
         }
     }
-    CloseInstrumentFile();
     return xi;
 }
 
