@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/convert/ConvXM.h"
+#include "engine/convert/PatternOptimizer.h"
 #include "engine/driver/ConversionErrorText.h"
 #include "engine/midi/MidiFile.h"
-#include "engine/convert/PatternOptimizer.h"
 #include "settings/Settings.h"
 
 namespace {

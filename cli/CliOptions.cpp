@@ -189,8 +189,12 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"convert", Command::Convert},       {"wave2xi", Command::WaveToXi},     {"info", Command::Info},
-    {"import-gus", Command::ImportGus}, {"import-sf2", Command::ImportSf2}, {"import-timidity", Command::ImportTimidity},
+    {"convert", Command::Convert},
+    {"wave2xi", Command::WaveToXi},
+    {"info", Command::Info},
+    {"import-gus", Command::ImportGus},
+    {"import-sf2", Command::ImportSf2},
+    {"import-timidity", Command::ImportTimidity},
 };
 
 const char* commandName(Command c) {
@@ -287,7 +291,10 @@ private:
         if (a == "-q" || a == "--quiet") { req_.quiet = true; return true; }
         if (a == "--dry-run") { req_.dryRun = true; return true; }
         if (a == "--no-settings") { req_.noSettingsFile = true; return true; }
-        if (a == "--no-patches") { req_.noPatches = true; return true; }
+        if (a == "--no-patches") {
+            req_.noPatches = true;
+            return true;
+        }
         if (a == "--maximize") { req_.maximize = true; return true; }
         if (a == "--loop") { req_.useLoop = true; return true; }
         for (const FlagOption& f : flagOptions()) {
@@ -350,8 +357,8 @@ private:
             req_.key = *note;
             return true;
         }
-        error_ = "--key takes a note number from 0 to 95 or a note name from C0 to B7 (C4, A-4, C#5), not '" +
-                 text + "'";
+        error_ =
+            "--key takes a note number from 0 to 95 or a note name from C0 to B7 (C4, A-4, C#5), not '" + text + "'";
         return false;
     }
 

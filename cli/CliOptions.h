@@ -33,13 +33,13 @@ struct CliRequest {
     bool quiet = false;
     int jobs = 1;
     // wave2xi
-    int key = 48;                             // --key NOTE: a number or a note name
+    int key = 48; // --key NOTE: a number or a note name
     int startLevel = 0, endLevel = 0;
     bool maximize = false, useLoop = false;
     // import-sf2, and --soundfont for conversions
-    int bank = 0;                             // --bank N
-    std::vector<int> programs;                // --programs LIST (empty: all)
-    std::optional<std::string> soundfont;     // --soundfont FILE.sf2
+    int bank = 0;                         // --bank N
+    std::vector<int> programs;            // --programs LIST (empty: all)
+    std::optional<std::string> soundfont; // --soundfont FILE.sf2
 };
 
 struct ParseResult {

@@ -95,7 +95,8 @@ std::optional<std::string> soundFontPatchSet(const CliRequest& request, std::str
         patchSet = cachedSoundFontPatchSet(*request.soundfont, error, &imported);
     }
     if (!patchSet) std::cerr << "korven-convert: " << error << "\n";
-    else if (imported && !request.quiet) std::cerr << "korven-convert: imported " << *request.soundfont << " into " << *patchSet << "\n";
+    else if (imported && !request.quiet)
+        std::cerr << "korven-convert: imported " << *request.soundfont << " into " << *patchSet << "\n";
     return patchSet;
 }
 

@@ -111,9 +111,8 @@ void textResults(std::ostringstream& o, const ConversionResults& r) {
       << ", expression " << m.expression.full() << ", modulation " << m.modulation.full() << ", pitch "
       << m.pitch.full() << ", tempo " << m.tempo.full() << ", hold " << m.hold.full() << "\n";
     if (r.grid) o << "  Quantization 1/" << r.grid << "\n";
-    o << "  XM module    " << r.channels << " channels, length " << r.songLength << ", " << r.patterns
-      << " patterns, " << r.instruments << " instruments (" << r.samples << " samples), " << r.notes.full()
-      << " notes\n";
+    o << "  XM module    " << r.channels << " channels, length " << r.songLength << ", " << r.patterns << " patterns, "
+      << r.instruments << " instruments (" << r.samples << " samples), " << r.notes.full() << " notes\n";
     o << "  Lost notes   channels " << r.lostNoChannel.full() << ", instruments " << r.lostNoInstrument.full()
       << ", drums " << r.lostDrums.full() << ", 0 volume " << r.lostZeroVolume.full() << ", range "
       << r.lostRange.full() << ", total " << r.lostTotalFull << "\n";
@@ -135,8 +134,8 @@ void jsonResults(std::ostringstream& o, const ConversionResults& r) {
     o << "\"midi\":{\"format\":" << m.format << ",\"tracks\":" << m.tracks << ",\"channels\":" << m.channels
       << ",\"bars\":" << m.bars << ",\"notes\":" << m.notes.full() << ",\"pan\":" << m.pan.full()
       << ",\"volume\":" << m.volume.full() << ",\"expression\":" << m.expression.full()
-      << ",\"modulation\":" << m.modulation.full() << ",\"pitch\":" << m.pitch.full()
-      << ",\"tempo\":" << m.tempo.full() << ",\"hold\":" << m.hold.full() << "},";
+      << ",\"modulation\":" << m.modulation.full() << ",\"pitch\":" << m.pitch.full() << ",\"tempo\":" << m.tempo.full()
+      << ",\"hold\":" << m.hold.full() << "},";
     if (r.grid) o << "\"grid\":\"1/" << r.grid << "\",";
     o << "\"xm\":{\"channels\":" << r.channels << ",\"length\":" << r.songLength << ",\"patterns\":" << r.patterns
       << ",\"instruments\":" << r.instruments << ",\"samples\":" << r.samples << ",\"notes\":" << r.notes.full()

@@ -47,9 +47,9 @@ InstrumentDrumKits buildDrumKitsFromFiles(const std::vector<DrumNoteFile>& notes
                                           int maxKits) {
     InstrumentDrumKits out;
     std::vector<DrumNoteFile> sorted = notes;
-    sorted.erase(std::remove_if(sorted.begin(), sorted.end(), [](const DrumNoteFile& n) {
-                     return n.note < 0 || n.note > 95 || n.path.empty();
-                 }), sorted.end());
+    sorted.erase(std::remove_if(sorted.begin(), sorted.end(),
+                                [](const DrumNoteFile& n) { return n.note < 0 || n.note > 95 || n.path.empty(); }),
+                 sorted.end());
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.note < b.note; });
     for (const DrumNoteFile& n : sorted) {
         XiSample sample;
@@ -60,8 +60,8 @@ InstrumentDrumKits buildDrumKitsFromFiles(const std::vector<DrumNoteFile>& notes
         }
         if (out.kits.empty() || out.kits.back().samples.size() > size_t(kDrumKitSamples)) {
             if (int(out.kits.size()) >= maxKits) {
-                out.warnings.push_back("drum note " + std::to_string(n.note) + " left out: " +
-                                       std::to_string(maxKits) + " drum kits are full");
+                out.warnings.push_back("drum note " + std::to_string(n.note) + " left out: " + std::to_string(maxKits) +
+                                       " drum kits are full");
                 continue;
             }
             XiInstrument kit;

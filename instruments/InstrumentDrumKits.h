@@ -12,15 +12,15 @@
 namespace korven {
 
 struct DrumNoteFile {
-    int note = 0;              // 0..95
-    std::string path;          // any instrument format the access layer reads
-    int amplification = 100;   // percent applied to the sample volume
+    int note = 0;            // 0..95
+    std::string path;        // any instrument format the access layer reads
+    int amplification = 100; // percent applied to the sample volume
 };
 
 struct InstrumentDrumKits {
     std::vector<XiInstrument> kits;
     int notesMapped = 0;
-    std::vector<std::string> warnings;  // files that could not be read, notes left out
+    std::vector<std::string> warnings; // files that could not be read, notes left out
 };
 
 // At most maxKits kits named namePrefix 1, namePrefix 2, ...

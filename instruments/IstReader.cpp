@@ -234,9 +234,8 @@ void istReadChanges16(InstrumentReader& r, int32_t* changes, int n, uint16_t fla
 } // namespace
 
 const InstrumentFormat kIstFormat = {
-    "DigiTrakker IST",   istDetect,       istInstrumentName, istSampleCount, istSampleName,
-    istInstrumentHeader, istSampleHeader, istSeekSample,     istRead8,       istRead16,
-    istReadChanges16,
+    "DigiTrakker IST", istDetect,     istInstrumentName, istSampleCount, istSampleName,    istInstrumentHeader,
+    istSampleHeader,   istSeekSample, istRead8,          istRead16,      istReadChanges16,
 };
 
 } // namespace korven

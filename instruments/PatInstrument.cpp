@@ -29,7 +29,8 @@ void setPoint(EnvelopePoint& point, uint16_t x, uint16_t y) {
 uint32_t patNoteFrequency(int note) {
     static const std::array<uint32_t, 96> table = [] {
         std::array<uint32_t, 96> t{};
-        for (int n = 0; n < 96; ++n) t[size_t(n)] = uint32_t(std::llround(440000.0L * std::pow(2.0L, (n - 69) / 12.0L)));
+        for (int n = 0; n < 96; ++n)
+            t[size_t(n)] = uint32_t(std::llround(440000.0L * std::pow(2.0L, (n - 69) / 12.0L)));
         return t;
     }();
     return table[size_t(note)];

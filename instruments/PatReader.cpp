@@ -174,9 +174,8 @@ void patReadChanges16(InstrumentReader& r, int32_t* changes, int n, uint16_t fla
 } // namespace
 
 const InstrumentFormat kPatFormat = {
-    "Gravis UltraSound PAT", patDetect,       patInstrumentName, patSampleCount, patSampleName,
-    patInstrumentHeader,     patSampleHeader, patSeekSample,     patRead8,       patRead16,
-    patReadChanges16,
+    "Gravis UltraSound PAT", patDetect,     patInstrumentName, patSampleCount, patSampleName,    patInstrumentHeader,
+    patSampleHeader,         patSeekSample, patRead8,          patRead16,      patReadChanges16,
 };
 
 } // namespace korven

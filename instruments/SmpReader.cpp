@@ -142,9 +142,8 @@ void smpReadChanges16(InstrumentReader& r, int32_t* changes, int n, uint16_t) {
 
 // No read8: SampleVision samples are always 16-bit.
 const InstrumentFormat kSmpFormat = {
-    "SampleVision SMP", smpDetect,       smpInstrumentName, smpSampleCount, smpSampleName,
-    smpInstrumentHeader, smpSampleHeader, smpSeekSample,     nullptr,        smpRead16,
-    smpReadChanges16,
+    "SampleVision SMP", smpDetect,     smpInstrumentName, smpSampleCount, smpSampleName,    smpInstrumentHeader,
+    smpSampleHeader,    smpSeekSample, nullptr,           smpRead16,      smpReadChanges16,
 };
 
 } // namespace korven

@@ -82,13 +82,13 @@ struct Sf2Preset : Sf2ZoneList {
 
 struct Sf2Sample {
     std::string name;
-    uint32_t start = 0, end = 0;           // frames in the smpl chunk, end exclusive
-    uint32_t loopStart = 0, loopEnd = 0;   // frames, loopEnd is the first frame after the loop
+    uint32_t start = 0, end = 0;         // frames in the smpl chunk, end exclusive
+    uint32_t loopStart = 0, loopEnd = 0; // frames, loopEnd is the first frame after the loop
     uint32_t rate = 0;
     uint8_t originalPitch = 60;
-    int8_t pitchCorrection = 0;            // cents
-    uint16_t link = 0;                     // the other half of a stereo pair
-    uint16_t type = 1;                     // 1 mono, 2 right, 4 left, 8 linked; bit 15 ROM
+    int8_t pitchCorrection = 0; // cents
+    uint16_t link = 0;          // the other half of a stereo pair
+    uint16_t type = 1;          // 1 mono, 2 right, 4 left, 8 linked; bit 15 ROM
 };
 
 enum Sf2SampleTypeBits : uint16_t {
@@ -99,21 +99,21 @@ enum Sf2SampleTypeBits : uint16_t {
 };
 
 struct SoundFont {
-    std::string name;                      // INAM, or empty
-    std::vector<Sf2Preset> presets;        // in file order, without the terminal record
+    std::string name;               // INAM, or empty
+    std::vector<Sf2Preset> presets; // in file order, without the terminal record
     std::vector<Sf2ZoneList> instruments;
     std::vector<Sf2Sample> samples;
-    int64_t sampleDataOffset = 0;          // file position of the smpl chunk's data
-    uint32_t sampleFrames = 0;             // 16-bit frames the smpl chunk holds
+    int64_t sampleDataOffset = 0; // file position of the smpl chunk's data
+    uint32_t sampleFrames = 0;    // 16-bit frames the smpl chunk holds
 };
 
 // Why a file was refused.
 enum class SoundFontError {
     None,
     CantOpen,
-    NotSoundFont,   // no RIFF "sfbk" form
-    Truncated,      // a chunk runs past the end of the file or its list
-    BadStructure,   // a pdta chunk is missing, has a wrong size, or its indices run backwards or out of range
+    NotSoundFont, // no RIFF "sfbk" form
+    Truncated,    // a chunk runs past the end of the file or its list
+    BadStructure, // a pdta chunk is missing, has a wrong size, or its indices run backwards or out of range
 };
 const char* soundFontErrorText(SoundFontError error);
 

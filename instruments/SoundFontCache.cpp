@@ -64,7 +64,8 @@ std::optional<std::string> cachedSoundFontPatchSet(const std::string& sf2Path, s
     if (fs::is_regular_file(patchSet, ec)) return patchSet;
     Settings settings = defaultSettings();
     SoundFontImportResult result;
-    if (!ImportSoundFont(canonical.string(), dir, SoundFontImportOptions{}, settings, result, error)) return std::nullopt;
+    if (!ImportSoundFont(canonical.string(), dir, SoundFontImportOptions{}, settings, result, error))
+        return std::nullopt;
     if (imported) *imported = true;
     return result.patchSetPath;
 }

@@ -117,8 +117,8 @@ void setAutoVibrato(InstrumentBody& body, const Sf2Region& region) {
     // swings the pitch by 1/64 semitone.
     body.vibratoRate = uint8_t(std::clamp<long>(std::lround(hz * 256.0 / kTicksPerSecond), 1, 63));
     body.vibratoDepth = uint8_t(std::clamp<long>(std::lround(cents * 64.0 / 100.0), 1, 15));
-    body.vibratoSweep = uint8_t(std::clamp<long>(
-        std::lround(timecentsToSeconds(region.gen[GenDelayVibLfo]) * kTicksPerSecond), 0, 255));
+    body.vibratoSweep = uint8_t(
+        std::clamp<long>(std::lround(timecentsToSeconds(region.gen[GenDelayVibLfo]) * kTicksPerSecond), 0, 255));
 }
 
 double sampleAmplitude(const Sf2Region& region) {
@@ -126,9 +126,7 @@ double sampleAmplitude(const Sf2Region& region) {
     return std::pow(10.0, -cb / 200.0);
 }
 
-uint8_t volumeOfAmplitude(double amplitude) {
-    return uint8_t(std::clamp<long>(std::lround(64.0 * amplitude), 0, 64));
-}
+uint8_t volumeOfAmplitude(double amplitude) { return uint8_t(std::clamp<long>(std::lround(64.0 * amplitude), 0, 64)); }
 
 uint8_t sampleVolume(const Sf2Region& region) { return volumeOfAmplitude(sampleAmplitude(region)); }
 
@@ -140,7 +138,8 @@ void lowPass(std::vector<int16_t>& values, const Sf2Region& region, const Sf2Sam
     if (region.gen[GenFilterCutoff] >= 13500 || rate == 0) return;
     // The cutoff is a frequency of the output: in the sample's own time it
     // lies lower by as much as the sample is played higher.
-    const double hz = 8.176 * std::pow(2.0, (std::clamp(cents, 1500.0, 13500.0) - playbackCents(region, sample, key)) / 1200.0);
+    const double hz =
+        8.176 * std::pow(2.0, (std::clamp(cents, 1500.0, 13500.0) - playbackCents(region, sample, key)) / 1200.0);
     if (hz >= 0.45 * rate) return;
     // A resonant two-pole low-pass (the resonance in centibels above a
     // Butterworth's), its gain lowered by the resonance as synthesisers do.
@@ -157,16 +156,17 @@ void lowPass(std::vector<int16_t>& values, const Sf2Region& region, const Sf2Sam
     for (int16_t& v : values) {
         const double x = v;
         const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         v = int16_t(std::clamp<long>(std::lround(y), -32768, 32767));
     }
 }
 
 uint8_t samplePanning(const Sf2Region& region) { return panningOf(region.gen[GenPan]); }
 
-uint8_t panningOf(int32_t pan) {
-    return uint8_t(std::clamp(128 + std::clamp(pan, -500, 500) * 128 / 500, 0, 255));
-}
+uint8_t panningOf(int32_t pan) { return uint8_t(std::clamp(128 + std::clamp(pan, -500, 500) * 128 / 500, 0, 255)); }
 
 double playbackCents(const Sf2Region& region, const Sf2Sample& sample, int key) {
     const int root = region.gen[GenRootKey] >= 0 && region.gen[GenRootKey] <= 127
@@ -187,8 +187,14 @@ Sf2Tuning regionTuning(const Sf2Region& region, const Sf2Sample& sample, int key
     // would only be rounded down there.
     long note = std::lround(s);
     long fine = std::lround((s - double(note)) * 16.0) * 8;
-    if (fine > 120) { ++note; fine -= 128; }
-    if (fine < -128) { --note; fine += 128; }
+    if (fine > 120) {
+        ++note;
+        fine -= 128;
+    }
+    if (fine < -128) {
+        --note;
+        fine += 128;
+    }
     Sf2Tuning t;
     t.relativeNote = int8_t(std::clamp<long>(note, -96, 95));
     t.finetune = int8_t(fine);

@@ -15,18 +15,18 @@ inline constexpr int kPercussionBank = 128;
 inline constexpr const char* kSoundFontImportTitle = "Importing SoundFont";
 
 struct SoundFontImportOptions {
-    int bank = 0;                 // melodic bank; programs it lacks come from bank 0
-    std::vector<int> programs;    // programs to import, empty = all 128
-    bool drums = true;            // build the drum kits
+    int bank = 0;              // melodic bank; programs it lacks come from bank 0
+    std::vector<int> programs; // programs to import, empty = all 128
+    bool drums = true;         // build the drum kits
 };
 
 struct SoundFontImportResult {
-    std::string patchSetPath;     // the .kvp written
-    int programs = 0;             // programs mapped to an XI
-    int fromBankZero = 0;         // of them, taken from bank 0 because the bank lacked them
+    std::string patchSetPath; // the .kvp written
+    int programs = 0;         // programs mapped to an XI
+    int fromBankZero = 0;     // of them, taken from bank 0 because the bank lacked them
     int drumKits = 0;
-    int drumNotes = 0;            // drum notes 0..95 some kit plays
-    int drumNotesDropped = 0;     // left out because six kits were full
+    int drumNotes = 0;        // drum notes 0..95 some kit plays
+    int drumNotesDropped = 0; // left out because six kits were full
     std::vector<std::string> warnings;
 };
 

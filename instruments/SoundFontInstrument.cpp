@@ -47,10 +47,9 @@ int partnerOf(const SoundFont& font, const std::vector<Sf2Region>& regions, cons
         const Sf2Sample& t = font.samples[r.sample];
         const bool otherSide = (opposite && (t.type & opposite)) || (long(r.gen[GenPan]) * p.gen[GenPan] < 0);
         if (j == primary || r.sample == p.sample || !otherSide) continue;
-        const int score = 1 + (opposite && (t.type & opposite) ? 4 : 0) +
-                          (r.sample == s.link || t.link == p.sample ? 2 : 0) +
-                          (r.keyLow == p.keyLow && r.keyHigh == p.keyHigh && r.velLow == p.velLow &&
-                                   r.velHigh == p.velHigh ? 1 : 0);
+        const int score =
+            1 + (opposite && (t.type & opposite) ? 4 : 0) + (r.sample == s.link || t.link == p.sample ? 2 : 0) +
+            (r.keyLow == p.keyLow && r.keyHigh == p.keyHigh && r.velLow == p.velLow && r.velHigh == p.velHigh ? 1 : 0);
         if (score > bestScore) {
             best = j;
             bestScore = score;
@@ -141,7 +140,8 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
         // As much of the gain as the 16 bits hold goes into the values, the rest into the volume.
         const double inValues = std::min(gain, 32767.0 / peak);
         out.values.resize(n);
-        for (size_t i = 0; i < n; ++i) out.values[i] = int16_t(std::clamp(std::lround(mix[i] * inValues), -32768L, 32767L));
+        for (size_t i = 0; i < n; ++i)
+            out.values[i] = int16_t(std::clamp(std::lround(mix[i] * inValues), -32768L, 32767L));
         amplitude = (a + b) / 2 * gain / inValues;
         out.header.panning = panningOf((r.gen[GenPan] + pr.gen[GenPan]) / 2);
     }
@@ -286,7 +286,9 @@ bool buildDrumKits(const SoundFont& font, const Sf2Preset& preset, SoundFontSamp
     // fits each of them as well as it can.
     std::vector<int> order(layout.voices.size());
     std::iota(order.begin(), order.end(), 0);
-    auto releaseOf = [&](int v) { return layout.regions[size_t(layout.voices[size_t(v)].region)].gen[GenReleaseVolEnv]; };
+    auto releaseOf = [&](int v) {
+        return layout.regions[size_t(layout.voices[size_t(v)].region)].gen[GenReleaseVolEnv];
+    };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return releaseOf(a) < releaseOf(b); });
     const size_t kitCount = std::min<size_t>((order.size() + kDrumKitSamples - 1) / kDrumKitSamples, kMaxDrumKits);
     for (size_t kit = 0; kit < kitCount; ++kit) {

@@ -29,7 +29,7 @@ struct Sf2Voice {
     int region = -1;
     int partner = -1;
     int tuningKey = -1;
-    double layeredGain = 1;  // the gain of regions that play the same sample together, relative to region's
+    double layeredGain = 1; // the gain of regions that play the same sample together, relative to region's
     bool operator==(const Sf2Voice&) const = default;
 };
 
@@ -51,8 +51,8 @@ bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, Soun
 
 struct Sf2DrumKits {
     std::vector<XiInstrument> kits;
-    int notesMapped = 0;     // drum notes that some kit plays
-    int notesDropped = 0;    // drum notes left out because six kits were full
+    int notesMapped = 0;  // drum notes that some kit plays
+    int notesDropped = 0; // drum notes left out because six kits were full
 };
 // The drum kits of the percussion preset, at most kMaxDrumKits.
 bool buildDrumKits(const SoundFont& font, const Sf2Preset& preset, SoundFontSamples& samples, Sf2DrumKits& out);

@@ -10,11 +10,23 @@ namespace {
 // and the sample, its addresses, modes and root are the instrument's alone.
 bool presetMayAdd(uint16_t gen) {
     switch (gen) {
-    case GenStartOffset: case GenEndOffset: case GenStartLoopOffset: case GenEndLoopOffset:
-    case GenStartCoarseOffset: case GenEndCoarseOffset: case GenStartLoopCoarseOffset:
-    case GenEndLoopCoarseOffset: case GenInstrument: case GenKeyRange: case GenVelRange: case GenKeynum:
-    case GenVelocity: case GenSampleId: case GenSampleModes: case GenExclusiveClass: case GenRootKey:
-        return false;
+    case GenStartOffset:
+    case GenEndOffset:
+    case GenStartLoopOffset:
+    case GenEndLoopOffset:
+    case GenStartCoarseOffset:
+    case GenEndCoarseOffset:
+    case GenStartLoopCoarseOffset:
+    case GenEndLoopCoarseOffset:
+    case GenInstrument:
+    case GenKeyRange:
+    case GenVelRange:
+    case GenKeynum:
+    case GenVelocity:
+    case GenSampleId:
+    case GenSampleModes:
+    case GenExclusiveClass:
+    case GenRootKey: return false;
     default: return true;
     }
 }
@@ -40,12 +52,23 @@ Range intersect(Range a, Range b) { return {std::max(a.low, b.low), std::min(a.h
 
 int32_t sf2DefaultValue(uint16_t gen) {
     switch (gen) {
-    case 8: return 13500;                                   // initial filter cutoff
-    case 21: case 23: case 25: case 26: case 27: case 28: case 30: // LFO delays, modulation envelope times
-    case GenDelayVolEnv: case GenAttackVolEnv: case GenHoldVolEnv: case GenDecayVolEnv: case GenReleaseVolEnv:
-        return -12000;
+    case 8: return 13500; // initial filter cutoff
+    case 21:
+    case 23:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 30: // LFO delays, modulation envelope times
+    case GenDelayVolEnv:
+    case GenAttackVolEnv:
+    case GenHoldVolEnv:
+    case GenDecayVolEnv:
+    case GenReleaseVolEnv: return -12000;
     case GenScaleTuning: return 100;
-    case GenKeynum: case GenVelocity: case GenRootKey: return -1;
+    case GenKeynum:
+    case GenVelocity:
+    case GenRootKey: return -1;
     default: return 0;
     }
 }

@@ -16,8 +16,8 @@ namespace korven {
 struct Sf2Region {
     uint8_t keyLow = 0, keyHigh = 127;
     uint8_t velLow = 0, velHigh = 127;
-    uint16_t sample = 0;                            // index into SoundFont::samples
-    std::array<int32_t, kSf2GenCount> gen{};        // resolved values
+    uint16_t sample = 0;                     // index into SoundFont::samples
+    std::array<int32_t, kSf2GenCount> gen{}; // resolved values
 
     bool coversKey(int key) const { return key >= keyLow && key <= keyHigh; }
     // How far velocity lies outside the region's range (0 inside it).

@@ -72,7 +72,8 @@ private:
     // directories, the last added first, with and without ".pat".
     std::string resolve(const std::string& name, bool addPat) const {
         std::vector<std::string> tries{name};
-        if (addPat && (name.size() < 4 || name.compare(name.size() - 4, 4, ".pat") != 0)) tries.push_back(name + ".pat");
+        if (addPat && (name.size() < 4 || name.compare(name.size() - 4, 4, ".pat") != 0))
+            tries.push_back(name + ".pat");
         for (const std::string& t : tries) {
             if (!t.empty() && t[0] == '/') {
                 if (isFile(t)) return t;

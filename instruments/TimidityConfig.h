@@ -12,16 +12,16 @@
 namespace korven {
 
 struct TimidityPatch {
-    int number = 0;              // program (tone bank) or note (drumset)
-    std::string name;            // as written in the configuration
-    std::string path;            // the file found, empty when none was
-    int amplification = 100;     // the amp= option, percent
+    int number = 0;          // program (tone bank) or note (drumset)
+    std::string name;        // as written in the configuration
+    std::string path;        // the file found, empty when none was
+    int amplification = 100; // the amp= option, percent
 };
 
 struct TimidityConfig {
-    std::vector<TimidityPatch> programs;   // tone bank 0, in file order
-    std::vector<TimidityPatch> drums;      // drumset 0
-    std::vector<std::string> warnings;     // unreadable sourced files, unresolved patches
+    std::vector<TimidityPatch> programs; // tone bank 0, in file order
+    std::vector<TimidityPatch> drums;    // drumset 0
+    std::vector<std::string> warnings;   // unreadable sourced files, unresolved patches
 };
 
 // Reads the configuration at path (and what it sources). False when path

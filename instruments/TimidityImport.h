@@ -14,7 +14,7 @@ inline constexpr const char* kTimidityImportTitle = "Importing TiMidity++ Config
 
 struct TimidityImportResult {
     std::string patchSetPath;
-    int programs = 0;       // programs mapped to an existing patch
+    int programs = 0; // programs mapped to an existing patch
     int drumKits = 0;
     int drumNotes = 0;
     std::vector<std::string> warnings;

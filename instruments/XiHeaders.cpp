@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "SamplePitch.h"
 #include "SampleValues.h"
 #include "XiHeaders.h"
-#include "SamplePitch.h"
 
 namespace korven {
 

@@ -24,7 +24,8 @@ SampleHeader finishedHeader(const XiSample& s) {
     const bool loops = s.loopLength > 0 && s.loopStart < frames && s.loopLength <= frames - s.loopStart;
     h.loopStart = loops ? s.loopStart * 2 : 0;
     h.loopLength = loops ? s.loopLength * 2 : 0;
-    if (loops) h.type = uint8_t(h.type | (s.loopType & SampleLoopMask ? s.loopType & SampleLoopMask : SampleLoopForward));
+    if (loops)
+        h.type = uint8_t(h.type | (s.loopType & SampleLoopMask ? s.loopType & SampleLoopMask : SampleLoopForward));
     return h;
 }
 

@@ -12,17 +12,17 @@
 namespace korven {
 
 struct XiSample {
-    SampleHeader header{};            // length, loop and type are set by writeXiInstrument
-    std::vector<int16_t> values;      // absolute 16-bit values
-    uint32_t loopStart = 0;           // frames
-    uint32_t loopLength = 0;          // frames, 0 = no loop
+    SampleHeader header{};                // length, loop and type are set by writeXiInstrument
+    std::vector<int16_t> values;          // absolute 16-bit values
+    uint32_t loopStart = 0;               // frames
+    uint32_t loopLength = 0;              // frames, 0 = no loop
     uint8_t loopType = SampleLoopForward; // the kind of loop when there is one
 };
 
 struct XiInstrument {
-    std::string name;                 // cut to 22 characters
+    std::string name; // cut to 22 characters
     InstrumentBody body{};
-    std::vector<XiSample> samples;    // at most kMaxXiSamples are written
+    std::vector<XiSample> samples; // at most kMaxXiSamples are written
 };
 
 // The file's bytes: header, sample headers (lengths, loops and the 16-bit

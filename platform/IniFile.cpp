@@ -263,8 +263,8 @@ bool IniFile::setString(std::string_view section, std::string_view key, std::str
 
     // Reading drops one pair of surrounding quotes: give such a value one more.
     const std::string_view trimmed = trim(value);
-    const std::string stored = withoutQuotes(trimmed).size() != trimmed.size() ? "\"" + std::string(trimmed) + "\""
-                                                                               : std::string(value);
+    const std::string stored =
+        withoutQuotes(trimmed).size() != trimmed.size() ? "\"" + std::string(trimmed) + "\"" : std::string(value);
     Section& s = sectionForWrite(section);
     std::string folded = fold(key);
     auto existing = s.keys.find(folded);

@@ -26,7 +26,7 @@ inline constexpr size_t PathFieldSize = PATH_MAX;
 inline constexpr size_t MaxPathChars = PathFieldSize - 1;
 
 struct Settings {
-    char MidiFile[PathFieldSize];         // not stored in the settings file
+    char MidiFile[PathFieldSize]; // not stored in the settings file
     char PatchConfigFile[PathFieldSize];
     char ProgramName[128][30];            // up to 29 characters
     char ProgramInst[128][PathFieldSize]; // instrument file of each program

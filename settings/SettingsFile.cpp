@@ -129,8 +129,7 @@ void LoadSettings(Settings& s, const std::string& path, const MessageCallback& r
 
 void LoadSettings(Settings& s, const MessageCallback& report) {
     std::optional<std::string> path = findSettingsFile();
-    if (path)
-        LoadSettings(s, *path, report);
+    if (path) LoadSettings(s, *path, report);
     else
         LoadSettings(s, IniFile());
 }

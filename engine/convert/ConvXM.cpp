@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/module/ConversionErrorCodes.h"
 #include "PatternOptimizer.h"
+#include "engine/module/ConversionErrorCodes.h"
 #include "platform/ErrorState.h"
 #include "platform/Progress.h"
 

@@ -13,12 +13,12 @@
 #include <functional>
 
 #include "ChannelState.h"
-#include "engine/module/ConversionStats.h"
 #include "DrumKits.h"
 #include "ExactTempo.h"
-#include "engine/midi/MidiFile.h"
-#include "engine/module/PatternStore.h"
 #include "TempoConversion.h"
+#include "engine/midi/MidiFile.h"
+#include "engine/module/ConversionStats.h"
+#include "engine/module/PatternStore.h"
 #include "engine/module/XmHeader.h"
 #include "settings/Settings.h"
 

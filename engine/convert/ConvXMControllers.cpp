@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "ConvXM.h"
-#include "engine/module/ConversionErrorCodes.h"
 #include "PitchBend.h"
+#include "engine/module/ConversionErrorCodes.h"
 #include "platform/ErrorState.h"
 
 namespace korven {

@@ -62,10 +62,8 @@ void ConvXM::queueExactBpm(uint32_t absoluteRow) {
     for (int i = 0; i < CommandQueue::kSlots; ++i) {
         const Command& c = tempoQueue_.slot(i);
         if (c.type != CmdTempo) continue;
-        if (c.value >= 32)
-            bpm = uint16_t(c.value);
-        else if (c.value > 0)
-            speed = uint16_t(c.value);
+        if (c.value >= 32) bpm = uint16_t(c.value);
+        else if (c.value > 0) speed = uint16_t(c.value);
     }
     const uint16_t wanted = exactTempo_.bpmForRow(absoluteRow, speed, bpm);
     if (wanted != bpm) tempoQueue_.push(CmdTempo, int16_t(wanted));

@@ -34,8 +34,7 @@ long double playedRowSeconds(uint16_t speed, int bpm) {
     return static_cast<long double>(speed) * samplesPerTick / kPlayerMixingRate;
 }
 
-uint16_t chooseExactBpm(uint16_t speed, uint16_t current, long double clock, long double rowStart,
-                        long double rowEnd) {
+uint16_t chooseExactBpm(uint16_t speed, uint16_t current, long double clock, long double rowStart, long double rowEnd) {
     const long double rowSeconds = rowEnd - rowStart;
     if (speed == 0 || !(rowSeconds > 0)) return current;
     auto error = [&](int bpm) { return std::fabs(clock + playedRowSeconds(speed, bpm) - rowEnd); };
@@ -85,10 +84,8 @@ uint16_t ExactTempo::bpmForRow(uint32_t row, uint16_t speed, uint16_t current) {
 }
 
 void ExactTempo::written(int16_t value) {
-    if (value >= kMinBpm)
-        bpm_ = uint16_t(value);
-    else if (value > 0)
-        speed_ = uint16_t(value);
+    if (value >= kMinBpm) bpm_ = uint16_t(value);
+    else if (value > 0) speed_ = uint16_t(value);
 }
 
 void ExactTempo::endRow(uint16_t headerSpeed, uint16_t headerBpm) {

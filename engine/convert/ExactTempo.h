@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/midi/MidiFile.h"
 #include "TempoMap.h"
+#include "engine/midi/MidiFile.h"
 #include "settings/Settings.h"
 
 namespace korven {
@@ -34,8 +34,7 @@ long double playedRowSeconds(uint16_t speed, int bpm);
 // row's start, rowStart and rowEnd = the tempo map's seconds at this row's
 // and the next row's tick, current = the BPM the row would otherwise play at
 // (0 when not known). Returns current when it may stay.
-uint16_t chooseExactBpm(uint16_t speed, uint16_t current, long double clock, long double rowStart,
-                        long double rowEnd);
+uint16_t chooseExactBpm(uint16_t speed, uint16_t current, long double clock, long double rowStart, long double rowEnd);
 
 class ExactTempo {
 public:

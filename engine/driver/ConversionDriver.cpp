@@ -51,7 +51,7 @@ struct Attempt {
     std::vector<Message> messages; // in order, the failure last
     bool converted = false;
     bool refusedForGrid = false;
-    const char* refusal = "";      // why the grid was refused, for the note
+    const char* refusal = ""; // why the grid was refused, for the note
 };
 
 Attempt convertOnGrid(Settings& settings, QuantizeGrid grid) {
@@ -77,8 +77,9 @@ Attempt convertOnGrid(Settings& settings, QuantizeGrid grid) {
         fail("Can't allocate the required memory", "Conversion Error");
         return a;
     }
-    a.conv->setMessageHandler(
-        [&a](const char* text, const char* title) { a.messages.push_back(Message{text, title, false}); });
+    a.conv->setMessageHandler([&a](const char* text, const char* title) {
+        a.messages.push_back(Message{text, title, false});
+    });
     if (settings.Channels == 0) a.conv->CountChannels();
     if (settings.Channels != 0 && a.conv->Convert()) {
         a.conv->setMessageHandler(nullptr);
@@ -110,8 +111,8 @@ std::unique_ptr<Conversion> RunConvert(Settings& settings, const MessageCallback
             continue;
         }
         if (a.converted && !refused.empty())
-            reportTo(report, (refused + "The file was converted at " + gridName(grid) + ".").c_str(),
-                     "Conversion Note", false);
+            reportTo(report, (refused + "The file was converted at " + gridName(grid) + ".").c_str(), "Conversion Note",
+                     false);
         for (const Message& m : a.messages) reportTo(report, m.text.c_str(), m.title.c_str(), m.showHelp);
         if (a.converted) return std::make_unique<Conversion>(std::move(a.midi), std::move(a.conv), settings);
         a.conv.reset();

@@ -38,8 +38,8 @@ ConversionResults collectResults(const MidiFileInfo& midi, const ConversionStats
     for (int n = 0; n < 96; ++n)
         if (stats.undefinedDrumNotes[n].full() != 0) r.undefinedDrums.push_back({n, stats.undefinedDrumNotes[n]});
     for (const InstrumentRemark& remark : stats.instrumentRemarks)
-        r.instrumentRemarks.push_back({instrumentLabel(remark.code, settings), remark.remappedNotes,
-                                       remark.unreadableSamples});
+        r.instrumentRemarks.push_back(
+            {instrumentLabel(remark.code, settings), remark.remappedNotes, remark.unreadableSamples});
     return r;
 }
 

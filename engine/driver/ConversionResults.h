@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/module/ConversionStats.h"
 #include "engine/midi/MidiFile.h"
+#include "engine/module/ConversionStats.h"
 #include "settings/Settings.h"
 
 namespace korven {
@@ -16,27 +16,27 @@ namespace korven {
 // The counters are Counter16: the results dialog shows their 16-bit fields,
 // the command line's summary their full figures.
 struct UndefinedProgram {
-    int program;        // 0..127
-    std::string name;   // ProgramName of the program
-    Counter16 lost;     // notes lost for lack of its instrument file
+    int program;      // 0..127
+    std::string name; // ProgramName of the program
+    Counter16 lost;   // notes lost for lack of its instrument file
 };
 
 struct UndefinedDrumNote {
-    int note;           // 0..95
-    Counter16 count;    // drum notes found in no kit
+    int note;        // 0..95
+    Counter16 count; // drum notes found in no kit
 };
 
 // An instrument that the module holds otherwise than its file says.
 struct InstrumentRemarkItem {
-    std::string instrument;      // "%u : %s" with the program and its name, or "Drum kit %u"
-    unsigned remappedNotes;      // notes that play the nearest written sample instead of a missing one
-    unsigned unreadableSamples;  // samples the file does not hold, written empty
+    std::string instrument;     // "%u : %s" with the program and its name, or "Drum kit %u"
+    unsigned remappedNotes;     // notes that play the nearest written sample instead of a missing one
+    unsigned unreadableSamples; // samples the file does not hold, written empty
 };
 
 struct ConversionResults {
     MidiFileInfo midi;
-    unsigned grid = 0;       // rows per whole note of the grid converted on (64, 32, 16); 0 = not known
-    unsigned channels = 0;   // |Settings.Channels|
+    unsigned grid = 0;     // rows per whole note of the grid converted on (64, 32, 16); 0 = not known
+    unsigned channels = 0; // |Settings.Channels|
     unsigned songLength = 0;
     unsigned patterns = 0;
     unsigned instruments = 0;
@@ -47,8 +47,8 @@ struct ConversionResults {
     Counter16 lostDrums;
     Counter16 lostZeroVolume;
     Counter16 lostRange;
-    unsigned lostTotal = 0;      // the 16-bit sum of the five
-    uint32_t lostTotalFull = 0;  // the sum in full
+    unsigned lostTotal = 0;     // the 16-bit sum of the five
+    uint32_t lostTotalFull = 0; // the sum in full
     std::vector<UndefinedProgram> undefinedPrograms;
     std::vector<UndefinedDrumNote> undefinedDrums;
     std::vector<InstrumentRemarkItem> instrumentRemarks;

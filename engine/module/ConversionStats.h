@@ -39,8 +39,8 @@ struct ConversionStats {
     // list ends at the first 0): 1..128 = General MIDI program + 1,
     // 200..205 = drum kit 0..5.
     uint8_t instrumentCode[kMaxXmInstruments + 1] = {};
-    Counter16 lostPerProgram[128] = {};      // notes dropped because the program has no file
-    Counter16 undefinedDrumNotes[96] = {};   // drum notes found in no kit, per note number
+    Counter16 lostPerProgram[128] = {};    // notes dropped because the program has no file
+    Counter16 undefinedDrumNotes[96] = {}; // drum notes found in no kit, per note number
     uint16_t drumSampleUse[kDrumKits][kDrumKitSamples] = {};
     long double drumSampleSeconds[kDrumKits][kDrumKitSamples] = {}; // 0: loops or no data
 

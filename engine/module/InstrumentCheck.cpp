@@ -109,10 +109,8 @@ int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
             SampleHeader header{};
             if (ReadModuleSampleHeader(header, s) == 0) ++remark.unreadableSamples;
             written[size_t(s)] = writesSampleData(settings, stats, code, s, header);
-            if (written[size_t(s)])
-                dataBytes += header.length.get();
-            else
-                --total;
+            if (written[size_t(s)]) dataBytes += header.length.get();
+            else --total;
         }
         InstrumentHeader instrument{};
         GetInstrumentHeader(instrument);

@@ -32,8 +32,6 @@ uint16_t WithConversionFlags(uint16_t word, bool resample, bool to8Bit) {
     return uint16_t((word & 0x00FF) | (resample ? kOptionResample : 0) | (to8Bit ? kOptionTo8Bit : 0));
 }
 
-uint16_t WithResamplePercent(uint16_t word, int percent) {
-    return uint16_t((word & 0xFF00) | (percent & 0xFF));
-}
+uint16_t WithResamplePercent(uint16_t word, int percent) { return uint16_t((word & 0xFF00) | (percent & 0xFF)); }
 
 } // namespace korven

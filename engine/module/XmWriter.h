@@ -10,9 +10,9 @@
 
 #include "ConversionStats.h"
 #include "ModuleImage.h"
-#include "XmHeader.h"
 #include "PatternStore.h"
 #include "SampleOptions.h"
+#include "XmHeader.h"
 #include "instruments/XiFormat.h"
 #include "settings/Settings.h"
 

@@ -7,9 +7,9 @@
 
 #include "ScratchFiles.h"
 #include "engine/driver/ConversionDriver.h"
-#include "fuzz/FuzzEntries.h"
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/TempDir.h"
+#include "fuzz/FuzzEntries.h"
 
 namespace korven::fuzz {
 

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "fuzz/FuzzEntries.h"
 #include "fixtures/TempDir.h"
+#include "fuzz/FuzzEntries.h"
 
 namespace korven::fuzz {
 

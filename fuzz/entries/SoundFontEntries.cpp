@@ -20,10 +20,12 @@ constexpr size_t kMaxPresets = 8;
 void checkFont(const SoundFont& font) {
     for (const Sf2Preset& p : font.presets)
         for (const Sf2Zone& z : p.zones)
-            if (size_t(uint16_t(z.get(GenInstrument))) >= font.instruments.size()) broken("a preset zone names no instrument");
+            if (size_t(uint16_t(z.get(GenInstrument))) >= font.instruments.size())
+                broken("a preset zone names no instrument");
     for (const Sf2ZoneList& i : font.instruments)
         for (const Sf2Zone& z : i.zones)
-            if (size_t(uint16_t(z.get(GenSampleId))) >= font.samples.size()) broken("an instrument zone names no sample");
+            if (size_t(uint16_t(z.get(GenSampleId))) >= font.samples.size())
+                broken("an instrument zone names no sample");
     for (const Sf2Sample& s : font.samples)
         if (s.start > s.end || s.end > font.sampleFrames) broken("a sample lies outside the sample data");
 }

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/IniFile.h"
-#include "settings/PatchSetFile.h"
-#include "settings/SettingsFile.h"
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/MidiWriter.h"
 #include "fixtures/Sf2Writer.h"
 #include "fixtures/WaveWriter.h"
+#include "platform/IniFile.h"
+#include "settings/PatchSetFile.h"
+#include "settings/SettingsFile.h"
 
 namespace fs = std::filesystem;
 using namespace korven;

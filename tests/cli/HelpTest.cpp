@@ -75,24 +75,60 @@ TEST_P(SubcommandHelp, PrintsItsOwnHelpNamingEveryOption) {
 INSTANTIATE_TEST_SUITE_P(
     Subcommands, SubcommandHelp,
     ::testing::Values(
-        HelpCase{"convert", "Usage: korven-convert [convert] [OPTIONS] MIDI-FILE|DIRECTORY...",
-                 {"--patches", "--settings", "--no-settings", "--output", "--output-dir", "--dry-run", "--jobs",
-                  "--json", "--quiet", "--channels", "--channel-off", "--channel-on", "--channel-mask",
-                  "--drum-channel", "--no-tempo", "--no-pan", "--no-volume", "--no-expression", "--no-pitch",
-                  "--no-modulation", "--no-hold", "--keep-zero-volume", "--no-auto-drum-duration", "--pitch-range",
-                  "--default-volume", "--default-expression", "--default-tempo", "--volume-boost",
-                  "--quantize 64|32|16", "(default 64)", "--round-nearest", "--keep-duplicates",
-                  "--keep-unused-drums", "--no-8bit", "--no-resample", "--exact-tempo", "--auto-quantize",
-                  "--soundfont FILE.sf2", "Exit status:"}},
-        HelpCase{"wave2xi", "Usage: korven-convert wave2xi [OPTIONS] WAVE...",
+        HelpCase{"convert",
+                 "Usage: korven-convert [convert] [OPTIONS] MIDI-FILE|DIRECTORY...",
+                 {"--patches",
+                  "--settings",
+                  "--no-settings",
+                  "--output",
+                  "--output-dir",
+                  "--dry-run",
+                  "--jobs",
+                  "--json",
+                  "--quiet",
+                  "--channels",
+                  "--channel-off",
+                  "--channel-on",
+                  "--channel-mask",
+                  "--drum-channel",
+                  "--no-tempo",
+                  "--no-pan",
+                  "--no-volume",
+                  "--no-expression",
+                  "--no-pitch",
+                  "--no-modulation",
+                  "--no-hold",
+                  "--keep-zero-volume",
+                  "--no-auto-drum-duration",
+                  "--pitch-range",
+                  "--default-volume",
+                  "--default-expression",
+                  "--default-tempo",
+                  "--volume-boost",
+                  "--quantize 64|32|16",
+                  "(default 64)",
+                  "--round-nearest",
+                  "--keep-duplicates",
+                  "--keep-unused-drums",
+                  "--no-8bit",
+                  "--no-resample",
+                  "--exact-tempo",
+                  "--auto-quantize",
+                  "--soundfont FILE.sf2",
+                  "Exit status:"}},
+        HelpCase{"wave2xi",
+                 "Usage: korven-convert wave2xi [OPTIONS] WAVE...",
                  {"--key NOTE", "A-4", "C#5", "(default 48, C4)", "--start-level PCT", "--end-level PCT",
                   "(default 0: no trimming)", "--maximize", "--loop", "cue point", "--quiet"}},
         HelpCase{"info", "Usage: korven-convert info [OPTIONS] INSTRUMENT-FILE...", {"--json", "XI, PAT, SMP or IST"}},
-        HelpCase{"import-gus", "Usage: korven-convert import-gus ULTRAMID.INI|ULTRASND.INI OUT.kvp [OPTIONS]",
+        HelpCase{"import-gus",
+                 "Usage: korven-convert import-gus ULTRAMID.INI|ULTRASND.INI OUT.kvp [OPTIONS]",
                  {"--patches BASE.kvp", "--settings", "--no-settings"}},
-        HelpCase{"import-sf2", "Usage: korven-convert import-sf2 FILE.sf2 OUTDIR [OPTIONS]",
+        HelpCase{"import-sf2",
+                 "Usage: korven-convert import-sf2 FILE.sf2 OUTDIR [OPTIONS]",
                  {"--bank N", "(default 0)", "--programs LIST", "0-7,24,40", "--quiet"}},
-        HelpCase{"import-timidity", "Usage: korven-convert import-timidity FILE.cfg OUT.kvp [OPTIONS]",
+        HelpCase{"import-timidity",
+                 "Usage: korven-convert import-timidity FILE.cfg OUT.kvp [OPTIONS]",
                  {"dir and source", "--quiet"}}),
     [](const ::testing::TestParamInfo<HelpCase>& param) {
         std::string name = param.param.subcommand;
@@ -103,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Bad usage points at the help of the subcommand it was meant for.
 TEST(Help, BadUsageNamesTheHelpToRead) {
     TempDir dir;
-    struct Case { std::vector<std::string> args; const char* hint; };
+    struct Case {
+        std::vector<std::string> args;
+        const char* hint;
+    };
     const Case cases[] = {{{"--quantize", "7", "a.mid"}, "Try 'korven-convert --help'.\n"},
                           {{"convert", "--channels", "3", "a.mid"}, "Try 'korven-convert convert --help'.\n"},
                           {{"wave2xi", "--key", "H4", "a.wav"}, "Try 'korven-convert wave2xi --help'.\n"},
@@ -124,21 +163,28 @@ TEST(Help, WithoutASubcommandShowsEverySubcommandAndTheConvertOptions) {
     TempDir dir;
     const CliResult r = runCli({"--help"}, dir.path());
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* line : {"korven-convert wave2xi", "korven-convert info", "korven-convert import-gus",
-                             "korven-convert import-sf2", "korven-convert import-timidity",
-                             "korven-convert SUBCOMMAND --help", "--quantize 64|32|16"})
+    for (const char* line :
+         {"korven-convert wave2xi", "korven-convert info", "korven-convert import-gus", "korven-convert import-sf2",
+          "korven-convert import-timidity", "korven-convert SUBCOMMAND --help", "--quantize 64|32|16"})
         EXPECT_TRUE(contains(r.out, line)) << line;
 }
 
 TEST(Help, EveryOptionTheTextsNameIsOneTheParserTakes) {
-    struct Text { const char* subcommand; const char* text; };
-    const Text texts[] = {{"convert", cli::convertHelp()}, {"wave2xi", cli::waveToXiHelp()},
-                          {"info", cli::infoHelp()}, {"import-gus", cli::importGusHelp()},
-                          {"import-sf2", cli::importSf2Help()}, {"import-timidity", cli::importTimidityHelp()}};
+    struct Text {
+        const char* subcommand;
+        const char* text;
+    };
+    const Text texts[] = {{"convert", cli::convertHelp()},
+                          {"wave2xi", cli::waveToXiHelp()},
+                          {"info", cli::infoHelp()},
+                          {"import-gus", cli::importGusHelp()},
+                          {"import-sf2", cli::importSf2Help()},
+                          {"import-timidity", cli::importTimidityHelp()}};
     for (const Text& t : texts) {
         const std::set<std::string> options = optionsNamedIn(t.text);
         EXPECT_GE(options.size(), 2u) << t.subcommand;
-        for (const std::string& option : options) EXPECT_TRUE(parserTakes(t.subcommand, option)) << t.subcommand << " " << option;
+        for (const std::string& option : options)
+            EXPECT_TRUE(parserTakes(t.subcommand, option)) << t.subcommand << " " << option;
     }
 }
 
@@ -155,8 +201,8 @@ TEST(Help, TheReadmeReferenceNamesOptionsThatExist) {
     const size_t end = text.find("\n## ", start + 1);
     const std::set<std::string> options = optionsNamedIn(text.substr(start, end - start));
     EXPECT_GE(options.size(), 40u);
-    const std::string help = std::string(cli::overviewHelp()) + cli::waveToXiHelp() + cli::importGusHelp() +
-                             cli::importSf2Help();
+    const std::string help =
+        std::string(cli::overviewHelp()) + cli::waveToXiHelp() + cli::importGusHelp() + cli::importSf2Help();
     for (const std::string& option : options) {
         EXPECT_TRUE(parserTakes("", option) || parserTakes("wave2xi", option) || parserTakes("import-sf2", option))
             << option;

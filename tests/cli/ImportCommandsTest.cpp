@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "CliRunner.h"
-#include "support/ModuleCheck.h"
-#include "instruments/SoundFont.h"
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/MidiWriter.h"
 #include "fixtures/Sf2Writer.h"
 #include "fixtures/TempDir.h"
+#include "instruments/SoundFont.h"
+#include "support/ModuleCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +46,14 @@ protected:
         fs::create_directories(home);
         writeFile((work / "set.sf2").string(), toneAndKit().bytes());
         MidiWriter midi(96);
-        midi.track().program(1, 0).noteOn(1, 60, 100).wait(96).noteOff(1, 60).noteOn(10, 36, 100).wait(24).noteOff(10, 36);
+        midi.track()
+            .program(1, 0)
+            .noteOn(1, 60, 100)
+            .wait(96)
+            .noteOff(1, 60)
+            .noteOn(10, 36, 100)
+            .wait(24)
+            .noteOff(10, 36);
         midi.save((work / "song.mid").string());
     }
     CliResult run(const std::vector<std::string>& args) { return runCli(args, work, home); }

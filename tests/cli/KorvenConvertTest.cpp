@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "CliRunner.h"
-#include "support/E2eSupport.h"
-#include "support/ModuleCheck.h"
-#include "support/XmImage.h"
-#include "settings/PatchSetFile.h"
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/MidiWriter.h"
 #include "fixtures/WaveWriter.h"
+#include "settings/PatchSetFile.h"
+#include "support/E2eSupport.h"
+#include "support/ModuleCheck.h"
+#include "support/XmImage.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -70,7 +70,9 @@ TEST_F(Cli, HelpAndVersionExitZero) {
     const CliResult help = run({"--help"});
     EXPECT_EQ(help.exitCode, kOk);
     EXPECT_TRUE(contains(help.out, "Usage:")) << help.out;
-    EXPECT_TRUE(contains(help.out, "Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage,\n4 nothing to convert"));
+    EXPECT_TRUE(contains(
+        help.out,
+        "Exit status: 0 all files converted, 1 some failed, 3 all failed, 2 bad usage,\n4 nothing to convert"));
     EXPECT_EQ(help.err, "");
     const CliResult version = run({"--version"});
     EXPECT_EQ(version.exitCode, kOk);
@@ -107,33 +109,30 @@ TEST_P(CliUsage, BadUsageExitsTwoWithAMessageAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsage,
-    ::testing::Values(UsageCase{{}, "no input files given"},
-                      UsageCase{{"--frobnicate", "a.mid"}, "unknown option '--frobnicate'"},
-                      UsageCase{{"--channels", "3", "a.mid"}, "--channels takes auto or an even number"},
-                      UsageCase{{"--quantize", "8", "a.mid"}, "--quantize takes 64, 32, 16 (rows per whole note) or auto"},
-                      UsageCase{{"--jobs", "0", "a.mid"}, "--jobs takes a number from 1 to 256, not '0'"},
-                      UsageCase{{"--resample", "20", "a.mid"}, "--resample takes a number from 25 to 100"},
-                      UsageCase{{"-o", "x.xm", "a.mid", "b.mid"}, "-o/--output takes exactly one input file"},
-                      UsageCase{{"a.mid", "--patches"}, "--patches needs a value"},
-                      UsageCase{{"import-gus", "ULTRAMID.INI"}, "import-gus takes"},
-                      // Options of one subcommand given to another.
-                      UsageCase{{"wave2xi", "--json", "a.wav"}, "'--json' is not an option of wave2xi"},
-                      UsageCase{{"convert", "--key", "60", "a.mid"}, "'--key' is not an option of convert"},
-                      UsageCase{{"--maximize", "a.mid"}, "'--maximize' is not an option of convert"},
-                      UsageCase{{"info", "--patches", "x.kvp", "a.xi"}, "'--patches' is not an option of info"},
-                      UsageCase{{"info", "-o", "x", "a.xi"}, "'-o' is not an option of info"},
-                      UsageCase{{"import-gus", "--quantize", "32", "a.ini", "b.kvp"},
-                                "'--quantize' is not an option of import-gus"},
-                      UsageCase{{"wave2xi", "--no-pan", "a.wav"}, "'--no-pan' is not an option of wave2xi"},
-                      UsageCase{{"import-gus", "--dry-run", "a.ini", "b.kvp"}, "'--dry-run' is not an option of import-gus"},
-                      UsageCase{{"import-sf2", "--quantize", "32", "a.sf2", "out"},
-                                "'--quantize' is not an option of import-sf2"},
-                      UsageCase{{"import-timidity", "--bank", "3", "a.cfg", "b.kvp"},
-                                "'--bank' is not an option of import-timidity"},
-                      UsageCase{{"--programs", "1", "a.mid"}, "'--programs' is not an option of convert"},
-                      UsageCase{{"import-sf2", "--soundfont", "a.sf2", "a.sf2", "out"},
-                                "'--soundfont' is not an option of import-sf2"},
-                      UsageCase{{"--settings", "absent.ini", "a.mid"}, "settings file absent.ini does not exist"}));
+    ::testing::Values(
+        UsageCase{{}, "no input files given"}, UsageCase{{"--frobnicate", "a.mid"}, "unknown option '--frobnicate'"},
+        UsageCase{{"--channels", "3", "a.mid"}, "--channels takes auto or an even number"},
+        UsageCase{{"--quantize", "8", "a.mid"}, "--quantize takes 64, 32, 16 (rows per whole note) or auto"},
+        UsageCase{{"--jobs", "0", "a.mid"}, "--jobs takes a number from 1 to 256, not '0'"},
+        UsageCase{{"--resample", "20", "a.mid"}, "--resample takes a number from 25 to 100"},
+        UsageCase{{"-o", "x.xm", "a.mid", "b.mid"}, "-o/--output takes exactly one input file"},
+        UsageCase{{"a.mid", "--patches"}, "--patches needs a value"},
+        UsageCase{{"import-gus", "ULTRAMID.INI"}, "import-gus takes"},
+        // Options of one subcommand given to another.
+        UsageCase{{"wave2xi", "--json", "a.wav"}, "'--json' is not an option of wave2xi"},
+        UsageCase{{"convert", "--key", "60", "a.mid"}, "'--key' is not an option of convert"},
+        UsageCase{{"--maximize", "a.mid"}, "'--maximize' is not an option of convert"},
+        UsageCase{{"info", "--patches", "x.kvp", "a.xi"}, "'--patches' is not an option of info"},
+        UsageCase{{"info", "-o", "x", "a.xi"}, "'-o' is not an option of info"},
+        UsageCase{{"import-gus", "--quantize", "32", "a.ini", "b.kvp"}, "'--quantize' is not an option of import-gus"},
+        UsageCase{{"wave2xi", "--no-pan", "a.wav"}, "'--no-pan' is not an option of wave2xi"},
+        UsageCase{{"import-gus", "--dry-run", "a.ini", "b.kvp"}, "'--dry-run' is not an option of import-gus"},
+        UsageCase{{"import-sf2", "--quantize", "32", "a.sf2", "out"}, "'--quantize' is not an option of import-sf2"},
+        UsageCase{{"import-timidity", "--bank", "3", "a.cfg", "b.kvp"}, "'--bank' is not an option of import-timidity"},
+        UsageCase{{"--programs", "1", "a.mid"}, "'--programs' is not an option of convert"},
+        UsageCase{{"import-sf2", "--soundfont", "a.sf2", "a.sf2", "out"},
+                  "'--soundfont' is not an option of import-sf2"},
+        UsageCase{{"--settings", "absent.ini", "a.mid"}, "settings file absent.ini does not exist"}));
 
 TEST_F(Cli, ConvertsBesideTheMidiFileWithTheSummary) {
     const std::string song = writeSong("songs/song.mid", 3);
@@ -209,7 +208,8 @@ TEST_F(Cli, TheSummaryNamesProgramZeroWhenChannelsWithoutAProgramChangeLackIt) {
         << lost.out;
     EXPECT_TRUE(contains(lost.out, "  Undefined instruments:\n    0 : Acoustic Grand Piano (2)\n")) << lost.out;
     const CliResult json = run({"--no-settings", "--patches", withoutPiano, "--dry-run", "--json", "noprog.mid"});
-    EXPECT_TRUE(contains(json.out, "\"undefinedPrograms\":[{\"program\":0,\"name\":\"Acoustic Grand Piano\",\"lostNotes\":2}]"))
+    EXPECT_TRUE(
+        contains(json.out, "\"undefinedPrograms\":[{\"program\":0,\"name\":\"Acoustic Grand Piano\",\"lostNotes\":2}]"))
         << json.out;
 }
 
@@ -364,7 +364,8 @@ TEST_F(Cli, ImportGusWritesAPatchSetThatConverts) {
     std::vector<std::string> lines = linesOf(kvp);
     for (std::string& line : lines)
         if (!line.empty() && line.back() == '\r') line.pop_back();
-    for (const std::string& line : {std::string("Name0=acpiano"), "Inst0=" + (work / "acpiano.pat").string(), std::string("Inst1=")})
+    for (const std::string& line :
+         {std::string("Name0=acpiano"), "Inst0=" + (work / "acpiano.pat").string(), std::string("Inst1=")})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << kvp.substr(0, 200);
     MidiWriter midi(96);
     midi.track().program(1, 0).noteOn(1, 60, 100).wait(96).noteOff(1, 60);
@@ -422,7 +423,8 @@ TEST_F(Cli, ATooFastSongConvertsOnTheNextGridAndTheSummaryNamesIt) {
     writeSong("fast.mid", 2, 300000);
     const CliResult r = run({"--no-settings", "--patches", patches, "--quantize", "64", "fast.mid"});
     ASSERT_EQ(r.exitCode, kOk) << r.out << r.err;
-    EXPECT_TRUE(contains(r.out, "  Conversion Note: At 1/64 a too FAST tempo is used.\nThe file was converted at 1/32.\n"))
+    EXPECT_TRUE(
+        contains(r.out, "  Conversion Note: At 1/64 a too FAST tempo is used.\nThe file was converted at 1/32.\n"))
         << r.out;
     EXPECT_TRUE(contains(r.out, "  Quantization 1/32\n")) << r.out;
     const XmModuleData m = parseXm(readFile((work / "fast.XM").string()));
@@ -485,15 +487,16 @@ std::vector<uint8_t> bytesOf(const fs::path& path) { return readFile(path.string
 // and the other inputs are converted all the same.
 TEST_F(Cli, AModuleNeverReplacesAnInputMidiFile) {
     writeSong("good.mid", 1);
-    writeSong("tune.XM", 1);                 // a MIDI file under the module's name
+    writeSong("tune.XM", 1); // a MIDI file under the module's name
     writeSong("dir/song.mid", 1);
-    writeSong("dir/song.XM", 2);             // song.mid's module would replace it
+    writeSong("dir/song.XM", 2); // song.mid's module would replace it
     const std::vector<uint8_t> tune = bytesOf(work / "tune.XM"), songXm = bytesOf(work / "dir/song.XM");
     const CliResult r = run({"--no-settings", "--patches", patches, "tune.XM", "dir", "good.mid"});
     EXPECT_EQ(r.exitCode, kSomeFailed) << r.out << r.err;
     EXPECT_EQ(bytesOf(work / "tune.XM"), tune);
     EXPECT_EQ(bytesOf(work / "dir/song.XM"), songXm);
-    EXPECT_TRUE(contains(r.out, "tune.XM: not converted\n  File Error: The module tune.XM would replace the MIDI file tune.XM"))
+    EXPECT_TRUE(
+        contains(r.out, "tune.XM: not converted\n  File Error: The module tune.XM would replace the MIDI file tune.XM"))
         << r.out;
     EXPECT_TRUE(contains(r.out, "dir/song.mid: not converted\n  File Error: The module dir/song.XM would replace the "
                                 "MIDI file dir/song.XM"))
@@ -547,21 +550,30 @@ TEST_P(CliPatchSet, APatchSetThatCantBeLoadedFailsTheRun) {
     for (const char* input : {"a.mid", "b.mid"})
         EXPECT_TRUE(contains(r.out, std::string("{\"input\":\"") + input +
                                         "\",\"converted\":false,\"messages\":[{\"title\":\"Patch File Load Error\","
-                                        "\"text\":\"" + escaped + "\"}]}"))
+                                        "\"text\":\"" +
+                                        escaped + "\"}]}"))
             << r.out;
     EXPECT_FALSE(fs::exists(work / "a.XM"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CliPatchSet,
-    ::testing::Values(
-        PatchSetCase{"absent", {"--no-settings", "--patches", "absent.kvp"}, "", "Patch file - absent.kvp does not exist"},
-        PatchSetCase{"a directory", {"--no-settings", "--patches", "dir.kvp"}, "",
-                     "Patch file - dir.kvp does not exist\ndir.kvp: Is a directory"},
-        PatchSetCase{"a device", {"--no-settings", "--patches", "/dev/zero"}, "",
-                     "Patch file - /dev/zero does not exist\n/dev/zero: not a regular file"},
-        PatchSetCase{"the settings file's, absent", {}, "[Config]\nPatchConfigFile=gone.kvp\n",
-                     "Patch file - gone.kvp does not exist"}));
+    ::testing::Values(PatchSetCase{"absent",
+                                   {"--no-settings", "--patches", "absent.kvp"},
+                                   "",
+                                   "Patch file - absent.kvp does not exist"},
+                      PatchSetCase{"a directory",
+                                   {"--no-settings", "--patches", "dir.kvp"},
+                                   "",
+                                   "Patch file - dir.kvp does not exist\ndir.kvp: Is a directory"},
+                      PatchSetCase{"a device",
+                                   {"--no-settings", "--patches", "/dev/zero"},
+                                   "",
+                                   "Patch file - /dev/zero does not exist\n/dev/zero: not a regular file"},
+                      PatchSetCase{"the settings file's, absent",
+                                   {},
+                                   "[Config]\nPatchConfigFile=gone.kvp\n",
+                                   "Patch file - gone.kvp does not exist"}));
 
 TEST_F(Cli, NoPatchSetAskedForConvertsWithoutInstruments) {
     writeSong("a.mid", 1);
@@ -618,7 +630,8 @@ TEST_F(Cli, JsonIsValidUtf8AndListsMissingInputs) {
     EXPECT_EQ(r.exitCode, kOk) << r.err;
     EXPECT_TRUE(contains(r.out, "{\"input\":\"m\xc3\xbcsik/s.mid\",\"inputRaw\":\"6dfc73696b2f732e6d6964\"")) << r.out;
     EXPECT_TRUE(contains(r.out, "\"module\":\"m\xc3\xbcsik/s.XM\",\"moduleRaw\":\"6dfc73696b2f732e584d\"")) << r.out;
-    EXPECT_TRUE(contains(r.out, "{\"program\":5,\"name\":\"Pi\xc3\xa0no \xc3\xa9t\xc3\xa9\",\"lostNotes\":1}")) << r.out;
+    EXPECT_TRUE(contains(r.out, "{\"program\":5,\"name\":\"Pi\xc3\xa0no \xc3\xa9t\xc3\xa9\",\"lostNotes\":1}"))
+        << r.out;
 }
 
 // info refuses what it can't read instead of showing a zeroed sample.

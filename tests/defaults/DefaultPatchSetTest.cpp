@@ -12,10 +12,10 @@
 #include "GeneratedFiles.h"
 #include "ProgramTable.h"
 #include "engine/convert/DrumKits.h"
+#include "fixtures/TempDir.h"
 #include "instruments/InstrumentFile.h"
 #include "settings/PatchSetFile.h"
 #include "settings/Settings.h"
-#include "fixtures/TempDir.h"
 
 namespace korven::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/driver/ConversionDriver.h"
-#include "settings/PatchSetFile.h"
 #include "fixtures/TempDir.h"
+#include "settings/PatchSetFile.h"
 
 using namespace korven;
 

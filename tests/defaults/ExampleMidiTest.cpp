@@ -8,9 +8,9 @@
 
 #include "engine/convert/DrumKits.h"
 #include "engine/midi/MidiFile.h"
+#include "fixtures/TempDir.h"
 #include "settings/PatchSetFile.h"
 #include "settings/Settings.h"
-#include "fixtures/TempDir.h"
 
 namespace korven::test {
 namespace {

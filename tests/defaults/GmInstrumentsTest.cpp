@@ -14,8 +14,8 @@
 #include "GeneratedFiles.h"
 #include "MelodicVoices.h"
 #include "OneInstrumentModule.h"
-#include "instruments/InstrumentFile.h"
 #include "fixtures/TempDir.h"
+#include "instruments/InstrumentFile.h"
 
 namespace korven::gm {
 // Failure messages show a voice by its stem.

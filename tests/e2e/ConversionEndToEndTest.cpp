@@ -12,11 +12,11 @@
 #include <ostream>
 #include <string>
 
+#include "engine/driver/ConversionResults.h"
+#include "fixtures/InstrumentFixtures.h"
 #include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"
 #include "support/XmImage.h"
-#include "engine/driver/ConversionResults.h"
-#include "fixtures/InstrumentFixtures.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -237,8 +237,16 @@ namespace {
 // one block of 64 rows, two seconds at 120 quarter notes per minute.
 void writeSongWithoutProgramChanges(const std::string& path) {
     MidiWriter midi(96);
-    midi.track().noteOn(1, 60, 110).wait(96).noteOff(1, 60).noteOn(1, 64, 110).wait(96).noteOff(1, 64)
-        .noteOn(1, 67, 110).wait(186).noteOff(1, 67);
+    midi.track()
+        .noteOn(1, 60, 110)
+        .wait(96)
+        .noteOff(1, 60)
+        .noteOn(1, 64, 110)
+        .wait(96)
+        .noteOff(1, 64)
+        .noteOn(1, 67, 110)
+        .wait(186)
+        .noteOff(1, 67);
     midi.track().noteOn(2, 36, 110).wait(378).noteOff(2, 36);
     midi.track().noteOn(10, 36, 110).wait(96).noteOff(10, 36);
     midi.save(path);

@@ -82,36 +82,38 @@ TEST_P(ExactTempoOff, GivesTheModuleOfTheConverterBeforeExactTempo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, ExactTempoOff,
-    ::testing::Values(
-        DigestCase{"changing tempi at 1/64 with Pitch", [] { return makeSong(kChanging, 6); },
-                   [](Settings& s) { s.Quantize = 0; }, 5598, 0x4f2271e2bbb60f68ull},
-        DigestCase{"changing tempi at 1/16 without Pitch", [] { return makeSong(kChanging, 6); },
-                   [](Settings& s) {
-                       s.Quantize = 2;
-                       s.Pitch = 0;
-                   },
-                   2429, 0xc8089ca918f0d594ull},
-        DigestCase{"changes between rows at 1/32", [] { return makeSong(kBetweenRows, 6); },
-                   [](Settings& s) {
-                       s.Quantize = 1;
-                       s.Pitch = 0;
-                   },
-                   3985, 0xb3bcb58e6bc538e2ull},
-        DigestCase{"steady 140 at 1/64", [] { return makeSteadySong(428571, 40); },
-                   [](Settings& s) { s.Quantize = 0; }, 6820, 0x9d4c26a43db0b041ull},
-        DigestCase{"100 then 120 at 1/64, rounded down", [] { return makeSong({{0, 600000}, {1152, 500000}}, 4); },
-                   [](Settings& s) {
-                       s.Quantize = 0;
-                       s.Pitch = 0;
-                       s.RoundDown = 1;
-                   },
-                   3822, 0x23e1705a69e62dc7ull},
-        DigestCase{"tempo events off, default tempo 140", [] { return makeSong(kChanging, 4); },
-                   [](Settings& s) {
-                       s.Quantize = 0;
-                       s.Pitch = 0;
-                       s.Tempo = 0;
-                       s.DefTempo = 140;
-                   },
-                   3818, 0xc9eed60812652ea0ull}),
+    ::testing::Values(DigestCase{"changing tempi at 1/64 with Pitch", [] { return makeSong(kChanging, 6); },
+                                 [](Settings& s) { s.Quantize = 0; }, 5598, 0x4f2271e2bbb60f68ull},
+                      DigestCase{"changing tempi at 1/16 without Pitch", [] { return makeSong(kChanging, 6); },
+                                 [](Settings& s) {
+                                     s.Quantize = 2;
+                                     s.Pitch = 0;
+                                 },
+                                 2429, 0xc8089ca918f0d594ull},
+                      DigestCase{"changes between rows at 1/32", [] { return makeSong(kBetweenRows, 6); },
+                                 [](Settings& s) {
+                                     s.Quantize = 1;
+                                     s.Pitch = 0;
+                                 },
+                                 3985, 0xb3bcb58e6bc538e2ull},
+                      DigestCase{"steady 140 at 1/64", [] { return makeSteadySong(428571, 40); },
+                                 [](Settings& s) { s.Quantize = 0; }, 6820, 0x9d4c26a43db0b041ull},
+                      DigestCase{"100 then 120 at 1/64, rounded down",
+                                 [] {
+                                     return makeSong({{0, 600000}, {1152, 500000}}, 4);
+                                 },
+                                 [](Settings& s) {
+                                     s.Quantize = 0;
+                                     s.Pitch = 0;
+                                     s.RoundDown = 1;
+                                 },
+                                 3822, 0x23e1705a69e62dc7ull},
+                      DigestCase{"tempo events off, default tempo 140", [] { return makeSong(kChanging, 4); },
+                                 [](Settings& s) {
+                                     s.Quantize = 0;
+                                     s.Pitch = 0;
+                                     s.Tempo = 0;
+                                     s.DefTempo = 140;
+                                 },
+                                 3818, 0xc9eed60812652ea0ull}),
     [](const ::testing::TestParamInfo<DigestCase>& p) { return "case" + std::to_string(p.index); });

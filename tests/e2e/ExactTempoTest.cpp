@@ -20,8 +20,8 @@ constexpr uint16_t kDivision = 96;
 constexpr uint32_t kTicksPerRow64 = 6; // 1/64 at division 96
 
 struct RowClock {
-    double worst = 0;      // largest |module - tempo map| over the rows, in rows
-    double last = 0;       // the same at the last row, signed
+    double worst = 0; // largest |module - tempo map| over the rows, in rows
+    double last = 0;  // the same at the last row, signed
     size_t rows = 0;
     int bpmCommands = 0;   // F commands with a BPM
     int speedCommands = 0; // F commands with a speed
@@ -29,7 +29,8 @@ struct RowClock {
 
 // The module's rendered row starts against the tempo map, each difference
 // in rows of the tempo at that row.
-RowClock measure(const std::vector<uint8_t>& module, const std::vector<TempoChange>& tempi, uint32_t ticksPerRow, int rate = 48000) {
+RowClock measure(const std::vector<uint8_t>& module, const std::vector<TempoChange>& tempi, uint32_t ticksPerRow,
+                 int rate = 48000) {
     RowClock clock;
     const OpenmptLoad load = loadWithOpenmpt(module);
     EXPECT_TRUE(load.module) << load.error;

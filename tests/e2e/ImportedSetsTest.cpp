@@ -5,11 +5,11 @@
 
 #include <sys/stat.h>
 
-#include "support/E2eSupport.h"
-#include "support/ModuleCheck.h"
 #include "instruments/SoundFontImport.h"
 #include "instruments/TimidityImport.h"
 #include "settings/PatchSetFile.h"
+#include "support/E2eSupport.h"
+#include "support/ModuleCheck.h"
 
 namespace korven::test {
 namespace {
@@ -31,7 +31,10 @@ std::string writeAllSoundsMidi(const TempDir& dir, int firstProgram) {
         if (channel == 10) continue;
         MidiTrackWriter& t = midi.track();
         for (int i = 0; i < 5 && program < 128; ++i, program += 2)
-            t.program(channel, program).noteOn(channel, 48 + (program % 24), 100).wait(48).noteOff(channel, 48 + (program % 24));
+            t.program(channel, program)
+                .noteOn(channel, 48 + (program % 24), 100)
+                .wait(48)
+                .noteOff(channel, 48 + (program % 24));
     }
     MidiTrackWriter& drums = midi.track();
     for (int note = 35; note <= 81; ++note) drums.noteOn(10, note, 100).wait(12).noteOff(10, note);
@@ -48,9 +51,7 @@ void expectEverySoundConverts(const std::string& patchSet, const TempDir& dir, b
     ASSERT_TRUE(c.conversion) << (c.messages.empty() ? "" : c.messages[0].text);
     ASSERT_FALSE(c.module.empty());
     EXPECT_EQ(c.conversion->stats().lostDrums, 0);
-    if (allPrograms) {
-        EXPECT_EQ(c.conversion->stats().undefinedPrograms, 0);
-    }
+    if (allPrograms) { EXPECT_EQ(c.conversion->stats().undefinedPrograms, 0); }
     expectPlayersAcceptAsStored(c.module);
 }
 

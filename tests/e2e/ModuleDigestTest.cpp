@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "support/E2eSupport.h"
 #include "settings/PatchSetFile.h"
+#include "support/E2eSupport.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -107,7 +107,10 @@ const std::vector<Song>& songs() {
         {"changing", [] { return makeSong(kChanging, 6); }},
         {"between_rows", [] { return makeSong(kBetweenRows, 6); }},
         {"steady140", [] { return makeSteadySong(428571, 40); }},
-        {"100_then_120", [] { return makeSong({{0, 600000}, {1152, 500000}}, 4); }},
+        {"100_then_120",
+         [] {
+             return makeSong({{0, 600000}, {1152, 500000}}, 4);
+         }},
     };
     return all;
 }
@@ -154,8 +157,7 @@ TEST_P(FixtureModule, IsByteForByteTheStoredModule) {
     for (const Song& s : songs())
         if (std::string(s.name) == d.song) s.make().midi.save(path);
     ASSERT_TRUE(std::filesystem::exists(path)) << "no song " << d.song;
-    expectOutcome(std::string(d.song) + "/" + d.variant, outcomeOf(convertMidiFile(settings, path)), d.size,
-                  d.digest);
+    expectOutcome(std::string(d.song) + "/" + d.variant, outcomeOf(convertMidiFile(settings, path)), d.size, d.digest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureModule, ::testing::ValuesIn(kFixtureDigests),

@@ -29,8 +29,8 @@ std::vector<std::string> realMidiFiles() {
             if (e.path().extension() == ".mid") files.push_back(e.path().string());
     const std::string bach = "/usr/share/doc/chuck-data/examples/midi/bwv772.mid";
     if (std::filesystem::is_regular_file(bach, ec)) files.push_back(bach);
-    for (const char* recorded : {"/usr/share/doc/mma/examples/midi-inc/rec1.mid",
-                                 "/usr/share/doc/mma/examples/midi-inc/rec2.mid"})
+    for (const char* recorded :
+         {"/usr/share/doc/mma/examples/midi-inc/rec1.mid", "/usr/share/doc/mma/examples/midi-inc/rec2.mid"})
         if (std::filesystem::is_regular_file(recorded, ec)) files.push_back(recorded);
     std::sort(files.begin(), files.end());
     return files;

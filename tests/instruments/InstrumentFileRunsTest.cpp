@@ -54,10 +54,14 @@ std::vector<uint8_t> istPacked16() {
 }
 
 const RunCase kRunCases[] = {
-    {"XI 16-bit", xi16},          {"XI 8-bit", xi8},
-    {"PAT signed 16-bit", patSigned16}, {"PAT unsigned 8-bit", patUnsigned8},
-    {"PAT unsigned 16-bit", patUnsigned16}, {"IST unpacked 16-bit", istUnpacked16},
-    {"SMP", smp},                 {"IST 8-bit packing", istPacked8},
+    {"XI 16-bit", xi16},
+    {"XI 8-bit", xi8},
+    {"PAT signed 16-bit", patSigned16},
+    {"PAT unsigned 8-bit", patUnsigned8},
+    {"PAT unsigned 16-bit", patUnsigned16},
+    {"IST unpacked 16-bit", istUnpacked16},
+    {"SMP", smp},
+    {"IST 8-bit packing", istPacked8},
     {"IST 16-bit packing", istPacked16},
 };
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "instruments/InstrumentFile.h"
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/TempDir.h"
+#include "instruments/InstrumentFile.h"
 
 namespace korven::test {
 

@@ -62,8 +62,8 @@ const NoteMapCase kNoteMapCases[] = {
 INSTANTIATE_TEST_SUITE_P(Ranges, PatNoteMapTest, ::testing::ValuesIn(kNoteMapCases));
 
 TEST_F(InstrumentFileTest, PatNotesOutsideEveryRangePlayTheWaveWithTheNearestRoot) {
-    PatWave low = rangeWave(130813, 261626);  // notes 48..60
-    low.rootFrequency = 195998;               // G3, note 55
+    PatWave low = rangeWave(130813, 261626);   // notes 48..60
+    low.rootFrequency = 195998;                // G3, note 55
     PatWave high = rangeWave(523251, 1046502); // notes 72..84
     high.rootFrequency = 830609;               // G#5, note 80
     ASSERT_EQ(open(makePat({high, low})), 2);
@@ -116,25 +116,77 @@ TEST_P(PatEnvelopeTest, FollowsTheFirstWavesStages) {
 // Each stage takes |offset - level| * 8^(rate >> 6) / 16 / (max(rate & 63, 1) * 16) ticks.
 const EnvelopeCase kEnvelopeCases[] = {
     {"instant attack, sustained: one point at full level",
-     {63, 63, 63, 63, 63, 63}, {255, 255, 255, 0, 0, 0}, 0x21, {{0, 63}}, 3, 0, 4091},
+     {63, 63, 63, 63, 63, 63},
+     {255, 255, 255, 0, 0, 0},
+     0x21,
+     {{0, 63}},
+     3,
+     0,
+     4091},
     {"instant stages, released, no loop: the sample plays out at its level, without fadeout",
-     {63, 63, 63, 63, 63, 63}, {255, 255, 255, 0, 0, 0}, 0x01, {{0, 63}}, 1, -1, 0},
+     {63, 63, 63, 63, 63, 63},
+     {255, 255, 255, 0, 0, 0},
+     0x01,
+     {{0, 63}},
+     1,
+     -1,
+     0},
     {"a GUS drum (flat stages, no sustain, no loop) plays out",
-     {63, 63, 63, 63, 63, 63}, {246, 246, 246, 246, 246, 246}, 0x41, {{0, 61}}, 1, -1, 0},
+     {63, 63, 63, 63, 63, 63},
+     {246, 246, 246, 246, 246, 246},
+     0x41,
+     {{0, 61}},
+     1,
+     -1,
+     0},
     {"flat stages on a looping wave hold the level and fade after the key",
-     {63, 63, 63, 63, 63, 63}, {246, 246, 246, 246, 246, 246}, 0x05, {{0, 61}}, 1, -1, 4094},
+     {63, 63, 63, 63, 63, 63},
+     {246, 246, 246, 246, 246, 246},
+     0x05,
+     {{0, 61}},
+     1,
+     -1,
+     4094},
     {"slow stages add points and end at level 0: no second end point",
-     {0x41, 0x42, 0x81, 0xC1, 1, 1}, {200, 100, 100, 0, 0, 0}, 0x01,
-     {{0, 0}, {6, 50}, {7, 25}, {207, 0}}, 1, -1, 256},
+     {0x41, 0x42, 0x81, 0xC1, 1, 1},
+     {200, 100, 100, 0, 0, 0},
+     0x01,
+     {{0, 0}, {6, 50}, {7, 25}, {207, 0}},
+     1,
+     -1,
+     256},
     {"stages ending above 0 get an end point one tick after the last",
-     {0x41, 0x42, 0x81, 0xC1, 1, 1}, {200, 100, 100, 50, 50, 50}, 0x01,
-     {{0, 0}, {6, 50}, {7, 25}, {107, 12}, {108, 0}}, 1, -1, 256},
+     {0x41, 0x42, 0x81, 0xC1, 1, 1},
+     {200, 100, 100, 50, 50, 50},
+     0x01,
+     {{0, 0}, {6, 50}, {7, 25}, {107, 12}, {108, 0}},
+     1,
+     -1,
+     256},
     {"fast release runs three stages",
-     {0x41, 0x42, 0x81, 0xC1, 1, 1}, {200, 100, 100, 0, 0, 0}, 0xA1, {{0, 0}, {6, 50}, {7, 25}}, 3, 2, 3992},
+     {0x41, 0x42, 0x81, 0xC1, 1, 1},
+     {200, 100, 100, 0, 0, 0},
+     0xA1,
+     {{0, 0}, {6, 50}, {7, 25}},
+     3,
+     2,
+     3992},
     {"a first stage at level 0 keeps point 0 at (0, 0)",
-     {0x41, 0x42, 0x81, 0xC1, 1, 1}, {0, 100, 100, 0, 0, 0}, 0x21, {{0, 0}, {1, 25}, {201, 0}}, 3, 1, 256},
+     {0x41, 0x42, 0x81, 0xC1, 1, 1},
+     {0, 100, 100, 0, 0, 0},
+     0x21,
+     {{0, 0}, {1, 25}, {201, 0}},
+     3,
+     1,
+     256},
     {"the sustain point is not overwritten by later stages",
-     {0x41, 0x02, 0x43, 0x05, 0x3F, 0x3F}, {64, 200, 40, 10, 0, 0}, 0x21, {{0, 0}, {2, 50}, {3, 10}}, 3, 2, 3974},
+     {0x41, 0x02, 0x43, 0x05, 0x3F, 0x3F},
+     {64, 200, 40, 10, 0, 0},
+     0x21,
+     {{0, 0}, {2, 50}, {3, 10}},
+     3,
+     2,
+     3974},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stages, PatEnvelopeTest, ::testing::ValuesIn(kEnvelopeCases));
@@ -171,8 +223,8 @@ struct VibratoCase {
 
 TEST_F(InstrumentFileTest, PatVibratoKeepsThePatchsSpeed) {
     const VibratoCase cases[] = {
-        {1, 0, 1, 0},     // slower than the slowest XM rate: kept at 1
-        {32, 1, 4, 1},    // 0.84 Hz
+        {1, 0, 1, 0},  // slower than the slowest XM rate: kept at 1
+        {32, 1, 4, 1}, // 0.84 Hz
         {128, 100, 17, 132},
         {255, 255, 34, 255}, // 6.7 Hz; a sweep of 6.7 s is held at 255 ticks
     };

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "SoundFontTestHelpers.h"
+#include "fixtures/TempDir.h"
 #include "instruments/SoundFontEnvelope.h"
 #include "instruments/SoundFontInstrument.h"
-#include "fixtures/TempDir.h"
 
 namespace korven::test {
 namespace {
@@ -73,14 +73,14 @@ TEST_F(SoundFontInstrumentTest, AKeyPlaysTheLayerOfVelocity100OrTheNearestAndThe
         int16_t expectedValue; // the constant of the sample that key 60 plays
     };
     const std::vector<Case> cases = {
-        {"the layer that holds 100",
-         {{{{GenVelRange, sf2Range(0, 63)}}}, {{{GenVelRange, sf2Range(64, 127)}}}}, 200},
+        {"the layer that holds 100", {{{{GenVelRange, sf2Range(0, 63)}}}, {{{GenVelRange, sf2Range(64, 127)}}}}, 200},
         {"the nearest layer when none holds 100",
-         {{{{GenVelRange, sf2Range(0, 95)}}}, {{{GenVelRange, sf2Range(110, 127)}}}}, 100},
-        {"the louder of two regions of one layer",
-         {{{{GenAttenuation, 100}}}, {{{GenAttenuation, 0}}}}, 200},
+         {{{{GenVelRange, sf2Range(0, 95)}}}, {{{GenVelRange, sf2Range(110, 127)}}}},
+         100},
+        {"the louder of two regions of one layer", {{{{GenAttenuation, 100}}}, {{{GenAttenuation, 0}}}}, 200},
         {"a region over other keys is not chosen",
-         {{{{GenKeyRange, sf2Range(0, 59)}}}, {{{GenKeyRange, sf2Range(60, 127)}, {GenAttenuation, 300}}}}, 200},
+         {{{{GenKeyRange, sf2Range(0, 59)}}}, {{{GenKeyRange, sf2Range(60, 127)}, {GenAttenuation, 300}}}},
+         200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,7 +106,11 @@ TEST_F(SoundFontInstrumentTest, OneSampleSpreadByTwoZonesPlaysAtTheirSummedGain)
     f.instruments[0].zones.push_back({{{GenPan, 400}, {GenAttenuation, 200}}, 0});
     const XiInstrument xi = melodic(f);
     ASSERT_EQ(xi.samples.size(), 1u);
-    const Sf2Region quiet = [] { Sf2Region r; r.gen[GenAttenuation] = 200; return r; }();
+    const Sf2Region quiet = [] {
+        Sf2Region r;
+        r.gen[GenAttenuation] = 200;
+        return r;
+    }();
     EXPECT_EQ(xi.samples[0].header.volume, volumeOfAmplitude(2 * sampleAmplitude(quiet)));
     EXPECT_EQ(xi.samples[0].header.panning, 128);
 }
@@ -166,9 +170,12 @@ TEST_F(SoundFontInstrumentTest, TuningGivesTheSoundFontsPitchAtEveryKey) {
 TEST_F(SoundFontInstrumentTest, TheVolumeEnvelopeHoldsItsSustainAndReleasesThroughTheFadeout) {
     // Attack 0.5 s, hold 0.25 s, decay 2 s (96 dB), sustain 12 dB down, release 1 s;
     // vibrato of 20 cents at 8.176 Hz after 1 s.
-    const XiInstrument xi = melodic(zonesFont({{{{GenAttackVolEnv, -1200}, {GenHoldVolEnv, -2400},
-                                                 {GenDecayVolEnv, 1200}, {GenSustainVolEnv, 120},
-                                                 {GenReleaseVolEnv, 0}, {GenVibLfoToPitch, 20},
+    const XiInstrument xi = melodic(zonesFont({{{{GenAttackVolEnv, -1200},
+                                                 {GenHoldVolEnv, -2400},
+                                                 {GenDecayVolEnv, 1200},
+                                                 {GenSustainVolEnv, 120},
+                                                 {GenReleaseVolEnv, 0},
+                                                 {GenVibLfoToPitch, 20},
                                                  {GenDelayVibLfo, 0}}}}));
     const InstrumentBody& b = xi.body;
     ASSERT_GE(b.volumePoints, 4);
@@ -176,15 +183,15 @@ TEST_F(SoundFontInstrumentTest, TheVolumeEnvelopeHoldsItsSustainAndReleasesThrou
     EXPECT_EQ(b.volumeSustain, b.volumePoints - 1);
     EXPECT_EQ(b.volumeEnvelope[0].x.get(), 0);
     EXPECT_EQ(b.volumeEnvelope[0].y.get(), 0);
-    EXPECT_EQ(b.volumeEnvelope[1].x.get(), 32);  // 0.5 s at 64 ticks per second
+    EXPECT_EQ(b.volumeEnvelope[1].x.get(), 32); // 0.5 s at 64 ticks per second
     EXPECT_EQ(b.volumeEnvelope[1].y.get(), 64);
     EXPECT_EQ(b.volumeEnvelope[2].x.get(), 48);
     EXPECT_EQ(b.volumeEnvelope[2].y.get(), 64);
     const EnvelopePoint& sustain = b.volumeEnvelope[b.volumeSustain];
-    EXPECT_EQ(sustain.x.get(), 48 + 16);          // 12 of 96 dB of a 2 s decay
-    EXPECT_EQ(sustain.y.get(), 16);               // -12 dB
+    EXPECT_EQ(sustain.x.get(), 48 + 16); // 12 of 96 dB of a 2 s decay
+    EXPECT_EQ(sustain.y.get(), 16);      // -12 dB
     for (int i = 1; i < b.volumePoints; ++i) EXPECT_GT(b.volumeEnvelope[i].x.get(), b.volumeEnvelope[i - 1].x.get());
-    EXPECT_EQ(b.fadeout.get(), 1707);             // 32768 over 0.3 s of ticks
+    EXPECT_EQ(b.fadeout.get(), 1707); // 32768 over 0.3 s of ticks
     EXPECT_EQ(b.vibratoDepth, 13);
     EXPECT_EQ(b.vibratoRate, 33);
     EXPECT_EQ(b.vibratoSweep, 64);
@@ -202,7 +209,11 @@ TEST_F(SoundFontInstrumentTest, LoopsAreForwardFromTheLoopPointsAndTheDataEndsWi
         {"loop", {{GenSampleModes, 1}}, 3000, 1000, 2000, 0},
         {"loop then to the end", {{GenSampleModes, 3}}, 3000, 1000, 2000, 0},
         {"no loop", {{GenSampleModes, 0}}, 4000, 0, 0, 0},
-        {"start and loop moved", {{GenSampleModes, 1}, {GenStartOffset, 25}, {GenEndLoopOffset, -100}}, 2875, 975, 1900,
+        {"start and loop moved",
+         {{GenSampleModes, 1}, {GenStartOffset, 25}, {GenEndLoopOffset, -100}},
+         2875,
+         975,
+         1900,
          16000},
     };
     for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "SoundFontTestHelpers.h"
-#include "instruments/SoundFontRegions.h"
 #include "fixtures/TempDir.h"
+#include "instruments/SoundFontRegions.h"
 
 namespace korven::test {
 namespace {
@@ -104,26 +104,26 @@ TEST(SoundFontReader, RefusesDamagedFiles) {
     }
     {
         std::vector<uint8_t> b = good;
-        std::memcpy(&b.at(chunkData(b, "pdta") - 8), "xxxx", 4);  // the list is no pdta any more
+        std::memcpy(&b.at(chunkData(b, "pdta") - 8), "xxxx", 4); // the list is no pdta any more
         cases.push_back({"no pdta list", b, SoundFontError::BadStructure});
     }
     {
         std::vector<uint8_t> b = good;
         const size_t pbag = chunkData(b, "pbag");
         b[pbag] = 0xFF;
-        b[pbag + 1] = 0xFF;  // the first zone's generators start beyond the table
+        b[pbag + 1] = 0xFF; // the first zone's generators start beyond the table
         cases.push_back({"generator index out of range", b, SoundFontError::BadStructure});
     }
     {
         std::vector<uint8_t> b = good;
         const size_t phdr = chunkData(b, "phdr");
-        b.at(phdr + 24) = 0x40;  // the first preset's bags start beyond the table
+        b.at(phdr + 24) = 0x40; // the first preset's bags start beyond the table
         cases.push_back({"bag index out of range", b, SoundFontError::BadStructure});
     }
     {
         std::vector<uint8_t> b = good;
         const size_t shdr = chunkData(b, "shdr");
-        b.at(shdr - 4) = 45;  // shdr size no multiple of its 46-byte records
+        b.at(shdr - 4) = 45; // shdr size no multiple of its 46-byte records
         cases.push_back({"record size", b, SoundFontError::BadStructure});
     }
     for (const Case& c : cases) {
@@ -136,7 +136,7 @@ TEST(SoundFontReader, RefusesDamagedFiles) {
 TEST(SoundFontReader, SamplesOutsideTheDataAndZonesWithoutTargetsAreKeptHarmless) {
     std::vector<uint8_t> b = twoZoneFont().bytes();
     const size_t shdr = chunkData(b, "shdr");
-    b.at(shdr + 24 + 3) = 0x7F;  // the first sample ends far beyond the smpl chunk
+    b.at(shdr + 24 + 3) = 0x7F; // the first sample ends far beyond the smpl chunk
     const size_t igen = chunkData(b, "igen");
     // The last generator of the second zone names sample 200, which does not exist.
     const size_t ibag = chunkData(b, "ibag");

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/Sf2Writer.h"
 #include "instruments/SoundFont.h"
 #include "instruments/XiFormat.h"
-#include "fixtures/Sf2Writer.h"
 
 namespace korven::test {
 

@@ -76,7 +76,8 @@ TEST_F(TimidityImportTest, ThePatchSetPlaysThePatchesAndDrumsetZeroBecomesDrumKi
     put("Tone/000_Grand_Piano.pat", pat(100));
     for (int n = 30; n < 50; ++n) put("Drum/" + std::to_string(n) + ".pat", pat(n * 10));
     std::string text = "dir " + dir.path().string() + "\nbank 0\n0 Tone/000_Grand_Piano\ndrumset 0\n";
-    for (int n = 30; n < 50; ++n) text += std::to_string(n) + " Drum/" + std::to_string(n) + (n == 36 ? " amp=50\n" : "\n");
+    for (int n = 30; n < 50; ++n)
+        text += std::to_string(n) + " Drum/" + std::to_string(n) + (n == 36 ? " amp=50\n" : "\n");
     const std::string cfg = putText("set.cfg", text);
     Settings settings = defaultSettings();
     TimidityImportResult result;
@@ -109,9 +110,7 @@ TEST_F(TimidityImportTest, ThePatchSetPlaysThePatchesAndDrumsetZeroBecomesDrumKi
             EXPECT_EQ(values[0], n * 10) << n;
             SampleHeader h{};
             GetSampleHeader(h, s);
-            if (n == 36) {
-                EXPECT_EQ(h.volume, 32);
-            }
+            if (n == 36) { EXPECT_EQ(h.volume, 32); }
         }
         CloseInstrumentFile();
     }
@@ -130,7 +129,8 @@ TEST_F(TimidityImportTest, FreepatsBecomesAPatchSetWithItsProgramsAndEveryDrum) 
     EXPECT_GE(result.programs, 70);
     EXPECT_EQ(result.drumNotes, int(config.drums.size()));
     EXPECT_GE(result.drumNotes, 50);
-    for (const TimidityPatch& p : config.programs) EXPECT_EQ(IsInstrumentFile(settings.ProgramInst[p.number]), 1) << p.name;
+    for (const TimidityPatch& p : config.programs)
+        EXPECT_EQ(IsInstrumentFile(settings.ProgramInst[p.number]), 1) << p.name;
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <random>
 
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 #include "instruments/FileErrorText.h"
 #include "instruments/WaveReader.h"
 #include "instruments/WaveScans.h"
 #include "platform/ErrorState.h"
-#include "fixtures/TempDir.h"
-#include "fixtures/WaveWriter.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "fixtures/TempDir.h"
 #include "instruments/SampleValues.h"
 #include "instruments/XiSampleCoding.h"
-#include "fixtures/TempDir.h"
 
 using namespace korven;
 using namespace korven::test;

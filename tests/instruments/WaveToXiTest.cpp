@@ -5,12 +5,12 @@
 #include <string>
 
 #include "XiTestFile.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 #include "instruments/FileErrorText.h"
 #include "instruments/WaveReader.h"
 #include "instruments/WaveToXi.h"
 #include "platform/ErrorState.h"
-#include "fixtures/TempDir.h"
-#include "fixtures/WaveWriter.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -101,9 +101,7 @@ TEST(WaveToXi, AWaveWithAnOddSizedChunkKeepsItsSamplesAndCueLoop) {
     if (FILE* sox = popen(soxCount.c_str(), "r")) {
         char line[64] = {};
         const bool got = std::fgets(line, sizeof line, sox) != nullptr;
-        if (pclose(sox) == 0 && got) {
-            EXPECT_EQ(std::stoul(line), 1000u) << "sox's count of samples";
-        }
+        if (pclose(sox) == 0 && got) { EXPECT_EQ(std::stoul(line), 1000u) << "sox's count of samples"; }
     }
     Recorded r;
     ASSERT_EQ(ConvertWaveToXi(wave, {0, 0, false, true}, 48, r.report()), 1);

@@ -14,11 +14,11 @@
 #include <optional>
 
 #include "XiTestFile.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 #include "instruments/FileErrorText.h"
 #include "instruments/XiOperations.h"
 #include "platform/ErrorState.h"
-#include "fixtures/TempDir.h"
-#include "fixtures/WaveWriter.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "XiTestFile.h"
 #include "fixtures/TempDir.h"
 #include "fixtures/WaveWriter.h"
-#include "XiTestFile.h"
 #include "instruments/FileErrorText.h"
 #include "instruments/XiOperations.h"
 #include "platform/ErrorState.h"

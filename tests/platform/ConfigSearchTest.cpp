@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/TempDir.h"
 #include "platform/ConfigSearch.h"
 #include "platform/CurrentDirectory.h"
-#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::TempDir;

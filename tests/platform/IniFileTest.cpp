@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/IniFile.h"
 #include "fixtures/TempDir.h"
+#include "platform/IniFile.h"
 
 using namespace korven;
 using korven::test::TempDir;
@@ -258,9 +258,16 @@ TEST(IniFileRead, GetStringDropsOnePairOfSurroundingQuotes) {
         const char* expected;
     };
     const Case cases[] = {
-        {"\"/x/a.xi\"", "/x/a.xi"}, {"'/x/a.xi'", "/x/a.xi"}, {"\"\"", ""},         {"\"\"a\"\"", "\"a\""},
-        {"\"a", "\"a"},             {"a\"", "a\""},           {"\"a'", "\"a'"},     {"\"", "\""},
-        {" \" a b \" ", " a b "},   {"x\"y\"", "x\"y\""},
+        {"\"/x/a.xi\"", "/x/a.xi"},
+        {"'/x/a.xi'", "/x/a.xi"},
+        {"\"\"", ""},
+        {"\"\"a\"\"", "\"a\""},
+        {"\"a", "\"a"},
+        {"a\"", "a\""},
+        {"\"a'", "\"a'"},
+        {"\"", "\""},
+        {" \" a b \" ", " a b "},
+        {"x\"y\"", "x\"y\""},
     };
     for (const Case& c : cases) {
         const IniFile ini = IniFile::fromText(std::string("[A]\nk=") + c.value + "\n");

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/TempDir.h"
 #include "platform/SafeReplace.h"
 #include "platform/TempFile.h"
-#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::readTextFile;

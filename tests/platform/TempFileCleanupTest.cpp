@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/TempDir.h"
 #include "platform/SafeReplace.h"
 #include "platform/TempFile.h"
 #include "support/ChildProcess.h"
-#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::countTempFiles;
@@ -99,13 +99,13 @@ TEST(TempFile, ASaveRemovesOnlyStaleTemporaryFilesOfThisProgram) {
         bool removed;
     };
     const std::vector<Case> cases = {
-        {"QZTkv" + dead + "_a1B2c3", kTwoDays, true},    // killed long ago
-        {"QZTkv" + dead + "_x1B2c3", 60, false},         // too recent: its save may be on another host
-        {"QZTkv" + alive + "_a1B2c3", kTwoDays, false},  // this process's own
-        {"QZTkv" + dead + "_a1B2c", kTwoDays, false},    // not of this program's form
+        {"QZTkv" + dead + "_a1B2c3", kTwoDays, true},   // killed long ago
+        {"QZTkv" + dead + "_x1B2c3", 60, false},        // too recent: its save may be on another host
+        {"QZTkv" + alive + "_a1B2c3", kTwoDays, false}, // this process's own
+        {"QZTkv" + dead + "_a1B2c", kTwoDays, false},   // not of this program's form
         {"QZTkv" + dead + "_a1B2c3d", kTwoDays, false},
         {"QZTkv_a1B2c3", kTwoDays, false},
-        {"QZTa1B2c3", kTwoDays, false},                  // another program's, or an older form
+        {"QZTa1B2c3", kTwoDays, false}, // another program's, or an older form
         {"song.QZTkv" + dead + "_a1B2c3", kTwoDays, false},
     };
     for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "PlayerTestSupport.h"
-#include "fixtures/TempDir.h"
 #include "XmFixture.h"
+#include "fixtures/TempDir.h"
 
 namespace korven::test {
 namespace {

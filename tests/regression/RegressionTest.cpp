@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/FuzzEntries.h"
 #include "fixtures/TempDir.h"
+#include "fuzz/FuzzEntries.h"
 
 namespace fs = std::filesystem;
 using namespace korven;

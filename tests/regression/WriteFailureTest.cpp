@@ -22,6 +22,10 @@
 
 #include "engine/driver/ConversionDriver.h"
 #include "engine/driver/ConversionErrorText.h"
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/MidiWriter.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WaveWriter.h"
 #include "instruments/FileErrorText.h"
 #include "instruments/WaveToXi.h"
 #include "instruments/XiOperations.h"
@@ -29,10 +33,6 @@
 #include "platform/ErrorState.h"
 #include "settings/PatchSetFile.h"
 #include "settings/SettingsFile.h"
-#include "fixtures/InstrumentFixtures.h"
-#include "fixtures/MidiWriter.h"
-#include "fixtures/TempDir.h"
-#include "fixtures/WaveWriter.h"
 
 namespace fs = std::filesystem;
 using namespace korven;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/TempDir.h"
 #include "platform/IniFile.h"
 #include "settings/PatchSetFile.h"
-#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::TempDir;
@@ -98,9 +98,9 @@ TEST(PatchSetFile, ReadingAppliesDefaultsAndLengthLimits) {
     const Case cases[] = {
         // DrumChan 0 means none; names are cut at 29, paths only at the platform's limit
         {text1.c_str(), 0, 2, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnn", MaxPathChars},
-        {text2.c_str(), 10, 2, "", 300},                                   // a long path is kept whole
-        {"[Patches]\nModSens0=x\n", 10, 0, "", 0},                        // no digit reads 0
-        {"[Other]\nName0=x\n", 10, 2, "", 0},                               // no section: an empty set
+        {text2.c_str(), 10, 2, "", 300},           // a long path is kept whole
+        {"[Patches]\nModSens0=x\n", 10, 0, "", 0}, // no digit reads 0
+        {"[Other]\nName0=x\n", 10, 2, "", 0},      // no section: an empty set
     };
     for (const Case& c : cases) {
         std::string path = dir.file("case.kvp");

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "fixtures/TempDir.h"
 #include "platform/ConfigSearch.h"
 #include "settings/SettingsFile.h"
-#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::readTextFile;
@@ -70,10 +70,10 @@ TEST(SettingsLoad, IntegerKeys) {
         "Expression=0\r\nPitch=0\r\nModulation=0\r\nDefTempo=300\r\nDefVolume=1\r\nDefExpression=64\r\n"
         "PitchRange=12\r\nVolumeBoost=0\r\nOptimization=31\r\nIgnoreZeroVol=1\r\nResample=50\r\n"
         "exacttempo=0\r\nAutoQuantize=0\r\n");
-    const std::array<int16_t, 21> got = {s.Quantize, s.RoundDown, s.Channels, s.Tempo, s.Pan,
-                                         s.Hold, s.HoldDrums, s.Volume, s.Expression, s.Pitch,
-                                         s.Modulation, s.DefTempo, s.DefVolume, s.DefExpression, s.PitchRange,
-                                         s.VolumeBoost, s.Optimization, s.IgnoreZeroVol, s.Resample, s.ExactTempo,
+    const std::array<int16_t, 21> got = {s.Quantize,    s.RoundDown,    s.Channels,      s.Tempo,         s.Pan,
+                                         s.Hold,        s.HoldDrums,    s.Volume,        s.Expression,    s.Pitch,
+                                         s.Modulation,  s.DefTempo,     s.DefVolume,     s.DefExpression, s.PitchRange,
+                                         s.VolumeBoost, s.Optimization, s.IgnoreZeroVol, s.Resample,      s.ExactTempo,
                                          s.AutoQuantize};
     const std::array<int16_t, 21> expected = {2, 1, 16, 0, 0, 1, 1, 0, 0, 0, 0, 300, 1, 64, 12, 0, 31, 1, 50, 0, 0};
     EXPECT_EQ(got, expected);
@@ -187,7 +187,8 @@ TEST(SettingsLoad, DrumChanKeyIsIgnored) {
 TEST(SettingsLoad, PatchConfigFileIsKeptWholeUpToThePlatformsLimit) {
     EXPECT_EQ(std::string(loadFromText("PatchConfigFile=" + std::string(100, 'p') + "\r\n").PatchConfigFile),
               std::string(100, 'p'));
-    EXPECT_EQ(std::string(loadFromText("PatchConfigFile=" + std::string(MaxPathChars + 1, 'p') + "\r\n").PatchConfigFile),
+    EXPECT_EQ(std::string(
+                  loadFromText("PatchConfigFile=" + std::string(MaxPathChars + 1, 'p') + "\r\n").PatchConfigFile),
               std::string(MaxPathChars, 'p'));
     EXPECT_EQ(std::string(loadFromText("PatchConfigFile=\r\n").PatchConfigFile), "");
     EXPECT_EQ(std::string(loadFromText("PatchConfigFile= my set.kvp \r\n").PatchConfigFile), "my set.kvp");
@@ -282,8 +283,8 @@ TEST(SettingsLoad, ChannelsIsReadAsAnEvenCountFrom2To32) {
         const char* value;
         int16_t channels;
     };
-    const Case cases[] = {{"0", 0},  {"", 0},     {"x", 0},      {"1", 2},          {"2", 2},          {"3", 4},
-                          {"31", 32}, {"32", 32}, {"33", 32},    {"40000", 32},     {"65536", 32},     {"4294967295", 32}};
+    const Case cases[] = {{"0", 0},   {"", 0},    {"x", 0},   {"1", 2},      {"2", 2},      {"3", 4},
+                          {"31", 32}, {"32", 32}, {"33", 32}, {"40000", 32}, {"65536", 32}, {"4294967295", 32}};
     for (const Case& c : cases)
         EXPECT_EQ(loadFromText(std::string("Channels=") + c.value + "\r\n").Channels, c.channels) << c.value;
     EXPECT_EQ(loadFromText("Quantize=1\r\n").Channels, 0); // absent: automatic

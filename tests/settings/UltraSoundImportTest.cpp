@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/TempDir.h"
 #include "platform/IniFile.h"
 #include "settings/UltraSoundImport.h"
-#include "fixtures/TempDir.h"
 
 using namespace korven;
 using korven::test::TempDir;

@@ -13,9 +13,9 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include "engine/driver/ConversionDriver.h"
-#include "settings/Settings.h"
 #include "fixtures/MidiWriter.h"
 #include "fixtures/TempDir.h"
+#include "settings/Settings.h"
 
 namespace korven::test {
 

@@ -53,7 +53,11 @@ std::vector<double> logSpectrum(const Signal& s, double from, double to) {
         const double m = std::abs(a[b]) * (1 - f) + std::abs(a[b + 1]) * f;
         out.push_back(std::log(m + 1e-9));
     }
-    const double mean = [&] { double t = 0; for (double v : out) t += v; return t / double(out.size()); }();
+    const double mean = [&] {
+        double t = 0;
+        for (double v : out) t += v;
+        return t / double(out.size());
+    }();
     for (double& v : out) v -= mean;
     return out;
 }
@@ -86,7 +90,10 @@ double fundamentalHz(const Signal& s, double from, double to, double expectedHz)
     for (size_t lag = size_t(minLag); lag <= size_t(maxLag) + 1; ++lag) {
         const double v = corr(lag);
         values.push_back(v);
-        if (v > bestValue) { bestValue = v; best = lag; }
+        if (v > bestValue) {
+            bestValue = v;
+            best = lag;
+        }
     }
     // The shortest lag whose correlation is almost the best: the fundamental
     // rather than a multiple of its period.
@@ -124,7 +131,8 @@ double spectralShiftCents(const Signal& a, const Signal& b, double from, double 
 double onsetSeconds(const Signal& s) {
     const size_t window = size_t(0.01 * kRate);
     double peak = -300;
-    for (size_t i = 0; i + window < s.size(); i += window) peak = std::max(peak, levelDb(s, double(i) / kRate, double(i + window) / kRate));
+    for (size_t i = 0; i + window < s.size(); i += window)
+        peak = std::max(peak, levelDb(s, double(i) / kRate, double(i + window) / kRate));
     for (size_t i = 0; i + window < s.size(); i += window)
         if (levelDb(s, double(i) / kRate, double(i + window) / kRate) >= peak - 40) return double(i) / kRate;
     return 0;

@@ -17,8 +17,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void be32(Bytes& b, uint32_t v) { for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s)); }
-void be16(Bytes& b, uint16_t v) { b.push_back(uint8_t(v >> 8)); b.push_back(uint8_t(v)); }
+void be32(Bytes& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+}
+void be16(Bytes& b, uint16_t v) {
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
 void delta(Bytes& b, uint32_t v) {
     uint8_t tmp[5];
     int n = 0;
@@ -32,7 +37,9 @@ Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // A 16-bit PCM WAVE (a mono one fills both channels).
@@ -70,19 +77,31 @@ void writeNoteMidi(const std::string& path, const Note& note) {
     const uint32_t held = uint32_t(note.seconds * 2 * division); // 120 beats per minute
     const uint8_t channel = note.drum ? 9 : 0;
     Bytes track;
-    delta(track, 0); track.insert(track.end(), {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}); // 500000 us per beat
-    if (!note.drum) { delta(track, 0); track.insert(track.end(), {uint8_t(0xC0 | channel), uint8_t(note.program)}); }
-    delta(track, 0); track.insert(track.end(), {uint8_t(0x90 | channel), uint8_t(note.key), 100});
-    delta(track, held); track.insert(track.end(), {uint8_t(0x80 | channel), uint8_t(note.key), 0});
+    delta(track, 0);
+    track.insert(track.end(), {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}); // 500000 us per beat
+    if (!note.drum) {
+        delta(track, 0);
+        track.insert(track.end(), {uint8_t(0xC0 | channel), uint8_t(note.program)});
+    }
+    delta(track, 0);
+    track.insert(track.end(), {uint8_t(0x90 | channel), uint8_t(note.key), 100});
+    delta(track, held);
+    track.insert(track.end(), {uint8_t(0x80 | channel), uint8_t(note.key), 0});
     // A controller that changes nothing, two seconds later, keeps the release in both renders.
-    delta(track, 4 * division); track.insert(track.end(), {uint8_t(0xB0 | channel), 0x5B, 0});
-    delta(track, 0); track.insert(track.end(), {0xFF, 0x2F, 0x00});
+    delta(track, 4 * division);
+    track.insert(track.end(), {uint8_t(0xB0 | channel), 0x5B, 0});
+    delta(track, 0);
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
     Bytes file{'M', 'T', 'h', 'd'};
-    be32(file, 6); be16(file, 0); be16(file, 1); be16(file, division);
+    be32(file, 6);
+    be16(file, 0);
+    be16(file, 1);
+    be16(file, division);
     file.insert(file.end(), {'M', 'T', 'r', 'k'});
     be32(file, uint32_t(track.size()));
     file.insert(file.end(), track.begin(), track.end());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
 Signal Stereo::mono() const {
@@ -104,8 +123,8 @@ Signal Stereo::interleavedEnergy() const {
 Stereo renderModule(const std::string& midi, const std::string& patchSet, const std::string& work) {
     const std::string xm = work + "/note.xm";
     std::remove(xm.c_str());
-    if (run(std::string(KORVEN_CONVERT) + " --no-settings -q --patches " + quoted(patchSet) + " -o " + quoted(xm) + " " +
-            quoted(midi)) != 0)
+    if (run(std::string(KORVEN_CONVERT) + " --no-settings -q --patches " + quoted(patchSet) + " -o " + quoted(xm) +
+            " " + quoted(midi)) != 0)
         return {};
     const Bytes bytes = readFile(xm);
     openmpt_module* mod = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
@@ -133,7 +152,8 @@ Stereo renderFluidSynth(const std::string& midi, const std::string& soundFont, c
 Stereo renderTimidity(const std::string& midi, const std::string& config, const std::string& work) {
     const std::string wav = work + "/timidity.wav";
     std::remove(wav.c_str());
-    run("timidity -c " + quoted(config) + " -EFreverb=0 -EFchorus=0 -Ow -s 44100 -o " + quoted(wav) + " " + quoted(midi));
+    run("timidity -c " + quoted(config) + " -EFreverb=0 -EFchorus=0 -Ow -s 44100 -o " + quoted(wav) + " " +
+        quoted(midi));
     return readWave(wav);
 }
 

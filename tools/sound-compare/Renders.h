@@ -10,10 +10,10 @@
 namespace korven::compare {
 
 struct Note {
-    int program = 0;        // ignored for drums
+    int program = 0; // ignored for drums
     int key = 60;
     bool drum = false;
-    double seconds = 2.0;   // held this long, then 2 s more are rendered
+    double seconds = 2.0; // held this long, then 2 s more are rendered
 };
 
 // Both channels of a render.

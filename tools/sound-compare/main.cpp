@@ -29,16 +29,16 @@ struct Result {
     Note note;
     double moduleHz = 0, sourceHz = 0, cents = 0, spectralCents = 0;
     double moduleDb = 0, sourceDb = 0;
-    double moduleRelease = 0, sourceRelease = 0;  // dB below the held level
+    double moduleRelease = 0, sourceRelease = 0; // dB below the held level
     bool rendered = false;
 };
 
 std::vector<Note> soundFontNotes() {
     std::vector<Note> notes;
-    const int programs[][2] = {{0, 60},  {4, 60},  {6, 60},  {11, 72}, {16, 60}, {19, 60}, {21, 60}, {24, 60},
-                               {25, 60}, {27, 60}, {30, 48}, {32, 40}, {33, 40}, {38, 40}, {40, 67}, {42, 48},
-                               {48, 60}, {52, 60}, {56, 67}, {57, 55}, {61, 60}, {65, 60}, {68, 72}, {71, 60},
-                               {73, 72}, {80, 60}, {81, 60}, {89, 60}};
+    const int programs[][2] = {{0, 60},  {4, 60},  {6, 60},  {11, 72}, {16, 60}, {19, 60}, {21, 60},
+                               {24, 60}, {25, 60}, {27, 60}, {30, 48}, {32, 40}, {33, 40}, {38, 40},
+                               {40, 67}, {42, 48}, {48, 60}, {52, 60}, {56, 67}, {57, 55}, {61, 60},
+                               {65, 60}, {68, 72}, {71, 60}, {73, 72}, {80, 60}, {81, 60}, {89, 60}};
     for (auto [p, k] : programs) notes.push_back({p, k, false, 2.0});
     return notes;
 }
@@ -70,8 +70,8 @@ Result measure(const Note& note, const std::string& kind, const std::string& sou
     const std::string midi = work + "/note.mid";
     writeNoteMidi(midi, note);
     Stereo moduleRender = renderModule(midi, patchSet, work);
-    Stereo referenceRender = kind == "timidity" ? renderTimidity(midi, source, work)
-                                                : renderFluidSynth(midi, source, work);
+    Stereo referenceRender =
+        kind == "timidity" ? renderTimidity(midi, source, work) : renderFluidSynth(midi, source, work);
     if (moduleRender.size() < size_t(kRate) || referenceRender.size() < size_t(kRate)) return r;
     // TiMidity++ stops its file where the sound ends: what follows is silence.
     for (Stereo* render : {&moduleRender, &referenceRender}) {
@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
     }
     std::printf("\nmedian loudness offset (module - source): %+.2f dB\n", offset);
     std::printf("fundamental within 5 cents: %d of %d\n", fundamentalOk, rendered);
-    std::printf("pitch (fundamental or spectrum) within 5 cents: %d of %d; loudness within 3 dB: %d of %d; release audible: %d of %d\n",
+    std::printf("pitch (fundamental or spectrum) within 5 cents: %d of %d; loudness within 3 dB: %d of %d; release "
+                "audible: %d of %d\n",
                 pitchOk, rendered, loudOk, rendered, releaseOk, releaseWanted);
     std::string cleanup = std::string("rm -rf '") + dir + "'";
     (void)std::system(cleanup.c_str());

@@ -157,10 +157,8 @@ QWidget* createControl(const ControlTemplate& c, QWidget* parent) {
         return new QCheckBox(parent);
     case ControlKind::RadioButton:
         return new QRadioButton(parent);
-    case ControlKind::ScrollBar:
-        return new FixedThumbScrollBar(parent);
-    case ControlKind::GroupBox:
-        return new TemplateGroupBox(parent);
+    case ControlKind::ScrollBar: return new FixedThumbScrollBar(parent);
+    case ControlKind::GroupBox: return new TemplateGroupBox(parent);
     case ControlKind::BorShade:
         return new QFrame(parent);
     }

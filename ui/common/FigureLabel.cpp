@@ -25,9 +25,7 @@ void FigureLabel::setTabStop(int pixels) {
     update();
 }
 
-int FigureLabel::nameWidth() const {
-    return fontMetrics().horizontalAdvance(beforeTab(text()) + QLatin1Char(' '));
-}
+int FigureLabel::nameWidth() const { return fontMetrics().horizontalAdvance(beforeTab(text()) + QLatin1Char(' ')); }
 
 int FigureLabel::textWidth() const {
     const QString t = text();

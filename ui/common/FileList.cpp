@@ -17,7 +17,7 @@ enum Role { KindRole = Qt::UserRole, DepthRole, NameRole, PathRole };
 
 constexpr int kBitmapHeight = 13;
 constexpr int kTextOffset = 20; // from the bitmap's left edge to the name
-constexpr int kRightMargin = 2;  // between the name and the list's edge
+constexpr int kRightMargin = 2; // between the name and the list's edge
 
 // Indentation, bitmap on the item's bottom row, then the name; a name too
 // long for the row loses its middle, so that its start and its extension

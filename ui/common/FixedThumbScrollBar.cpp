@@ -13,8 +13,7 @@ namespace {
 class SquareThumbStyle : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-        if (metric == PM_ScrollBarSliderMin && option)
-            return std::min(option->rect.width(), option->rect.height());
+        if (metric == PM_ScrollBarSliderMin && option) return std::min(option->rect.width(), option->rect.height());
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };

@@ -88,7 +88,8 @@ void TemplateDialog::widenButtonsToTheirText() {
             if (other == widget) continue;
             const QRect o = other->geometry();
             if (o.bottom() < r.top() || o.top() > r.bottom()) continue;
-            if (qobject_cast<const QGroupBox*>(other) && o.contains(r.topLeft())) limit = std::min(limit, o.right() - 2);
+            if (qobject_cast<const QGroupBox*>(other) && o.contains(r.topLeft()))
+                limit = std::min(limit, o.right() - 2);
             else if (o.left() > r.left()) limit = std::min(limit, o.left() - 1);
         }
         const int grown = std::min(needed, limit - r.left());

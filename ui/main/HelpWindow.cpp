@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QWindow>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace korven::ui {
 
@@ -95,9 +95,9 @@ void HelpWindow::stayAbove(QWidget* owner) {
     if (!handle) return;
     QWindow* ownerHandle = ownerWindow ? ownerWindow->windowHandle() : nullptr;
     // Asked from the help window itself: it keeps an owner still shown.
-    if (ownerWindow == this) ownerHandle = handle->transientParent() && handle->transientParent()->isVisible()
-                                               ? handle->transientParent()
-                                               : nullptr;
+    if (ownerWindow == this)
+        ownerHandle =
+            handle->transientParent() && handle->transientParent()->isVisible() ? handle->transientParent() : nullptr;
     if (handle->transientParent() != ownerHandle) handle->setTransientParent(ownerHandle);
 }
 

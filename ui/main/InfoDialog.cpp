@@ -41,8 +41,8 @@ bool playerIsUsable() { return vantir::HasGenericThunks() && !vantir::OutputDevi
 
 InfoDialog::InfoDialog(ConversionOwner& owner, Settings& settings, const MidiFileInfo& midiFileInfo,
                        ConversionStats& conversionStats)
-    : TemplateDialog(kTemplate, nullptr), owner_(owner), settings_(settings),
-      midiFileInfo_(midiFileInfo), conversionStats_(conversionStats) {
+    : TemplateDialog(kTemplate, nullptr), owner_(owner), settings_(settings), midiFileInfo_(midiFileInfo),
+      conversionStats_(conversionStats) {
     attach<MyList>(kProgramList);
     attach<MyList>(kDrumList);
     attachFigureLabels();

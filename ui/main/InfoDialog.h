@@ -11,8 +11,8 @@
 #include "ui/common/TemplateDialog.h"
 
 #include "engine/driver/ConversionResults.h"
-#include "engine/module/ConversionStats.h"
 #include "engine/midi/MidiFile.h"
+#include "engine/module/ConversionStats.h"
 #include "settings/Settings.h"
 
 #include <QLabel>
@@ -38,11 +38,11 @@ public:
     static constexpr int kChannels = 92, kSongLength = 93, kPatterns = 82, kInstruments = 84, kNotes = 83;
     static constexpr int kLostNoChannel = 85, kLostNoInstrument = 87, kLostDrums = 86;
     static constexpr int kLostZeroVolume = 89, kLostRange = 90, kLostTotal = 88;
-    static constexpr int kFigureLabels[] = {kFormat,   kTracks,        kMidiChannels,     kBars,      kMidiNotes,
-                                            kPan,      kVolume,        kExpression,       kModulation, kPitch,
-                                            kTempo,    kHold,          kChannels,         kSongLength, kPatterns,
-                                            kInstruments, kNotes,      kLostNoChannel,    kLostNoInstrument,
-                                            kLostDrums, kLostZeroVolume, kLostRange,      kLostTotal};
+    static constexpr int kFigureLabels[] = {
+        kFormat,           kTracks,     kMidiChannels,   kBars,        kMidiNotes, kPan,
+        kVolume,           kExpression, kModulation,     kPitch,       kTempo,     kHold,
+        kChannels,         kSongLength, kPatterns,       kInstruments, kNotes,     kLostNoChannel,
+        kLostNoInstrument, kLostDrums,  kLostZeroVolume, kLostRange,   kLostTotal};
 
     // The owner (the main dialog) has the conversion that `midiFileInfo` and
     // `conversionStats` belong to; SAVE, Play XM and Cancel reach it there.

@@ -228,8 +228,11 @@ void PatchesDialog::savePatchSet() {
 }
 
 void PatchesDialog::importPatchSet() {
-    const std::optional<std::string> chosen = fileDialogs().open({this, kInstrumentSetImportFilter, "",
-                                                                  kImportInitialName, kImportTitle,
+    const std::optional<std::string> chosen = fileDialogs().open({this,
+                                                                  kInstrumentSetImportFilter,
+                                                                  "",
+                                                                  kImportInitialName,
+                                                                  kImportTitle,
                                                                   {.hideReadOnly = true, .fileMustExist = true}});
     if (!chosen) return;
     const auto report = [this](const Message& m) { showMessage(m.text, m.title, m.showHelp); };

@@ -20,8 +20,7 @@ void writeVersion(std::ostream& out) {
     if (library.Load().ok())
         out << "player library: " << library.loadedFile() << " (version " << std::hex << std::showbase
             << unsigned(library.GetInfo().version) << std::dec << std::noshowbase << ")\n";
-    else
-        out << "player library: not found (" << library.loadError() << ")\n";
+    else out << "player library: not found (" << library.loadError() << ")\n";
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ConvTestSupport.h"
-#include "engine/driver/ConversionErrorText.h"
 #include "engine/convert/PitchBend.h"
+#include "engine/driver/ConversionErrorText.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -191,28 +191,47 @@ TEST(Modulation, ZeroLeavesNoVibratoFromItsRowOn) {
     const Case cases[] = {
         {"modulation 0 while the vibrato waits",
          [](MidiWriter& w) {
-             w.track(1).at(rowTick(2)).controller(1, 10, 0).pitchWheel(1, wheel(2048)).controller(1, 1, 64)
-                 .at(rowTick(3)).controller(1, 1, 0);
+             w.track(1)
+                 .at(rowTick(2))
+                 .controller(1, 10, 0)
+                 .pitchWheel(1, wheel(2048))
+                 .controller(1, 1, 64)
+                 .at(rowTick(3))
+                 .controller(1, 1, 0);
          },
-         3, {}},
+         3,
+         {}},
         {"controller 121 while the vibrato waits",
          [](MidiWriter& w) {
-             w.track(1).at(rowTick(2)).controller(1, 10, 0).pitchWheel(1, wheel(2048)).controller(1, 1, 64)
-                 .at(rowTick(3)).controller(1, 121, 0);
+             w.track(1)
+                 .at(rowTick(2))
+                 .controller(1, 10, 0)
+                 .pitchWheel(1, wheel(2048))
+                 .controller(1, 1, 64)
+                 .at(rowTick(3))
+                 .controller(1, 121, 0);
          },
-         3, {}},
+         3,
+         {}},
         {"modulation 64 and 0 from two tracks in one row",
          [](MidiWriter& w) {
              w.track(1).at(rowTick(2)).controller(1, 1, 64);
              w.track().at(rowTick(2)).controller(1, 1, 0);
          },
-         2, {}},
+         2,
+         {}},
         {"modulation 0 after a change to a program without an instrument",
          [](MidiWriter& w) {
-             w.track(1).at(rowTick(2)).controller(1, 1, 64).at(rowTick(4)).program(1, 17)
-                 .at(rowTick(6)).controller(1, 1, 0);
+             w.track(1)
+                 .at(rowTick(2))
+                 .controller(1, 1, 64)
+                 .at(rowTick(4))
+                 .program(1, 17)
+                 .at(rowTick(6))
+                 .controller(1, 1, 0);
          },
-         6, {2, 3, 4, 5}},
+         6,
+         {2, 3, 4, 5}},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -235,8 +254,13 @@ TEST(Modulation, ZeroLeavesNoVibratoFromItsRowOn) {
 TEST(Modulation, ZeroDropsOnlyTheWaitingVibrato) {
     // The bend that waits beside the vibrato is still written, in row 3.
     MidiWriter w = heldNote();
-    w.track(1).at(rowTick(2)).controller(1, 10, 0).pitchWheel(1, wheel(2048)).controller(1, 1, 64)
-        .at(rowTick(3)).controller(1, 1, 0);
+    w.track(1)
+        .at(rowTick(2))
+        .controller(1, 10, 0)
+        .pitchWheel(1, wheel(2048))
+        .controller(1, 1, 64)
+        .at(rowTick(3))
+        .controller(1, 1, 0);
     Settings s = convSettings();
     s.ModSens[0] = 2;
     auto c = convert(w, s);
@@ -248,9 +272,13 @@ TEST(Modulation, ZeroDropsOnlyTheWaitingVibrato) {
 
 TEST(Modulation, TheSameValueAfterZeroStartsTheVibratoAgain) {
     MidiWriter w = heldNote();
-    w.track(1).at(rowTick(2)).controller(1, 1, 64)
-        .at(rowTick(6)).controller(1, 1, 0)
-        .at(rowTick(10)).controller(1, 1, 64);
+    w.track(1)
+        .at(rowTick(2))
+        .controller(1, 1, 64)
+        .at(rowTick(6))
+        .controller(1, 1, 0)
+        .at(rowTick(10))
+        .controller(1, 1, 64);
     Settings s = noPan();
     s.ModSens[0] = 2;
     auto c = convert(w, s);
@@ -290,8 +318,13 @@ TEST(Modulation, AVibratoStillWaitingAtATempoChangeGetsTheNewSpeed) {
     // The vibrato of row 2 waits behind a pan and a bend until row 4; the
     // tempo of row 3 (speed 3, BPM 125) gives it the speed nibble 9, not 10.
     MidiWriter w = heldNote();
-    w.track(1).at(rowTick(2)).controller(1, 10, 0).pitchWheel(1, wheel(2048)).controller(1, 1, 64)
-        .at(rowTick(3)).tempo(960000);
+    w.track(1)
+        .at(rowTick(2))
+        .controller(1, 10, 0)
+        .pitchWheel(1, wheel(2048))
+        .controller(1, 1, 64)
+        .at(rowTick(3))
+        .tempo(960000);
     Settings s = convSettings();
     s.ModSens[0] = 2;
     auto c = convert(w, s);

@@ -103,9 +103,7 @@ TEST(ExactTempoSpeed, AnotherSpeedWhereTheBpmsWouldLeaveTheirRange) {
         {1530.5L, false, 4, 3}, // 4 x 1530.5 / 24 = 255.08 needs 256; 3 gives 191.3
         {1530.0L, false, 4, 4}, // exactly 255
         {3060.5L, true, 2, 2},  // 255.04 at the smallest narrow speed: nothing else fits
-        {6120.5L, false, 1, 1},
-        {1920.0L, true, 2, 2},
-        {2240.0015L, true, 2, 2},
+        {6120.5L, false, 1, 1}, {1920.0L, true, 2, 2}, {2240.0015L, true, 2, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(exactTempoSpeed(c.searched, c.exactRows, c.narrow), c.speed) << double(c.exactRows);

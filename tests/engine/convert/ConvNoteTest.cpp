@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "ConvTestSupport.h"
-#include "engine/driver/ConversionErrorText.h"
 #include "engine/convert/DrumKits.h"
 #include "engine/convert/PitchBend.h"
-#include "instruments/XiFormat.h"
+#include "engine/driver/ConversionErrorText.h"
 #include "fixtures/TempDir.h"
+#include "instruments/XiFormat.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -125,8 +125,8 @@ TEST(NoteEvent, LostNoteCounters) {
         std::function<void(const ConversionStats&)> check;
     };
     const Case cases[] = {
-        {"notes above 95", [](MidiTrackWriter& t) { t.program(1, 0).noteOn(1, 96, 100).noteOn(1, 127, 1).noteOff(1, 96); },
-         noChange,
+        {"notes above 95",
+         [](MidiTrackWriter& t) { t.program(1, 0).noteOn(1, 96, 100).noteOn(1, 127, 1).noteOff(1, 96); }, noChange,
          [](const ConversionStats& s) {
              EXPECT_EQ(s.lostRange, 2);
              EXPECT_EQ(s.notes, 0);
@@ -170,8 +170,7 @@ TEST(NoteEvent, LostNoteCounters) {
              EXPECT_EQ(s.undefinedDrumNotes[38], 1);
          }},
         {"no channel", [](MidiTrackWriter& t) { t.program(1, 0).noteOn(1, 60, 100).noteOn(1, 61, 100); },
-         [](Settings& s) { s.ChanMask[0] = 1; },
-         [](const ConversionStats& s) { EXPECT_EQ(s.lostNoChannel, 1); }},
+         [](Settings& s) { s.ChanMask[0] = 1; }, [](const ConversionStats& s) { EXPECT_EQ(s.lostNoChannel, 1); }},
     };
     for (const Case& tc : cases) {
         MidiWriter w(kConvDivision);
@@ -206,12 +205,20 @@ TEST(ChangeProgram, ProgramsWithTheSameFileShareAnInstrument) {
 // before the first of them. The drum channel plays its kits only.
 TEST(ChangeProgram, ChannelsWithoutAProgramChangePlayProgramZero) {
     MidiWriter w(kConvDivision);
-    w.track().program(2, 5).noteOn(2, 60, 100)          // instrument 1: program 5
-        .at(rowTick(1)).noteOn(3, 60, 100)              // instrument 2: program 0
-        .at(rowTick(2)).noteOn(10, 36, 100)             // drum channel: no kit, no program
-        .at(rowTick(3)).noteOff(3, 60).program(3, 7)    // a later change is an ordinary one
-        .at(rowTick(4)).noteOn(3, 62, 100)              // instrument 3: program 7
-        .at(rowTick(5)).noteOn(4, 96, 100);             // out of range, yet program 0 is chosen
+    w.track()
+        .program(2, 5)
+        .noteOn(2, 60, 100) // instrument 1: program 5
+        .at(rowTick(1))
+        .noteOn(3, 60, 100) // instrument 2: program 0
+        .at(rowTick(2))
+        .noteOn(10, 36, 100) // drum channel: no kit, no program
+        .at(rowTick(3))
+        .noteOff(3, 60)
+        .program(3, 7) // a later change is an ordinary one
+        .at(rowTick(4))
+        .noteOn(3, 62, 100) // instrument 3: program 7
+        .at(rowTick(5))
+        .noteOn(4, 96, 100); // out of range, yet program 0 is chosen
     auto c = convert(w, noPan());
     ASSERT_EQ(c->result, 1);
     const ConversionStats& st = c->conv->stats();

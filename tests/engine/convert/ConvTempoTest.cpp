@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ConvTestSupport.h"
-#include "engine/driver/ConversionErrorText.h"
 #include "engine/convert/TempoConversion.h"
+#include "engine/driver/ConversionErrorText.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -232,9 +232,14 @@ TEST(SetTempo, RescalesABendStillWaitingForItsCell) {
     // Speed 9 until row 4, where the wheel (range 2: 4096 -> 2 per tick at
     // speed 9) comes before the change to speed 2 (16 per tick).
     MidiWriter w(kConvDivision);
-    w.track().program(1, 0).noteOn(1, 60, 100)
-        .at(24 * 4).pitchWheel(1, 8192 + 4096).tempo(500000)
-        .at(24 * 8).pitchWheel(1, 8192);
+    w.track()
+        .program(1, 0)
+        .noteOn(1, 60, 100)
+        .at(24 * 4)
+        .pitchWheel(1, 8192 + 4096)
+        .tempo(500000)
+        .at(24 * 8)
+        .pitchWheel(1, 8192);
     auto c = convert(w, speedChangeSettings());
     ASSERT_EQ(c->result, 1) << ConversionErrorText();
     EXPECT_EQ(c->at(4, 0), (CellValue{0, 0, 0, 1, 16}));

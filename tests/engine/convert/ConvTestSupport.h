@@ -13,9 +13,9 @@
 
 #include "engine/convert/ConvXM.h"
 #include "engine/midi/MidiFile.h"
+#include "fixtures/MidiWriter.h"
 #include "platform/ErrorState.h"
 #include "settings/Settings.h"
-#include "fixtures/MidiWriter.h"
 
 namespace korven::test {
 

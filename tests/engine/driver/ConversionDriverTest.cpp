@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "XmWriterTestSupport.h"
-#include "support/ModuleCheck.h"
 #include "engine/driver/ConversionDriver.h"
 #include "engine/driver/ConversionErrorText.h"
 #include "fixtures/MidiWriter.h"
+#include "support/ModuleCheck.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -208,10 +208,10 @@ namespace {
 struct GridCase {
     const char* what;
     int16_t quantize;
-    uint16_t defTempo;       // with Pitch on, above 3060 rows per minute is too fast
-    uint32_t lastBlock;      // at 1/64
-    uint32_t grid;           // rows per whole note converted on; 0 = refused
-    std::string note;        // the note, or the refusal
+    uint16_t defTempo;  // with Pitch on, above 3060 rows per minute is too fast
+    uint32_t lastBlock; // at 1/64
+    uint32_t grid;      // rows per whole note converted on; 0 = refused
+    std::string note;   // the note, or the refusal
 };
 
 void PrintTo(const GridCase& c, std::ostream* os) { *os << c.what; }
@@ -261,21 +261,21 @@ TEST_P(DriverGrids, ARefusedGridStepsToTheNextCoarserOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     AutoQuantize, DriverGrids,
-    ::testing::Values(
-        GridCase{"fits at 1/64", 0, 120, 10, 64, ""},
-        GridCase{"too fast at 1/64", 0, 200, 10, 32, "At 1/64 a too FAST tempo is used.\nThe file was converted at 1/32."},
-        GridCase{"too long at 1/64", 0, 120, 255, 32,
-                 "At 1/64 over 256 patterns are required.\nThe file was converted at 1/32."},
-        GridCase{"too long at 1/64 and 1/32", 0, 120, 600, 16,
-                 "At 1/64 over 256 patterns are required.\nAt 1/32 over 256 patterns are required.\n"
-                 "The file was converted at 1/16."},
-        GridCase{"too fast at 1/64 and 1/32", 0, 400, 10, 16,
-                 "At 1/64 a too FAST tempo is used.\nAt 1/32 a too FAST tempo is used.\n"
-                 "The file was converted at 1/16."},
-        GridCase{"starts at 1/32", 1, 200, 600, 16,
-                 "At 1/32 over 256 patterns are required.\nThe file was converted at 1/16."},
-        GridCase{"too long even at 1/16", 0, 120, 1100, 0,
-                 "Over 256 patterns are required for this file, use a higher quantization value."}),
+    ::testing::Values(GridCase{"fits at 1/64", 0, 120, 10, 64, ""},
+                      GridCase{"too fast at 1/64", 0, 200, 10, 32,
+                               "At 1/64 a too FAST tempo is used.\nThe file was converted at 1/32."},
+                      GridCase{"too long at 1/64", 0, 120, 255, 32,
+                               "At 1/64 over 256 patterns are required.\nThe file was converted at 1/32."},
+                      GridCase{"too long at 1/64 and 1/32", 0, 120, 600, 16,
+                               "At 1/64 over 256 patterns are required.\nAt 1/32 over 256 patterns are required.\n"
+                               "The file was converted at 1/16."},
+                      GridCase{"too fast at 1/64 and 1/32", 0, 400, 10, 16,
+                               "At 1/64 a too FAST tempo is used.\nAt 1/32 a too FAST tempo is used.\n"
+                               "The file was converted at 1/16."},
+                      GridCase{"starts at 1/32", 1, 200, 600, 16,
+                               "At 1/32 over 256 patterns are required.\nThe file was converted at 1/16."},
+                      GridCase{"too long even at 1/16", 0, 120, 1100, 0,
+                               "Over 256 patterns are required for this file, use a higher quantization value."}),
     [](const ::testing::TestParamInfo<GridCase>& p) { return "case" + std::to_string(p.index); });
 
 // The counting pass ignores the pitch wheel; the full pass fails on it.

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "MidiFileTestSupport.h"
-#include "platform/Progress.h"
 #include "fixtures/TempDir.h"
+#include "platform/Progress.h"
 
 using namespace korven;
 using namespace korven::test;

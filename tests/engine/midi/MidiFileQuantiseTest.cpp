@@ -252,7 +252,9 @@ TEST(MidiDivision, EveryDivisionPutsQuarterNotesOnTheirRows) {
 
 TEST(MidiRowGridTest, MatchesPlainDivisionForEveryBlockLength) {
     // Every block length a header can produce, at the offsets where rows change.
-    for (uint32_t perBlock = 1; perBlock <= 64 * 32767; perBlock += (perBlock < 2000 ? 1 : perBlock < 65536 ? 97 : 4093)) {
+    for (uint32_t perBlock = 1; perBlock <= 64 * 32767; perBlock += (perBlock < 2000    ? 1
+                                                                     : perBlock < 65536 ? 97
+                                                                                        : 4093)) {
         MidiRowGrid grid(perBlock, 0);
         for (uint32_t row = 0; row < 64; ++row) {
             uint32_t start = (row * perBlock + 63) / 64; // first offset of this row

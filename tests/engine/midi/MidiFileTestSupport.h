@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/midi/MidiFile.h"
-#include "settings/Settings.h"
 #include "fixtures/MidiWriter.h"
+#include "settings/Settings.h"
 
 namespace korven::test {
 

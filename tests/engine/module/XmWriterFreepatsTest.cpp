@@ -13,8 +13,8 @@
 #include <xmp.h>
 
 #include "XmWriterTestSupport.h"
-#include "support/ModuleCheck.h"
 #include "platform/BinaryFile.h"
+#include "support/ModuleCheck.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "XmWriterTestSupport.h"
-#include "support/ModuleCheck.h"
 #include "engine/driver/ConversionResults.h"
+#include "support/ModuleCheck.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -28,8 +28,8 @@ TEST(XmWriterLimits, LoopsStayInsideTheSampleAsWritten) {
         const char* what;
         bool is16Bit;
         uint16_t optimization;
-        uint32_t loopStart, loopLength;       // in the file, bytes
-        uint32_t wantStart, wantLength;       // in the module, bytes
+        uint32_t loopStart, loopLength; // in the file, bytes
+        uint32_t wantStart, wantLength; // in the module, bytes
         int wantType;
     } const cases[] = {
         {"inside", false, 0, 10, 50, 10, 50, 1},
@@ -69,7 +69,7 @@ TEST(XmWriterLimits, EveryNotePlaysAWrittenSample) {
     XiSpec spec;
     for (int s = 0; s < 20; ++s) spec.samples.push_back(xiSample8(ramp(50 + s, 3)));
     for (int n = 0; n < 96; ++n) spec.noteMap[size_t(n)] = uint8_t(std::min(n / 4, 19)); // notes 64..95: 16..19
-    spec.noteMap[2] = 40;                                                                  // beyond the count
+    spec.noteMap[2] = 40;                                                                // beyond the count
     WriterRig rig;
     rig.addProgram(5, makeXi(spec));
     ASSERT_EQ(rig.check(), 1);

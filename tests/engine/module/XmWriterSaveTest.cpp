@@ -16,8 +16,8 @@
 #include <optional>
 
 #include "XmWriterTestSupport.h"
-#include "support/ModuleCheck.h"
 #include "engine/driver/ConversionErrorText.h"
+#include "support/ModuleCheck.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -91,9 +91,9 @@ TEST_F(XmSave, AMissingDirectoryCantBeCreated) {
     setLastError(0, "");
     EXPECT_EQ(SaveModule(rig.source(), rig.image), 0);
     EXPECT_EQ(writerLastError(), ConvErrCreateFile);
-    EXPECT_EQ(std::string(ConversionErrorText()),
-              "Can't create the file\n" + (rig.dir.path() / "no such dir" / "TUNE.XM").string() +
-                  ": No such file or directory");
+    EXPECT_EQ(std::string(ConversionErrorText()), "Can't create the file\n" +
+                                                      (rig.dir.path() / "no such dir" / "TUNE.XM").string() +
+                                                      ": No such file or directory");
     EXPECT_FALSE(rig.image.built());
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "XmWriterTestSupport.h"
-#include "support/ModuleCheck.h"
 #include "engine/driver/ConversionErrorText.h"
+#include "support/ModuleCheck.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -101,19 +101,14 @@ class ModulePath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(ModulePath, CutsAtTheLastDotOfTheFileName) { EXPECT_EQ(modulePathFor(GetParam().midi), GetParam().module); }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ModulePath,
-                         ::testing::Values(PathCase{"/music/TUNE.MID", "/music/TUNE.XM"},
-                                           PathCase{"/music/tune.mid", "/music/tune.XM"},
-                                           PathCase{"/music/tune", "/music/tune.XM"},
-                                           PathCase{"/music/song.v2.mid", "/music/song.v2.XM"},
-                                           // a dot in a directory name is no extension
-                                           PathCase{"/music.old/tune", "/music.old/tune.XM"},
-                                           PathCase{"a.b/tune", "a.b/tune.XM"},
-                                           PathCase{"/a.b/.hidden", "/a.b/.hidden.XM"},
-                                           PathCase{"tune.", "tune.XM"},
-                                           PathCase{".mid", ".mid.XM"},
-                                           PathCase{"./tune", "./tune.XM"},
-                                           PathCase{"", ".XM"}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ModulePath,
+    ::testing::Values(PathCase{"/music/TUNE.MID", "/music/TUNE.XM"}, PathCase{"/music/tune.mid", "/music/tune.XM"},
+                      PathCase{"/music/tune", "/music/tune.XM"}, PathCase{"/music/song.v2.mid", "/music/song.v2.XM"},
+                      // a dot in a directory name is no extension
+                      PathCase{"/music.old/tune", "/music.old/tune.XM"}, PathCase{"a.b/tune", "a.b/tune.XM"},
+                      PathCase{"/a.b/.hidden", "/a.b/.hidden.XM"}, PathCase{"tune.", "tune.XM"},
+                      PathCase{".mid", ".mid.XM"}, PathCase{"./tune", "./tune.XM"}, PathCase{"", ".XM"}));
 
 // ---- samples ----------------------------------------------------------------
 

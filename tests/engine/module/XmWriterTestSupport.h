@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "support/XmImage.h"
 #include "engine/module/ConversionStats.h"
 #include "engine/module/ModuleImage.h"
 #include "engine/module/PatternStore.h"
 #include "engine/module/XmHeader.h"
 #include "engine/module/XmWriter.h"
-#include "platform/ErrorState.h"
-#include "settings/Settings.h"
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/TempDir.h"
+#include "platform/ErrorState.h"
+#include "settings/Settings.h"
+#include "support/XmImage.h"
 
 namespace korven::test {
 

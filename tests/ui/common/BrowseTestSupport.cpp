@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "ui/common/MessageDialog.h"
 #include "WidgetFit.h"
+#include "ui/common/MessageDialog.h"
 
 namespace korven::test {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/common/FileList.h"
 #include "GuiTestHelpers.h"
+#include "ui/common/FileList.h"
 
 class QWidget;
 

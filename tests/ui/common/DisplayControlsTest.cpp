@@ -14,10 +14,10 @@
 
 #include <algorithm>
 
+#include "WidgetFit.h"
 #include "ui/common/ControlFactory.h"
 #include "ui/common/FileList.h"
 #include "ui/common/TemplateDialog.h"
-#include "WidgetFit.h"
 
 using namespace korven::ui;
 using korven::test::contrastRatio;

@@ -41,7 +41,10 @@ TEST(ParseNoteName, ReadsBackEveryNameOfTheXmRange) {
 }
 
 TEST(ParseNoteName, TrackerSpellingAndCase) {
-    struct Case { const char* text; int16_t note; };
+    struct Case {
+        const char* text;
+        int16_t note;
+    };
     const Case cases[] = {{"A-4", 57}, {"C-4", 48}, {"c#5", 61}, {"b-7", 95}, {"C-0", 0}, {"g4", 55}};
     for (const Case& c : cases) EXPECT_EQ(ParseNoteName(c.text), c.note) << c.text;
 }

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "BrowseTestSupport.h"
+#include "WidgetFit.h"
 #include "fixtures/TempDir.h"
 #include "fixtures/WaveWriter.h"
 #include "ui/common/SampleConvInfoDialog.h"
-#include "WidgetFit.h"
 
 using namespace korven;
 using namespace korven::ui;

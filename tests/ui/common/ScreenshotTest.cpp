@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "WidgetFit.h"
 #include "fixtures/TempDir.h"
 #include "ui/common/DialogUnits.h"
 #include "ui/common/DisplayColors.h"
@@ -23,7 +24,6 @@
 #include "ui/common/ProgressGadget.h"
 #include "ui/common/ProgressWindowSink.h"
 #include "ui/common/YesNoDialog.h"
-#include "WidgetFit.h"
 
 using namespace korven;
 using namespace korven::ui;

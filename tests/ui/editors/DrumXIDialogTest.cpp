@@ -3,8 +3,8 @@
 // the refusals, and the names and pannings written on DONE. Every result is
 // checked on the file on disk through the instrument access layer.
 #include "AppFixture.h"
-#include "PatchesTestSupport.h"
 #include "ModalWatcher.h"
+#include "PatchesTestSupport.h"
 
 #include <QTest>
 

@@ -10,10 +10,10 @@
 #include "ConversionFixture.h"
 #include "ModalWatcher.h"
 #include "PlayTestSupport.h"
+#include "WidgetFit.h"
 #include "ui/common/DeviceDialog.h"
 #include "ui/common/VantirDialog.h"
 #include "ui/editors/SampleOptDialog.h"
-#include "WidgetFit.h"
 
 using namespace korven;
 using namespace korven::test;

@@ -16,8 +16,8 @@
 
 #include "ConversionFixture.h"
 #include "ModalWatcher.h"
-#include "support/XmImage.h"
 #include "engine/module/XmWriter.h"
+#include "support/XmImage.h"
 #include "ui/common/Help.h"
 #include "ui/editors/SampleOptDialog.h"
 

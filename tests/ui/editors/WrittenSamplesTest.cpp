@@ -30,9 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{20000, true, 50, 20000},           // neither flag
                       SizeCase{20001, true, 0, 20000},            // a 16-bit sample counts whole samples
                       SizeCase{1000, false, 0x4000 | 25, 250},
-                      SizeCase{1000, false, 0xC000 | 50, 500},    // an 8-bit sample stays 8-bit
-                      SizeCase{999, false, 0x4000 | 50, 499},     // truncated
-                      SizeCase{1000, false, 0x4000, 1000},        // 0 %: no change of rate, as the writer has it
+                      SizeCase{1000, false, 0xC000 | 50, 500},        // an 8-bit sample stays 8-bit
+                      SizeCase{999, false, 0x4000 | 50, 499},         // truncated
+                      SizeCase{1000, false, 0x4000, 1000},            // 0 %: no change of rate, as the writer has it
                       SizeCase{1000, false, 0x4000 | 0x80 | 50, 500}, // bit 7 is not part of the percentage
                       SizeCase{0x80000000u, false, 0x4000 | 100, 0x80000000u})); // no 32-bit overflow
 

@@ -100,8 +100,7 @@ TEST_F(Convert, ASongTooLongForItsGridIsConvertedOnACoarserOneWithANote) {
     EXPECT_EQ(messagesBefore, 1u);
     ASSERT_EQ(messages_.seen().size(), 1u);
     EXPECT_EQ(messages_.seen()[0].title, "Conversion Note");
-    EXPECT_EQ(messages_.seen()[0].text,
-              "At 1/64 over 256 patterns are required.\nThe file was converted at 1/32.");
+    EXPECT_EQ(messages_.seen()[0].text, "At 1/64 over 256 patterns are required.\nThe file was converted at 1/32.");
     EXPECT_FALSE(messages_.seen()[0].showsHelp);
     EXPECT_EQ(shown->grid().rowsPerWholeNote(), 32u);
     EXPECT_EQ(shown->conv().header().songLength.get(), 128);

@@ -8,17 +8,17 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <cctype>
-#include <functional>
-#include <memory>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <cctype>
+#include <functional>
+#include <memory>
 
 #include "ui/common/ErrorDialog.h"
+#include "ui/common/Help.h"
 #include "ui/common/MessageDialogIds.h"
 #include "ui/common/WAVFileDialog.h"
-#include "ui/common/Help.h"
 #include "ui/main/HelpWindow.h"
 
 using namespace korven::ui;
@@ -142,24 +142,25 @@ TEST_P(HelpFromModalDialog, StaysUsableAndOnTopWhileTheDialogRuns) {
     help.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, HelpFromModalDialog,
-    ::testing::Values(
-        HelpFromModal{"error message",
-                      [](QWidget* owner) -> TemplateDialog* {
-                          return new ErrorDialog(owner, "Something failed.", "Conversion Error", 1);
-                      },
-                      message::kHelp, kMessageDialogHelpContext},
-        HelpFromModal{"WAVE browser",
-                      [](QWidget* owner) -> TemplateDialog* {
-                          static std::string file = "/";
-                          static korven::WaveReadOptions options;
-                          return new WAVFileDialog(owner, file, options, "Choose a WAVE", WavePreviewConfig{"dummy"});
-                      },
-                      WAVFileDialog::kHelpButton, kWaveDialogHelpContext}),
-    [](const ::testing::TestParamInfo<HelpFromModal>& param) {
-        std::string name = param.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Dialogs, HelpFromModalDialog,
+                         ::testing::Values(HelpFromModal{"error message",
+                                                         [](QWidget* owner) -> TemplateDialog* {
+                                                             return new ErrorDialog(owner, "Something failed.",
+                                                                                    "Conversion Error", 1);
+                                                         },
+                                                         message::kHelp, kMessageDialogHelpContext},
+                                           HelpFromModal{"WAVE browser",
+                                                         [](QWidget* owner) -> TemplateDialog* {
+                                                             static std::string file = "/";
+                                                             static korven::WaveReadOptions options;
+                                                             return new WAVFileDialog(owner, file, options,
+                                                                                      "Choose a WAVE",
+                                                                                      WavePreviewConfig{"dummy"});
+                                                         },
+                                                         WAVFileDialog::kHelpButton, kWaveDialogHelpContext}),
+                         [](const ::testing::TestParamInfo<HelpFromModal>& param) {
+                             std::string name = param.param.what;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });

@@ -12,11 +12,11 @@
 #include "ui/main/MainDialogIds.h"
 #include "ui/main/PatchesDialog.h"
 
+#include "fixtures/InstrumentFixtures.h"
+#include "fixtures/Sf2Writer.h"
 #include "instruments/SoundFont.h"
 #include "instruments/SoundFontImport.h"
 #include "platform/Progress.h"
-#include "fixtures/InstrumentFixtures.h"
-#include "fixtures/Sf2Writer.h"
 
 using namespace korven;
 using namespace korven::ui;

@@ -170,7 +170,8 @@ TEST_F(InfoTest, SaveNeverReplacesTheMidiFileItself) {
     clickInfo(*info, InfoDialog::kSave);
     ASSERT_EQ(messages_.seen().size(), 1u);
     EXPECT_EQ(messages_.seen()[0].title, "File Error");
-    EXPECT_EQ(messages_.seen()[0].text, "The module would replace the MIDI file it is made from - " + midi + " is " + midi);
+    EXPECT_EQ(messages_.seen()[0].text,
+              "The module would replace the MIDI file it is made from - " + midi + " is " + midi);
     EXPECT_EQ(test::readFile(midi), knownSong());
     expectMainDialogBack(info);
 }

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QTest>
 
-#include "ui/main/MainFrame.h"
 #include "WidgetFit.h"
+#include "ui/main/MainFrame.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -29,8 +29,8 @@ MidiFileInfo largestMidiFigures() {
 ConversionStats largestModuleFigures() {
     ConversionStats s;
     for (uint16_t* field : {&s.songLength, &s.patterns, &s.instruments, &s.samples}) *field = 65535;
-    for (Counter16* field : {&s.notes, &s.lostNoInstrument, &s.lostRange, &s.lostDrums, &s.lostZeroVolume,
-                             &s.lostNoChannel})
+    for (Counter16* field :
+         {&s.notes, &s.lostNoInstrument, &s.lostRange, &s.lostDrums, &s.lostZeroVolume, &s.lostNoChannel})
         *field = 65535;
     s.lostRange = 3; // 4 * 65535 + 3 wraps to 65535
     return s;
@@ -67,8 +67,8 @@ TEST_F(InfoFit, EveryFigureAtItsLargestShowsOnOneLineInFull) {
         // The widest text this label can show against its room.
         const QFontMetrics metrics = label->fontMetrics();
         const auto* figure = qobject_cast<const ui::FigureLabel*>(label);
-        const int needed = figure ? figure->textWidth()
-                                  : metrics.boundingRect(QRect(), Qt::TextExpandTabs, label->text()).width();
+        const int needed =
+            figure ? figure->textWidth() : metrics.boundingRect(QRect(), Qt::TextExpandTabs, label->text()).width();
         EXPECT_LE(needed, label->contentsRect().width()) << label->text().toStdString();
         EXPECT_LE(metrics.height(), label->contentsRect().height()) << label->text().toStdString();
     }

@@ -16,8 +16,8 @@
 #include <optional>
 #include <sstream>
 
-#include "support/XmImage.h"
 #include "fixtures/TempDir.h"
+#include "support/XmImage.h"
 #include "ui/common/DeviceDialog.h"
 #include "ui/common/VantirDialog.h"
 #include "ui/editors/SampleOptDialog.h"

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "ui/main/MainFrame.h"
 #include "WidgetFit.h"
+#include "ui/main/MainFrame.h"
 
 using namespace korven;
 using namespace korven::test;

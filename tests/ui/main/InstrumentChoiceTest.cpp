@@ -3,8 +3,8 @@
 // and Create XI, which turns a WAVE into an XI beside it through the WAVE
 // dialog, the key dialog and the conversion figures.
 #include "AppFixture.h"
-#include "PatchesTestSupport.h"
 #include "ModalWatcher.h"
+#include "PatchesTestSupport.h"
 
 #include <QTest>
 

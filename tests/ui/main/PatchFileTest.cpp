@@ -111,14 +111,13 @@ TEST_P(PatchFileDialogs, OpenWithTheirFilterDirectoryNameAndTitle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, PatchFileDialogs,
-    ::testing::Values(DialogCase{Ids::kLoadButton, "open", "KORVEN patches (*.kvp)|*.kvp|", true,
-                                 "Load KORVEN patch file", true},
-                      DialogCase{Ids::kSaveButton, "save", "KORVEN patches (*.kvp)|*.kvp|", true,
-                                 "Save KORVEN patch file", false},
-                      DialogCase{Ids::kImportButton, "open",
-                                 "ULTRAMID.INI|ultramid.ini|ULTRASND.INI|ultrasnd.ini|SoundFont (*.sf2)|*.sf2|"
-                                 "TiMidity++ configuration (*.cfg)|*.cfg|",
-                                 false, "Import Patch Set", true}),
+    ::testing::Values(
+        DialogCase{Ids::kLoadButton, "open", "KORVEN patches (*.kvp)|*.kvp|", true, "Load KORVEN patch file", true},
+        DialogCase{Ids::kSaveButton, "save", "KORVEN patches (*.kvp)|*.kvp|", true, "Save KORVEN patch file", false},
+        DialogCase{Ids::kImportButton, "open",
+                   "ULTRAMID.INI|ultramid.ini|ULTRASND.INI|ultrasnd.ini|SoundFont (*.sf2)|*.sf2|"
+                   "TiMidity++ configuration (*.cfg)|*.cfg|",
+                   false, "Import Patch Set", true}),
     buttonName);
 
 TEST_F(PatchFiles, WithoutAPatchFileTheDialogsStartInTheCurrentDirectoryWithNoName) {
@@ -182,7 +181,8 @@ TEST_F(PatchFiles, APathLongerThanThePatchFileFieldIsRefusedBeforeItIsCut) {
     ASSERT_EQ(messages_.seen().size(), 2u);
     EXPECT_EQ(messages_.seen()[0].title, "Patch File Load Error");
     EXPECT_EQ(messages_.seen()[1].title, "Patch File Save Error");
-    EXPECT_NE(messages_.seen()[1].text.find("longer than " + std::to_string(MaxPathChars) + " characters"), std::string::npos);
+    EXPECT_NE(messages_.seen()[1].text.find("longer than " + std::to_string(MaxPathChars) + " characters"),
+              std::string::npos);
     expectRecord(before);
 }
 

@@ -6,12 +6,12 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include "WidgetFit.h"
 #include "fixtures/MidiWriter.h"
 #include "ui/common/DisplayColors.h"
 #include "ui/main/HelpWindow.h"
 #include "ui/main/MainDialogIds.h"
 #include "ui/main/MainFrame.h"
-#include "WidgetFit.h"
 
 using namespace korven;
 using namespace korven::ui;

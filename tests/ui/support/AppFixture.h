@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/TempDir.h"
 #include "GuiTestHelpers.h"
+#include "fixtures/TempDir.h"
 #include "ui/main/korvenApp.h"
 
 namespace korven::test {

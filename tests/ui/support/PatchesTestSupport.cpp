@@ -9,9 +9,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "WidgetFit.h"
 #include "fixtures/WaveWriter.h"
 #include "instruments/InstrumentFile.h"
-#include "WidgetFit.h"
 
 namespace korven::test {
 

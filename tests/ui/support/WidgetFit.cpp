@@ -75,7 +75,8 @@ QString shownText(const QString& text) {
 
 // Where a label's text is drawn, in its own coordinates.
 QRect labelTextRect(const QLabel& label) {
-    const QRect contents = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
+    const QRect contents =
+        label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
     if (label.text().isEmpty()) return {};
     const QFontMetrics metrics = label.fontMetrics();
     if (auto* figure = qobject_cast<const ui::FigureLabel*>(&label))
@@ -92,7 +93,8 @@ int figureOrLabelWidth(const QLabel& label) {
 
 void checkLabel(const QLabel& label, std::vector<std::string>& problems) {
     if (label.text().isEmpty() || label.textFormat() == Qt::RichText) return;
-    const QRect contents = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
+    const QRect contents =
+        label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
     const QFontMetrics metrics = label.fontMetrics();
     const bool oneLine = contents.height() < 2 * metrics.height() && !label.text().contains(QLatin1Char('\n'));
     if (oneLine) {
@@ -146,7 +148,8 @@ void checkLineEdit(const QLineEdit& edit, std::vector<std::string>& problems) {
 int indicatorRoom(const QAbstractButton& button) {
     const bool radio = qobject_cast<const QRadioButton*>(&button) != nullptr;
     const QStyle* style = button.style();
-    return style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, &button) +
+    return style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr,
+                              &button) +
            style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, nullptr,
                               &button);
 }
@@ -187,8 +190,8 @@ void checkButton(const QAbstractButton& button, std::vector<std::string>& proble
 void checkGadget(const ui::ProgressGadget& gadget, std::vector<std::string>& problems) {
     const QFontMetrics metrics = gadget.fontMetrics();
     if (metrics.height() > gadget.height() - 2 || metrics.horizontalAdvance(gadget.text()) > gadget.width())
-        problems.push_back(std::string("ProgressGadget \"") + gadget.text().toStdString() + "\": " +
-                           std::to_string(metrics.horizontalAdvance(gadget.text())) + "x" +
+        problems.push_back(std::string("ProgressGadget \"") + gadget.text().toStdString() +
+                           "\": " + std::to_string(metrics.horizontalAdvance(gadget.text())) + "x" +
                            std::to_string(metrics.height()) + " px in " + std::to_string(gadget.width()) + "x" +
                            std::to_string(gadget.height()));
 }
@@ -207,9 +210,8 @@ GroupShape groupShape(const QGroupBox& box) {
     option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
     option.textAlignment = box.alignment();
     const QStyle* style = box.style();
-    return {box.title().isEmpty()
-                ? QRect()
-                : style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box),
+    return {box.title().isEmpty() ? QRect()
+                                  : style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box),
             style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &box)};
 }
 
@@ -232,7 +234,8 @@ QRect textArea(const Control& c) {
     if (auto* button = qobject_cast<const QAbstractButton*>(c.widget)) {
         if (shownText(button->text()).isEmpty() && !qobject_cast<const QPushButton*>(button)) return {};
         if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)) {
-            const int width = button->fontMetrics().horizontalAdvance(shownText(button->text())) + indicatorRoom(*button);
+            const int width =
+                button->fontMetrics().horizontalAdvance(shownText(button->text())) + indicatorRoom(*button);
             QRect r(0, 0, std::min(width, button->width()), button->height());
             if (button->layoutDirection() == Qt::RightToLeft) r.moveRight(button->width() - 1);
             return r.translated(c.geometry.topLeft());
