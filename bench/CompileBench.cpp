@@ -112,7 +112,7 @@ void compile(benchmark::State& state, int16_t optimization, int16_t percent) {
             return;
         }
         size = image.size();
-        image.Release();
+        image.release();
     }
     const int64_t sourceBytes = int64_t(kInstruments) * kSamplesPerInstrument * 2;
     state.SetBytesProcessed(state.iterations() * sourceBytes);

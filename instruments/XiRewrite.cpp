@@ -48,7 +48,7 @@ bool XiRewrite::fail(int16_t code, const std::string& name) {
 bool XiRewrite::start() {
     if (!xi_.open(xiPath_, BinaryFile::Mode::Read)) return fail(FileError::CantOpen, xiPath_);
     const std::string dir = directoryForTemp(xiPath_);
-    if (!temp_.create(dir)) return fail(FileError::CantCreateTemp, dir + "/" + TempFilePrefix + "XXXXXX");
+    if (!temp_.create(dir)) return fail(FileError::CantCreateTemp, dir + "/" + kTempFilePrefix + "XXXXXX");
     if (!readHeader()) return false;
     if (!mayReplace(xiPath_)) return fail(FileError::CantCreate, xiPath_);
     copyBuffer_.reset(new (std::nothrow) uint8_t[CopyBufferSize]);

@@ -174,7 +174,7 @@ IniFile::LoadStatus IniFile::load(const std::string& path) {
         return (errno == ENOENT || errno == ENOTDIR) ? LoadStatus::Absent : LoadStatus::Unreadable;
     // A directory or device is never read as a profile (its size is meaningless).
     if (!S_ISREG(st.st_mode)) return LoadStatus::Unreadable;
-    if (uint64_t(st.st_size) > MaxIniFileBytes) return LoadStatus::TooLarge;
+    if (uint64_t(st.st_size) > kMaxIniFileBytes) return LoadStatus::TooLarge;
     BinaryFile f;
     if (!f.open(path, BinaryFile::Mode::Read)) return LoadStatus::Unreadable;
     store_.resize(size_t(st.st_size));

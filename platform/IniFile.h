@@ -4,7 +4,7 @@
 // there, and saved once, so that writing many keys costs one read and one
 // write of the file. The document keeps the file's bytes once and eight
 // bytes of bookkeeping per line (plus an index entry per section and key),
-// and files larger than any real profile (MaxIniFileBytes) are not read.
+// and files larger than any real profile (kMaxIniFileBytes) are not read.
 //
 // Reading rules:
 // - "[name]" starts a section; section and key names compare ignoring ASCII
@@ -49,7 +49,7 @@ int32_t parseProfileInt(std::string_view value);
 
 // The largest file load() reads: a settings file or a patch set is a few
 // kilobytes, so anything beyond this is not a profile.
-inline constexpr uint64_t MaxIniFileBytes = 1u << 20;
+inline constexpr uint64_t kMaxIniFileBytes = 1u << 20;
 
 class IniFile {
 public:
@@ -57,7 +57,7 @@ public:
         Loaded,     // the file was read
         Absent,     // no such file: the document is empty
         Unreadable, // it exists but could not be read: the document is empty
-        TooLarge,   // it is larger than MaxIniFileBytes and was not read: the document is empty
+        TooLarge,   // it is larger than kMaxIniFileBytes and was not read: the document is empty
     };
 
     IniFile() = default;

@@ -78,7 +78,7 @@ void unregisterForSignals(int& slot) {
     slot = -1;
 }
 
-std::string markedPrefix() { return std::string(TempFilePrefix) + TempFileMarker; }
+std::string markedPrefix() { return std::string(kTempFilePrefix) + kTempFileMarker; }
 
 // The process id in a name of this program's form, 0 when it has not that form.
 pid_t pidOfTempName(const std::string& name) {

@@ -10,11 +10,11 @@
 namespace korven {
 
 // Every temporary file's name starts with this prefix.
-inline constexpr const char* TempFilePrefix = "QZT";
+inline constexpr const char* kTempFilePrefix = "QZT";
 // What follows the prefix in the names this program gives: "QZTkv<pid>_"
 // and six random characters, so that a later save can tell its own
 // temporary files, and whose they were, from any other "QZT" file.
-inline constexpr const char* TempFileMarker = "kv";
+inline constexpr const char* kTempFileMarker = "kv";
 
 // A temporary file of this program left behind by a process that ended
 // without removing it (killed during a save): older than a day, and its
@@ -24,7 +24,7 @@ bool isStaleTempFile(const std::string& directory, const std::string& name);
 // creates a new one there. Returns how many were removed.
 int removeStaleTempFiles(const std::string& dir);
 
-// A newly created file with a unique name (TempFileMarker above), open for
+// A newly created file with a unique name (kTempFileMarker above), open for
 // reading and writing, mode 0600. The object owns the file: it is closed and
 // deleted when the object is destroyed, unless keep() was called. While it
 // exists it is also deleted when the process is ended by SIGINT, SIGTERM or

@@ -15,7 +15,6 @@ namespace korven {
 namespace {
 
 constexpr size_t kMaxNameChars = 29;
-constexpr size_t kMaxPathChars = MaxPathChars;
 
 std::string key(const char* stem, int n) { return stem + std::to_string(n); }
 

@@ -21,16 +21,16 @@ enum OptimizationBits : int16_t {
 // The size of every path field: a whole path of the platform, terminator
 // included. (The files store paths as text without a width, so the width of
 // the fields is only a limit in memory.)
-inline constexpr size_t PathFieldSize = PATH_MAX;
+inline constexpr size_t kPathFieldSize = PATH_MAX;
 // The longest path a field keeps.
-inline constexpr size_t MaxPathChars = PathFieldSize - 1;
+inline constexpr size_t kMaxPathChars = kPathFieldSize - 1;
 
 struct Settings {
-    char MidiFile[PathFieldSize]; // not stored in the settings file
-    char PatchConfigFile[PathFieldSize];
+    char MidiFile[kPathFieldSize]; // not stored in the settings file
+    char PatchConfigFile[kPathFieldSize];
     char ProgramName[128][30];            // up to 29 characters
-    char ProgramInst[128][PathFieldSize]; // instrument file of each program
-    char DrumInst[6][PathFieldSize];      // drum kits 0 to 5
+    char ProgramInst[128][kPathFieldSize]; // instrument file of each program
+    char DrumInst[6][kPathFieldSize];      // drum kits 0 to 5
     int16_t ModSens[128];          // 0..4
     int16_t Channels;              // 0 = Auto; 2..32; negative only during a conversion
     int16_t Quantize;              // 0 = 1/64, 1 = 1/32, 2 = 1/16 (read through QuantizeGrid)

@@ -43,7 +43,7 @@ constexpr IntegerKey kIntegerKeys[] = {
 constexpr int16_t kMinimumResample = 25;
 constexpr size_t kChanMaskTextChars = 69;
 constexpr size_t kChanOffTextChars = 19;
-constexpr size_t kPatchConfigFileChars = MaxPathChars;
+constexpr size_t kPatchConfigFileChars = kMaxPathChars;
 const std::string kAllChannelsAllowed(64, 'f');
 const std::string kNoChannelOff(16, '0');
 
@@ -98,7 +98,7 @@ void parseChannelMasks(std::string_view text, uint32_t* masks) {
     for (size_t k = 0; k < 8 && k * 8 < text.size(); ++k) parseHexGroup(text.substr(k * 8, 8), masks[k]);
 }
 
-std::optional<std::string> findSettingsFile() { return findConfigFile(SettingsFileName); }
+std::optional<std::string> findSettingsFile() { return findConfigFile(kSettingsFileName); }
 
 int16_t channelCountSetting(int32_t value) {
     if (value == 0) return 0;
@@ -107,15 +107,15 @@ int16_t channelCountSetting(int32_t value) {
 }
 
 void LoadSettings(Settings& s, const IniFile& ini) {
-    for (const IntegerKey& k : kIntegerKeys) s.*k.field = int16_t(ini.getInt(SettingsSection, k.key, k.fallback));
-    s.Channels = channelCountSetting(ini.getInt(SettingsSection, "Channels", 0));
+    for (const IntegerKey& k : kIntegerKeys) s.*k.field = int16_t(ini.getInt(kSettingsSection, k.key, k.fallback));
+    s.Channels = channelCountSetting(ini.getInt(kSettingsSection, "Channels", 0));
     if (s.Resample <= kMinimumResample) s.Resample = kMinimumResample;
-    parseChannelMasks(ini.getString(SettingsSection, "Cflags1", kAllChannelsAllowed, kChanMaskTextChars), s.ChanMask);
-    parseChannelMasks(ini.getString(SettingsSection, "Cflags2", kAllChannelsAllowed, kChanMaskTextChars),
+    parseChannelMasks(ini.getString(kSettingsSection, "Cflags1", kAllChannelsAllowed, kChanMaskTextChars), s.ChanMask);
+    parseChannelMasks(ini.getString(kSettingsSection, "Cflags2", kAllChannelsAllowed, kChanMaskTextChars),
                       s.ChanMask + 8);
-    loadChanOff(s, ini.getString(SettingsSection, "ChanOff", kNoChannelOff, kChanOffTextChars));
+    loadChanOff(s, ini.getString(kSettingsSection, "ChanOff", kNoChannelOff, kChanOffTextChars));
     s.DrumChan = 10; // a "DrumChan" key here is ignored: it belongs to the patch set
-    setText(s.PatchConfigFile, ini.getString(SettingsSection, "PatchConfigFile", "gm.kvp", kPatchConfigFileChars));
+    setText(s.PatchConfigFile, ini.getString(kSettingsSection, "PatchConfigFile", "gm.kvp", kPatchConfigFileChars));
 }
 
 void LoadSettings(Settings& s, const std::string& path, const MessageCallback& report) {
@@ -135,18 +135,18 @@ void LoadSettings(Settings& s, const MessageCallback& report) {
 }
 
 void storeSettings(const Settings& s, IniFile& ini) {
-    for (const IntegerKey& k : kIntegerKeys) ini.setInt(SettingsSection, k.key, s.*k.field);
-    ini.setString(SettingsSection, "PatchConfigFile", fieldText(s.PatchConfigFile, sizeof(s.PatchConfigFile)));
-    ini.setString(SettingsSection, "Cflags1", formatChannelMasks(s.ChanMask));
-    ini.setString(SettingsSection, "Cflags2", formatChannelMasks(s.ChanMask + 8));
-    ini.setString(SettingsSection, "ChanOff", chanOffText(s));
+    for (const IntegerKey& k : kIntegerKeys) ini.setInt(kSettingsSection, k.key, s.*k.field);
+    ini.setString(kSettingsSection, "PatchConfigFile", fieldText(s.PatchConfigFile, sizeof(s.PatchConfigFile)));
+    ini.setString(kSettingsSection, "Cflags1", formatChannelMasks(s.ChanMask));
+    ini.setString(kSettingsSection, "Cflags2", formatChannelMasks(s.ChanMask + 8));
+    ini.setString(kSettingsSection, "ChanOff", chanOffText(s));
 }
 
 std::string settingsWritePath(const std::string& startDir) {
-    std::optional<std::string> existing = resolveCaseInsensitive(startDir, SettingsFileName);
+    std::optional<std::string> existing = resolveCaseInsensitive(startDir, kSettingsFileName);
     std::error_code ec;
     if (existing && std::filesystem::is_regular_file(*existing, ec)) return *existing;
-    return configWritePath(startDir, SettingsFileName);
+    return configWritePath(startDir, kSettingsFileName);
 }
 
 bool SaveSettingsToFile(const Settings& s, const std::string& path) {

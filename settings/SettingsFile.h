@@ -13,8 +13,8 @@
 
 namespace korven {
 
-inline constexpr const char* SettingsFileName = "KORVEN.INI";
-inline constexpr const char* SettingsSection = "Config";
+inline constexpr const char* kSettingsFileName = "KORVEN.INI";
+inline constexpr const char* kSettingsSection = "Config";
 
 // The settings file that LoadSettings reads: the first "KORVEN.INI" of the
 // configuration search (current directory, XDG config home, /etc/xdg, the

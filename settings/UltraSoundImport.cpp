@@ -19,7 +19,7 @@ namespace korven {
 namespace {
 
 constexpr size_t kMaxNameChars = 29;
-constexpr size_t kMaxInstChars = MaxPathChars;
+constexpr size_t kMaxInstChars = kMaxPathChars;
 constexpr size_t kMaxPatchDirChars = 68;
 constexpr size_t kMaxPatchNameChars = 99;
 constexpr const char* kUltraSndErrorTitle = "ULTRASND.INI Load Error";

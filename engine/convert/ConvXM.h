@@ -102,7 +102,7 @@ private:
     // Controllers (ConvXMControllers.cpp).
     void SetVolume(int row, int channel, uint8_t value, bool expression);
     void SetModulation(int channel, uint8_t m);
-    void SetModulationFor(int e);
+    void setModulationFor(int e);
     void stopVibrato(int channel);
     bool vibratoParameter(int channel, uint8_t m, uint8_t& param) const;
     void SetHold(int channel, uint8_t value);

@@ -90,7 +90,7 @@ void ConvXM::stopVibrato(int channel) {
     }
 }
 
-void ConvXM::SetModulationFor(int e) {
+void ConvXM::setModulationFor(int e) {
     XmChannel& ch = xm_[e];
     if (ch.owner == 0) return;
     uint8_t param = 0;

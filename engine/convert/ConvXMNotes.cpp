@@ -91,7 +91,7 @@ int ConvXM::noteOn(int row, int channel, uint8_t note, uint8_t velocity, uint8_t
     ch.volume = startVol;
     if (mc.wheel != 0 && !startBend(e, channel, cell)) return 0;
     if (!isDrumChannel(channel) && settings_.Pan) ch.queueCommand(CmdPan, mc.pan);
-    if (mc.modulation != 0) SetModulationFor(e);
+    if (mc.modulation != 0) setModulationFor(e);
     return 1;
 }
 

@@ -76,7 +76,7 @@ void ConvXM::queueExactBpm(uint32_t absoluteRow) {
 int ConvXM::rescaleBends(uint16_t oldSpeed) {
     for (int e = 0; e < channels_; ++e) {
         XmChannel& ch = xm_[e];
-        if (ch.vibrato || ch.queue.holds(CmdVibrato)) SetModulationFor(e);
+        if (ch.vibrato || ch.queue.holds(CmdVibrato)) setModulationFor(e);
         if (!rescaleBend(ch.bendPosition, oldSpeed)) return failRescaledBend(ch);
         for (int i = 0; i < CommandQueue::kSlots; ++i) {
             Command& cmd = ch.queue.slot(i);

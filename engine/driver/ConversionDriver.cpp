@@ -25,7 +25,7 @@ Conversion::Conversion(std::unique_ptr<MIDIfile> midi, std::unique_ptr<ConvXM> c
     : midi_(std::move(midi)), conv_(std::move(conv)), settings_(settings) {}
 
 Conversion::~Conversion() {
-    image_.Release();
+    image_.release();
     conv_.reset(); // the conversion reads the MIDI file's events: it goes first
     midi_.reset();
     resetAutomaticChannels(settings_);

@@ -44,7 +44,7 @@ public:
     int Compile();
     int Save();
     int SaveAs(const std::string& modulePath);
-    void ReleaseImage() { image_.Release(); }
+    void ReleaseImage() { image_.release(); }
     const ModuleImage& image() const { return image_; }
 
 private:

@@ -8,7 +8,7 @@ namespace korven {
 
 void ModuleImage::FreeBlock::operator()(uint8_t* p) const { std::free(p); }
 
-bool ModuleImage::Reserve(uint32_t capacity) {
+bool ModuleImage::reserve(uint32_t capacity) {
     if (built_ || capacity <= capacity_) return true;
     data_.reset(static_cast<uint8_t*>(std::malloc(std::max(capacity, kGrowStep))));
     capacity_ = data_ ? std::max(capacity, kGrowStep) : 0;
@@ -40,28 +40,28 @@ bool ModuleImage::reserveFor(uint32_t n) {
     return true;
 }
 
-bool ModuleImage::Append(const void* bytes, uint32_t n) {
+bool ModuleImage::append(const void* bytes, uint32_t n) {
     if (!reserveFor(n)) return false;
     if (n) std::memcpy(data_.get() + size_, bytes, n);
     size_ += n;
     return true;
 }
 
-uint8_t* ModuleImage::Grow(uint32_t n) {
+uint8_t* ModuleImage::grow(uint32_t n) {
     if (!reserveFor(n)) return nullptr;
     uint8_t* bytes = data_.get() + size_;
     size_ += n;
     return bytes;
 }
 
-bool ModuleImage::AppendZeros(uint32_t n) {
+bool ModuleImage::appendZeros(uint32_t n) {
     if (!reserveFor(n)) return false;
     if (n) std::memset(data_.get() + size_, 0, n);
     size_ += n;
     return true;
 }
 
-void ModuleImage::Release() {
+void ModuleImage::release() {
     data_.reset();
     size_ = 0;
     capacity_ = 0;

@@ -15,15 +15,15 @@ public:
     // Makes room for `capacity` bytes before the first append, so that an
     // image whose size is known beforehand is allocated once. False when
     // memory runs out (the image then starts as usual).
-    bool Reserve(uint32_t capacity);
+    bool reserve(uint32_t capacity);
     // Adds n bytes at the end. False when memory runs out (nothing added).
-    bool Append(const void* bytes, uint32_t n);
+    bool append(const void* bytes, uint32_t n);
     // Adds n bytes at the end and returns them for the caller to fill;
     // null when memory runs out (nothing added).
-    uint8_t* Grow(uint32_t n);
+    uint8_t* grow(uint32_t n);
     // Adds n zero bytes at the end.
-    bool AppendZeros(uint32_t n);
-    void Release();
+    bool appendZeros(uint32_t n);
+    void release();
 
     bool built() const { return built_; }
     const uint8_t* data() const { return data_.get(); }

@@ -9,16 +9,14 @@
 namespace korven {
 namespace {
 
-std::string NameFrom(const char* buffer) {
-    return std::string(buffer, strnlen(buffer, size_t(kShownNameLength)));
-}
+std::string nameFrom(const char* buffer) { return std::string(buffer, strnlen(buffer, size_t(kShownNameLength))); }
 
-WrittenSample ReadSample(int index) {
+WrittenSample readSample(int index) {
     SampleHeader header{};
     ReadModuleSampleHeader(header, index); // as the writer reads it
     char name[kShownNameLength + 1] = {};
     GetSampleName(name, kShownNameLength, index);
-    return WrittenSample{index, NameFrom(name), header.length.get(), (header.type & Sample16Bit) != 0};
+    return WrittenSample{index, nameFrom(name), header.length.get(), (header.type & Sample16Bit) != 0};
 }
 
 } // namespace
@@ -43,7 +41,7 @@ std::optional<std::vector<WrittenSample>> ReadWrittenSamples(const Settings& set
     std::vector<WrittenSample> samples;
     const int count = std::min(GetSampleCount(), kDrumKitSamples);
     for (int i = 0; i < count; ++i) {
-        WrittenSample sample = ReadSample(i);
+        WrittenSample sample = readSample(i);
         if (IsWrittenSample(settings, stats, code, i, sample.length)) samples.push_back(std::move(sample));
     }
     return samples;
@@ -54,7 +52,7 @@ std::optional<std::string> ReadInstrumentName(const Settings& settings, uint8_t 
     const InstrumentFileGuard file;
     char name[kShownNameLength + 1] = {};
     if (!GetInstrumentName(name, kShownNameLength)) return std::nullopt;
-    return NameFrom(name);
+    return nameFrom(name);
 }
 
 std::vector<uint16_t> FirstSampleNumbers(const Settings& settings, const ConversionStats& stats) {

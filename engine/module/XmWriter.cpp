@@ -28,7 +28,7 @@ struct SamplePlan {
 };
 
 bool appendOrFail(ModuleImage& image, const void* bytes, uint32_t n) {
-    if (image.Append(bytes, n)) return true;
+    if (image.append(bytes, n)) return true;
     setLastError(ConvErrMemory);
     return false;
 }
@@ -119,7 +119,7 @@ public:
             ok = source16 ? (to8 ? every<true, true>() : every<true, false>()) : every<false, false>();
         }
         if (!ok) return false;
-        if (produced_ < plan_.targetBytes && !image_.AppendZeros(plan_.targetBytes - uint32_t(produced_))) {
+        if (produced_ < plan_.targetBytes && !image_.appendZeros(plan_.targetBytes - uint32_t(produced_))) {
             setLastError(ConvErrMemory);
             return false;
         }
@@ -220,7 +220,7 @@ private:
             const int n = int(std::min<uint64_t>(left, kRun));
             if (Source16) ReadSampleChanges16(run, n, plan_.flags);
             else ReadSampleChanges8(run, n, plan_.flags);
-            uint8_t* out = image_.Grow(uint32_t(n) * kWidth);
+            uint8_t* out = image_.grow(uint32_t(n) * kWidth);
             if (!out) {
                 setLastError(ConvErrMemory);
                 return false;
@@ -376,7 +376,7 @@ int CompileModule(const ModuleSource& src, ModuleImage& image) {
     const int instruments = src.stats.instrumentCodeCount();
     // One allocation for the whole image; if it fails, the image grows step
     // by step and fails where memory really runs out.
-    image.Reserve(uint32_t(std::min<uint64_t>(imageSizeBound(src, instruments), UINT32_MAX)));
+    image.reserve(uint32_t(std::min<uint64_t>(imageSizeBound(src, instruments), UINT32_MAX)));
     ProgInt progress(int16_t(src.patterns.size() + size_t(instruments) + 1), "Compiling XM");
     if (!appendOrFail(image, &src.header, sizeof src.header)) return 0;
     progress.Step();
@@ -415,23 +415,23 @@ int SaveModuleTo(const ModuleSource& src, ModuleImage& image, const std::string&
     // through another name or a link: writing would destroy the song.
     const std::string midiPath = src.settings.MidiFile;
     if (sameFile(modulePath, midiPath)) {
-        image.Release();
+        image.release();
         setLastError(ConvErrReplacesInput, modulePath + " is " + midiPath);
         return 0;
     }
     if (!CompileModule(src, image)) {
-        image.Release();
+        image.release();
         return 0;
     }
     SafeReplace out(modulePath);
     if (!out.isOpen()) {
-        image.Release();
+        image.release();
         setLastSystemError(ConvErrCreateFile, modulePath, out.error());
         return 0;
     }
     const bool written = out.file().writeAll(image.data(), image.size());
     const int writeErrno = errno;
-    image.Release();
+    image.release();
     if (!written) {
         setLastSystemError(ConvErrWriteFile, modulePath, writeErrno);
         return 0; // out's destructor removes the temporary file

@@ -297,7 +297,7 @@ TEST(IniFileFile, AFileOverTheLimitIsNotRead) {
     TempDir dir;
     const std::string path = dir.file("big.ini");
     std::string text = "[A]\nk=1\n";
-    text.resize(size_t(MaxIniFileBytes), '\n');
+    text.resize(size_t(kMaxIniFileBytes), '\n');
     korven::test::writeTextFile(path, text);
     IniFile ini;
     ASSERT_EQ(ini.load(path), IniFile::LoadStatus::Loaded);
@@ -307,7 +307,7 @@ TEST(IniFileFile, AFileOverTheLimitIsNotRead) {
     EXPECT_EQ(ini.load(path), IniFile::LoadStatus::TooLarge);
     EXPECT_FALSE(ini.hasSection("A"));
     // Such a file is not replaced by a save either: its content was never read.
-    EXPECT_EQ(korven::test::readTextFile(path).size(), size_t(MaxIniFileBytes) + 1);
+    EXPECT_EQ(korven::test::readTextFile(path).size(), size_t(kMaxIniFileBytes) + 1);
 }
 
 // Changing keys of a document read from a file keeps every other byte, also

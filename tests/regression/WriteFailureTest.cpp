@@ -93,7 +93,7 @@ Settings longPatchSet() {
 
 TEST(WriteFailure, SettingsFileKeepsItsContent) {
     TempDir dir;
-    const KeptFile ini(dir, SettingsFileName, textBytes("[Config]\r\nChannels=8\r\n; the user's own note\r\n"));
+    const KeptFile ini(dir, kSettingsFileName, textBytes("[Config]\r\nChannels=8\r\n; the user's own note\r\n"));
     const Settings s = defaultSettings();
     EXPECT_EQ(underSizeLimit(64, [&] { return SaveSettings(s, dir.path().string()) ? 1 : 0; }), 0);
     ini.expectIntact();
@@ -102,7 +102,7 @@ TEST(WriteFailure, SettingsFileKeepsItsContent) {
     ASSERT_EQ(underSizeLimit(1 << 20, [&] { return SaveSettings(s, dir.path().string()) ? 1 : 0; }), 1);
     const std::string written = readTextFile(ini.path());
     EXPECT_NE(written.find("; the user's own note"), std::string::npos);
-    EXPECT_EQ(IniFile::fromText(written).getInt(SettingsSection, "Channels", -1), s.Channels);
+    EXPECT_EQ(IniFile::fromText(written).getInt(kSettingsSection, "Channels", -1), s.Channels);
 }
 
 // ---- patch sets ---------------------------------------------------------------

@@ -92,12 +92,12 @@ TEST(PatchSetFile, WritingKeepsOtherSectionsAndKeys) {
 TEST(PatchSetFile, ReadingAppliesDefaultsAndLengthLimits) {
     TempDir dir;
     struct Case { const char* text; int16_t drumChan; int16_t modSens0; const char* name0; size_t inst0Length; };
-    const std::string longPath(MaxPathChars + 10, 'p');
+    const std::string longPath(kMaxPathChars + 10, 'p');
     const std::string text1 = "[Patches]\nDrumChan=0\nName0=" + std::string(40, 'n') + "\nInst0=" + longPath + "\n";
     const std::string text2 = "[Patches]\nInst0=" + std::string(300, 'p') + "\n";
     const Case cases[] = {
         // DrumChan 0 means none; names are cut at 29, paths only at the platform's limit
-        {text1.c_str(), 0, 2, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnn", MaxPathChars},
+        {text1.c_str(), 0, 2, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnn", kMaxPathChars},
         {text2.c_str(), 10, 2, "", 300},           // a long path is kept whole
         {"[Patches]\nModSens0=x\n", 10, 0, "", 0}, // no digit reads 0
         {"[Other]\nName0=x\n", 10, 2, "", 0},      // no section: an empty set
@@ -189,7 +189,7 @@ TEST(PatchSetFile, SaveStoresThePathAndWritesTheFile) {
 TEST(PatchSetFile, WhatIsNoPatchSetFileIsRefused) {
     TempDir dir;
     const std::string big = dir.file("big.kvp");
-    korven::test::writeTextFile(big, "[Patches]\nName0=Piano\n" + std::string(size_t(MaxIniFileBytes), '\n'));
+    korven::test::writeTextFile(big, "[Patches]\nName0=Piano\n" + std::string(size_t(kMaxIniFileBytes), '\n'));
     struct Case {
         std::string path;
         std::string reason;

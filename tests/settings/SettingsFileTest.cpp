@@ -188,8 +188,8 @@ TEST(SettingsLoad, PatchConfigFileIsKeptWholeUpToThePlatformsLimit) {
     EXPECT_EQ(std::string(loadFromText("PatchConfigFile=" + std::string(100, 'p') + "\r\n").PatchConfigFile),
               std::string(100, 'p'));
     EXPECT_EQ(std::string(
-                  loadFromText("PatchConfigFile=" + std::string(MaxPathChars + 1, 'p') + "\r\n").PatchConfigFile),
-              std::string(MaxPathChars, 'p'));
+                  loadFromText("PatchConfigFile=" + std::string(kMaxPathChars + 1, 'p') + "\r\n").PatchConfigFile),
+              std::string(kMaxPathChars, 'p'));
     EXPECT_EQ(std::string(loadFromText("PatchConfigFile=\r\n").PatchConfigFile), "");
     EXPECT_EQ(std::string(loadFromText("PatchConfigFile= my set.kvp \r\n").PatchConfigFile), "my set.kvp");
 }
@@ -256,8 +256,8 @@ TEST(SettingsSave, ReadFromOneDirectoryWrittenToTheStartDirectory) {
 }
 
 TEST(SettingsSave, WritePath) {
-    EXPECT_EQ(configWritePath("/", SettingsFileName), "/KORVEN.INI");
-    EXPECT_EQ(configWritePath("/home/u", SettingsFileName), "/home/u/KORVEN.INI");
+    EXPECT_EQ(configWritePath("/", kSettingsFileName), "/KORVEN.INI");
+    EXPECT_EQ(configWritePath("/home/u", kSettingsFileName), "/home/u/KORVEN.INI");
     TempDir dir;
     std::string d = dir.path().string();
     EXPECT_EQ(settingsWritePath(d), d + "/KORVEN.INI");
@@ -293,7 +293,7 @@ TEST(SettingsLoad, ChannelsIsReadAsAnEvenCountFrom2To32) {
 TEST(SettingsLoad, AFileOverOneMegabyteIsRefusedWithAMessage) {
     TempDir dir;
     const std::string path = dir.file("KORVEN.INI");
-    writeTextFile(path, "[Config]\r\nQuantize=2\r\n" + std::string(size_t(MaxIniFileBytes), '\n'));
+    writeTextFile(path, "[Config]\r\nQuantize=2\r\n" + std::string(size_t(kMaxIniFileBytes), '\n'));
     std::vector<Message> messages;
     Settings s = zeroSettings();
     LoadSettings(s, path, [&messages](const Message& m) { messages.push_back(m); });
@@ -304,7 +304,7 @@ TEST(SettingsLoad, AFileOverOneMegabyteIsRefusedWithAMessage) {
     EXPECT_STREQ(s.PatchConfigFile, "gm.kvp");
     // Saving the settings leaves such a file alone.
     EXPECT_FALSE(SaveSettingsToFile(defaultSettings(), path));
-    EXPECT_EQ(fs::file_size(path), MaxIniFileBytes + 22);
+    EXPECT_EQ(fs::file_size(path), kMaxIniFileBytes + 22);
 }
 
 TEST(SettingsLoad, QuotedValuesReadWithoutTheirQuotes) {

@@ -179,7 +179,7 @@ TEST(UltraMidImport, ManyLinesBesideManyFiles) {
 TEST(UltraSndImport, AFileOverOneMegabyteIsRefused) {
     TempDir dir;
     const std::string ini = dir.file("ULTRASND.INI");
-    writeTextFile(ini, "[Ultrasound]\nPatchDir=/x\n" + std::string(size_t(MaxIniFileBytes), '\n'));
+    writeTextFile(ini, "[Ultrasound]\nPatchDir=/x\n" + std::string(size_t(kMaxIniFileBytes), '\n'));
     Settings s = withDrums();
     Collector c;
     EXPECT_EQ(ImportUltraSound(s, ini, c.callback()), ImportResult::Stopped);

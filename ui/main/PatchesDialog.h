@@ -37,7 +37,7 @@ public:
                          kBrowseInstrumentButton = 19, kSaveButton = 20, kLoadButton = 21, kDrumChannelBox = 23,
                          kDrumXiBox = 24, kBrowseDrumButton = 25, kDrumNumberBox = 34;
     static constexpr size_t kMaxNameChars = 29;
-    static constexpr size_t kMaxPathChars = MaxPathChars; // a whole path of the platform
+    static constexpr size_t kMaxPathChars = korven::kMaxPathChars; // a whole path of the platform
 
     PatchesDialog(QWidget* parent, Settings& settings);
 

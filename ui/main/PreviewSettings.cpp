@@ -14,16 +14,16 @@ constexpr size_t kMaxSoundFontPath = 4095;
 std::string readSoundFontSetting() {
     IniFile ini;
     if (const auto path = findSettingsFile()) ini.load(*path);
-    return ini.getString(SettingsSection, kSoundFontKey, kDefaultSoundFont, kMaxSoundFontPath);
+    return ini.getString(kSettingsSection, kSoundFontKey, kDefaultSoundFont, kMaxSoundFontPath);
 }
 
 void saveSoundFontSetting(const std::string& soundFont, const std::string& startDir) {
     const std::string path = settingsWritePath(startDir);
     IniFile ini;
     ini.load(path);
-    const std::string written = ini.getString(SettingsSection, kSoundFontKey, kDefaultSoundFont, kMaxSoundFontPath);
+    const std::string written = ini.getString(kSettingsSection, kSoundFontKey, kDefaultSoundFont, kMaxSoundFontPath);
     if (written == soundFont) return;
-    if (ini.setString(SettingsSection, kSoundFontKey, soundFont)) ini.save(path);
+    if (ini.setString(kSettingsSection, kSoundFontKey, soundFont)) ini.save(path);
 }
 
 } // namespace korven::ui

@@ -39,20 +39,20 @@ TEST(ModuleImageGrowth, CapacityStepsAndContent) {
     std::vector<uint8_t> expected;
     for (const Step& s : steps) {
         const std::vector<uint8_t> bytes = s.zeros ? std::vector<uint8_t>(s.append, 0) : counting(s.append, uint8_t(expected.size()));
-        ASSERT_TRUE(s.zeros ? image.AppendZeros(s.append) : image.Append(bytes.data(), s.append));
+        ASSERT_TRUE(s.zeros ? image.appendZeros(s.append) : image.append(bytes.data(), s.append));
         expected.insert(expected.end(), bytes.begin(), bytes.end());
         EXPECT_TRUE(image.built());
         EXPECT_EQ(image.size(), s.size);
         EXPECT_EQ(image.capacity(), s.capacity) << "after appending " << s.append;
         ASSERT_EQ(std::vector<uint8_t>(image.data(), image.data() + image.size()), expected);
     }
-    image.Release();
+    image.release();
     EXPECT_FALSE(image.built());
     EXPECT_EQ(image.size(), 0u);
     EXPECT_EQ(image.capacity(), 0u);
     EXPECT_EQ(image.data(), nullptr);
     const std::vector<uint8_t> again = counting(10, 7);
-    ASSERT_TRUE(image.Append(again.data(), 10));
+    ASSERT_TRUE(image.append(again.data(), 10));
     EXPECT_EQ(image.capacity(), 40000u);
     EXPECT_EQ(std::vector<uint8_t>(image.data(), image.data() + 10), again);
 }
@@ -60,8 +60,8 @@ TEST(ModuleImageGrowth, CapacityStepsAndContent) {
 TEST(ModuleImageGrowth, AnImageTooLargeForItsSizeFieldIsRefusedAndKept) {
     ModuleImage image;
     const std::vector<uint8_t> bytes = counting(100, 1);
-    ASSERT_TRUE(image.Append(bytes.data(), 100));
-    EXPECT_FALSE(image.AppendZeros(UINT32_MAX - 50));
+    ASSERT_TRUE(image.append(bytes.data(), 100));
+    EXPECT_FALSE(image.appendZeros(UINT32_MAX - 50));
     EXPECT_EQ(image.size(), 100u);
     EXPECT_EQ(std::vector<uint8_t>(image.data(), image.data() + 100), bytes);
 }

@@ -253,7 +253,7 @@ TEST(XmWriterSamples, EverySampleUsesItsOwnOptionWordAndARecompileSeesChangedWor
     ASSERT_EQ(rig.compile(), 1);
     EXPECT_EQ(rig.bytes(), before);
     // Released: the next compile uses the new words.
-    rig.image.Release();
+    rig.image.release();
     ASSERT_EQ(rig.compile(), 1);
     m = rig.parsed();
     ASSERT_TRUE(m.ok) << m.error;
@@ -364,7 +364,7 @@ TEST_P(BadInstrument, CheckAndCompileFailWithThePath) {
     EXPECT_EQ(rig.compile(), 0);
     EXPECT_EQ(writerLastError(), c.error);
     EXPECT_EQ(writerLastErrorName(), path);
-    rig.image.Release();
+    rig.image.release();
     EXPECT_FALSE(rig.image.built());
 }
 

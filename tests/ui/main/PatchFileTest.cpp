@@ -172,7 +172,7 @@ TEST_F(PatchFiles, LoadOfAFileThatCannotBeOpenedShowsTheMessageAndChangesNothing
 }
 
 TEST_F(PatchFiles, APathLongerThanThePatchFileFieldIsRefusedBeforeItIsCut) {
-    const std::string longPath = dir_.file(std::string(MaxPathChars, 'p') + ".kvp");
+    const std::string longPath = dir_.file(std::string(kMaxPathChars, 'p') + ".kvp");
     const Settings before = settings();
     fileDialogs_.answer(longPath);
     press(Ids::kLoadButton);
@@ -181,7 +181,7 @@ TEST_F(PatchFiles, APathLongerThanThePatchFileFieldIsRefusedBeforeItIsCut) {
     ASSERT_EQ(messages_.seen().size(), 2u);
     EXPECT_EQ(messages_.seen()[0].title, "Patch File Load Error");
     EXPECT_EQ(messages_.seen()[1].title, "Patch File Save Error");
-    EXPECT_NE(messages_.seen()[1].text.find("longer than " + std::to_string(MaxPathChars) + " characters"),
+    EXPECT_NE(messages_.seen()[1].text.find("longer than " + std::to_string(kMaxPathChars) + " characters"),
               std::string::npos);
     expectRecord(before);
 }
