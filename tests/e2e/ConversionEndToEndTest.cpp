@@ -27,22 +27,7 @@ constexpr uint32_t kBlockTicks = 384; // 64 rows of 6 ticks at 1/64, division 96
 
 const std::vector<TempoChange> kChangingTempi = {{0, 500000}, {768, 400000}, {1536, 800000}};
 
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        files = writeInstrumentFiles(dir);
-        settings = e2eSettings(files);
-    }
-    E2eConversion convert(const SongFixture& song) {
-        const std::string path = dir.file("song.mid");
-        song.midi.save(path);
-        return convertMidiFile(settings, path);
-    }
-
-    TempDir dir;
-    InstrumentFiles files;
-    Settings settings;
-};
+class EndToEnd : public E2eTest {};
 
 // XM instrument number of each instrument name, as libopenmpt reads them.
 std::map<std::string, int> instrumentNumbers(const openmpt::module& m) {

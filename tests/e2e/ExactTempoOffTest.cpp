@@ -19,15 +19,6 @@ using namespace korven::test;
 
 namespace {
 
-uint64_t fnv1a64(const std::vector<uint8_t>& bytes) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes) {
-        h ^= b;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
 // The module's header and patterns: the bytes before the first instrument.
 std::vector<uint8_t> headerAndPatterns(const std::vector<uint8_t>& module) {
     auto le = [&](size_t at, int bytes) {
@@ -74,9 +65,9 @@ TEST_P(ExactTempoOff, GivesTheModuleOfTheConverterBeforeExactTempo) {
     ASSERT_FALSE(c.module.empty());
     const std::vector<uint8_t> tempoPart = headerAndPatterns(c.module);
     char hex[32];
-    std::snprintf(hex, sizeof hex, "0x%016" PRIx64, fnv1a64(tempoPart));
+    std::snprintf(hex, sizeof hex, "0x%016" PRIx64, moduleDigest(tempoPart));
     EXPECT_EQ(tempoPart.size(), d.size) << "digest " << hex;
-    EXPECT_EQ(fnv1a64(tempoPart), d.digest) << "digest " << hex << ", " << tempoPart.size() << " bytes";
+    EXPECT_EQ(moduleDigest(tempoPart), d.digest) << "digest " << hex << ", " << tempoPart.size() << " bytes";
     expectPlayersAcceptAsStored(c.module);
 }
 

@@ -53,22 +53,7 @@ RowClock measure(const std::vector<uint8_t>& module, const std::vector<TempoChan
     return clock;
 }
 
-class RenderedClock : public ::testing::Test {
-protected:
-    void SetUp() override {
-        files = writeInstrumentFiles(dir);
-        settings = e2eSettings(files);
-    }
-    E2eConversion convert(const SongFixture& song) {
-        const std::string path = dir.file("song.mid");
-        song.midi.save(path);
-        return convertMidiFile(settings, path);
-    }
-
-    TempDir dir;
-    InstrumentFiles files;
-    Settings settings;
-};
+class RenderedClock : public E2eTest {};
 
 } // namespace
 

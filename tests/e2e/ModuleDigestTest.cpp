@@ -24,15 +24,6 @@ using namespace korven::test;
 
 namespace {
 
-uint64_t fnv1a64(const std::vector<uint8_t>& bytes) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes) {
-        h ^= b;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
 // A setting variant: applied over the fixture's or the patch set's settings.
 struct Variant {
     const char* name;
@@ -82,7 +73,7 @@ struct Outcome {
 
 Outcome outcomeOf(const E2eConversion& c) {
     if (c.module.empty()) return {};
-    return {c.module.size(), fnv1a64(c.module)};
+    return {c.module.size(), moduleDigest(c.module)};
 }
 
 void expectOutcome(const std::string& what, const Outcome& got, size_t size, uint64_t digest) {

@@ -289,4 +289,24 @@ std::vector<std::string> freepatsPatches(size_t maxCount) {
     return paths;
 }
 
+void E2eTest::SetUp() {
+    files = writeInstrumentFiles(dir);
+    settings = e2eSettings(files);
+}
+
+E2eConversion E2eTest::convert(const SongFixture& song) {
+    const std::string path = dir.file("song.mid");
+    song.midi.save(path);
+    return convertMidiFile(settings, path);
+}
+
+uint64_t moduleDigest(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
 } // namespace korven::test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
 
 #include "engine/driver/ConversionDriver.h"
@@ -81,6 +82,22 @@ struct E2eConversion {
 };
 
 E2eConversion convertMidiFile(Settings& settings, const std::string& midiPath);
+
+// A test with the four instrument files in its temporary directory and the
+// settings that map them; convert() saves a song fixture there and converts it.
+class E2eTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    E2eConversion convert(const SongFixture& song);
+
+    TempDir dir;
+    InstrumentFiles files;
+    Settings settings;
+};
+
+// The FNV-1a 64-bit digest of a module's bytes, by which the digest tests
+// compare modules with the ones they stored.
+uint64_t moduleDigest(const std::vector<uint8_t>& bytes);
 
 // libopenmpt's note number of XM note n (1..96), and its key off.
 int openmptNote(int xmNote);
