@@ -9,26 +9,16 @@
 
 #include "InstrumentFileTestHelpers.h"
 #include "platform/BinaryFile.h"
+#include "support/RealPatches.h"
 
 namespace korven::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFreepats = "/usr/share/midi/freepats";
+const fs::path& kFreepats = kFreepatsDir;
 
-std::vector<fs::path> patFiles() {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(kFreepats, fs::directory_options::follow_directory_symlink, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (it->is_regular_file() && ext == ".pat") files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<fs::path> patFiles() { return patchFilesUnder(kFreepats); }
 
 uint32_t le32At(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;

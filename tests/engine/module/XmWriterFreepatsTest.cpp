@@ -15,6 +15,7 @@
 #include "XmWriterTestSupport.h"
 #include "platform/BinaryFile.h"
 #include "support/ModuleCheck.h"
+#include "support/RealPatches.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -23,20 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFreepats = "/usr/share/midi/freepats";
-
-std::vector<fs::path> patchesUnder(const fs::path& dir) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::follow_directory_symlink, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (it->is_regular_file() && ext == ".pat") files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+const fs::path& kFreepats = kFreepatsDir;
 
 std::vector<uint8_t> fileBytes(const fs::path& path) {
     std::vector<uint8_t> bytes;
@@ -128,7 +116,7 @@ double xmpPeak(const std::vector<uint8_t>& bytes, double seconds) {
 // from one end of the range to the other.
 TEST(FreepatsModules, APlainCopyOfEveryPatchKeepsItsValues) {
     if (!fs::is_directory(kFreepats)) GTEST_SKIP() << kFreepats << " is absent (Debian package freepats)";
-    const std::vector<fs::path> patches = patchesUnder(kFreepats);
+    const std::vector<fs::path> patches = patchFilesUnder(kFreepats);
     ASSERT_FALSE(patches.empty());
     size_t values = 0;
     for (const fs::path& patch : patches) {
@@ -152,7 +140,7 @@ TEST(FreepatsModules, APlainCopyOfEveryPatchKeepsItsValues) {
 TEST(FreepatsModules, EveryDrumPatchSoundsInBothPlayers) {
     const fs::path drums = kFreepats / "Drum_000";
     if (!fs::is_directory(drums)) GTEST_SKIP() << drums << " is absent (Debian package freepats)";
-    const std::vector<fs::path> patches = patchesUnder(drums);
+    const std::vector<fs::path> patches = patchFilesUnder(drums);
     ASSERT_FALSE(patches.empty());
     for (const fs::path& patch : patches) {
         PatchModule module(patch);
