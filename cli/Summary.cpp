@@ -116,6 +116,7 @@ void textResults(std::ostringstream& o, const ConversionResults& r) {
     o << "  Lost notes   channels " << r.lostNoChannel.full() << ", instruments " << r.lostNoInstrument.full()
       << ", drums " << r.lostDrums.full() << ", 0 volume " << r.lostZeroVolume.full() << ", range "
       << r.lostRange.full() << ", total " << r.lostTotalFull << "\n";
+    o << "  Merged notes " << r.mergedNotes.full() << " (struck again at their pitch and channel in one row)\n";
     o << "  Undefined instruments:";
     for (const std::string& item : undefinedProgramItems(r, Figures::Full)) o << "\n  " << item;
     o << "\n  Undefined drums:";
@@ -143,6 +144,7 @@ void jsonResults(std::ostringstream& o, const ConversionResults& r) {
     o << "\"lost\":{\"channels\":" << r.lostNoChannel.full() << ",\"instruments\":" << r.lostNoInstrument.full()
       << ",\"drums\":" << r.lostDrums.full() << ",\"zeroVolume\":" << r.lostZeroVolume.full()
       << ",\"range\":" << r.lostRange.full() << ",\"total\":" << r.lostTotalFull << "},";
+    o << "\"mergedNotes\":" << r.mergedNotes.full() << ",";
     o << "\"undefinedPrograms\":[";
     for (size_t i = 0; i < r.undefinedPrograms.size(); ++i) {
         const UndefinedProgram& u = r.undefinedPrograms[i];

@@ -51,4 +51,9 @@ void copyNameText(char* buffer, int maxLength, const char* field, int fieldLengt
     for (int i = 0; i < n && field[i] != '\0'; ++i) buffer[i] = field[i];
 }
 
+void copyName(char* record, int recordLength, const char* field, int fieldLength) {
+    std::memset(record, 0, size_t(std::max(recordLength, 0)));
+    copyNameText(record, recordLength, field, fieldLength);
+}
+
 } // namespace korven

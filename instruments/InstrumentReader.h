@@ -129,4 +129,15 @@ void copyNameBytes(char* buffer, int maxLength, const char* field, int fieldLeng
 // byte; the caller has zero-filled the buffer.
 void copyNameText(char* buffer, int maxLength, const char* field, int fieldLength);
 
+// Puts a file's name field into a record's name, as every name that goes
+// into a module or an XI is kept: the text up to the field's first zero
+// byte (cut to the record's width), then zeros. Some files keep bytes after
+// the terminator (left over from an older, longer name); they are no part
+// of the name, and trackers that show the whole field would show them.
+void copyName(char* record, int recordLength, const char* field, int fieldLength);
+template <size_t RecordLength, size_t FieldLength>
+void copyName(char (&record)[RecordLength], const char (&field)[FieldLength]) {
+    copyName(record, int(RecordLength), field, int(FieldLength));
+}
+
 } // namespace korven

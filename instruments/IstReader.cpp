@@ -113,7 +113,7 @@ int istInstrumentHeader(InstrumentReader& r, InstrumentHeader& record) {
     IstInstrumentRecord instrument;
     if (!readIstLayout(r, layout, instrument)) return 0;
     InstrumentBody& body = record.body;
-    copyNameText(record.name, int(sizeof record.name), instrument.name, int(sizeof instrument.name));
+    copyName(record.name, instrument.name);
     record.sampleCount = instrument.sampleCount;
     uint8_t volumeEnvelope = 0;
     uint8_t panningEnvelope = 0;
@@ -165,7 +165,7 @@ int istSampleHeader(InstrumentReader& r, SampleHeader& record, int index) {
     const IstSampleRecord& sample = location.sample;
     const int packing = istPacking(sample);
     if (packing == 3 || (packing != 0 && !packedDataCanHold(location, packing))) return 0;
-    copyNameText(record.name, int(sizeof record.name), sample.name, int(sizeof sample.name));
+    copyName(record.name, sample.name);
     record.length = sample.length;
     record.loopStart = sample.loopStart;
     record.loopLength = sample.loopLength;

@@ -98,7 +98,7 @@ int patSampleName(InstrumentReader& r, char* buffer, int maxLength, int index) {
 int patInstrumentHeader(InstrumentReader& r, InstrumentHeader& record) {
     PatFileHeader header;
     if (!readPatHeader(r, header)) return 0;
-    std::memcpy(record.name, header.instrumentName, sizeof header.instrumentName);
+    copyName(record.name, header.instrumentName);
     record.sampleCount = header.waveCount;
     WaveWalker walker(r);
     PatNoteMapper noteMapper;
@@ -120,7 +120,7 @@ int patSampleHeader(InstrumentReader& r, SampleHeader& record, int index) {
     PatWaveHeader wave;
     int64_t dataOffset = 0;
     if (!findWave(r, index, wave, dataOffset) || !r.holds(dataOffset, wave.dataSize.get())) return 0;
-    std::memcpy(record.name, wave.name, sizeof wave.name);
+    copyName(record.name, wave.name);
     record.length = wave.dataSize;
     record.loopStart = wave.loopStart;
     // A loop that ends before it starts has no length (instead of wrapping

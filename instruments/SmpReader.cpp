@@ -92,7 +92,7 @@ int smpSampleName(InstrumentReader& r, char* buffer, int maxLength, int index) {
 int smpInstrumentHeader(InstrumentReader& r, InstrumentHeader& record) {
     SmpFileHeader header;
     if (!readSmpHeader(r, header)) return 0;
-    copyNameText(record.name, int(sizeof record.name), header.name, int(sizeof header.name));
+    copyName(record.name, header.name);
     record.sampleCount = 1;
     record.body.volumeEnvelope[0].x = 0;
     record.body.volumeEnvelope[0].y = 64;
@@ -106,7 +106,7 @@ int smpSampleHeader(InstrumentReader& r, SampleHeader& record, int index) {
     SmpFileHeader header;
     SmpTrailer trailer;
     if (index != 0 || !readSmpHeader(r, header) || !readSmpTrailer(r, header, trailer)) return 0;
-    std::memcpy(record.name, header.name, sizeof record.name);
+    copyName(record.name, header.name);
     record.type = Sample16Bit;
     record.volume = 64;
     record.panning = 128;

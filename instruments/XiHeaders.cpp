@@ -17,6 +17,7 @@ std::string instrumentNameFromPath(const std::string& path) {
 }
 
 void setNameField(char (&field)[kXiNameLength], std::string_view text) {
+    text = text.substr(0, text.find('\0')); // a zero byte ends the name, whatever follows it
     std::memset(field, 0, sizeof(field));
     std::memcpy(field, text.data(), std::min(text.size(), sizeof(field)));
 }

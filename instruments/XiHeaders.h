@@ -21,8 +21,9 @@ inline constexpr int kXiNoteCount = 96;
 // The instrument and sample name a file gives: the text after the last '/'
 // (or '\', for names from DOS-era files), its last 22 characters when longer.
 std::string instrumentNameFromPath(const std::string& path);
-// Copies text into a zero-filled 22-byte name field, without terminator
-// (text longer than the field is cut at 22 characters).
+// Copies text, up to its first zero byte if it holds one, into a
+// zero-filled 22-byte name field, without terminator (text longer than the
+// field is cut at 22 characters).
 void setNameField(char (&field)[kXiNameLength], std::string_view text);
 
 using XiSamplePitch = SampleTuning;

@@ -71,20 +71,24 @@ int xiSampleName(InstrumentReader& r, char* buffer, int maxLength, int index) {
 int xiInstrumentHeader(InstrumentReader& r, InstrumentHeader& record) {
     XiFileHeader header;
     if (!readXiHeader(r, header)) return 0;
-    std::memcpy(record.name, header.name, sizeof record.name);
+    copyName(record.name, header.name);
     record.sampleCount = header.sampleCount;
     record.body = header.body;
     return 1;
 }
 
-// The stored header, unchanged. A sample whose data would run past the end
-// of the file is refused, so that no caller reads a length the file lacks.
+// The stored header, its name kept as every reader keeps names. A sample
+// whose data would run past the end of the file is refused, so that no
+// caller reads a length the file lacks.
 int xiSampleHeader(InstrumentReader& r, SampleHeader& record, int index) {
     XiFileHeader header;
     int64_t dataOffset = 0;
     if (!readXiHeader(r, header) || !validIndex(header, index) || !readXiSampleHeader(r, index, record) ||
         !xiSampleDataOffset(r, header, index, dataOffset) || !r.holds(dataOffset, record.length.get()))
         return 0;
+    char stored[sizeof record.name];
+    std::memcpy(stored, record.name, sizeof stored);
+    copyName(record.name, stored);
     return 1;
 }
 

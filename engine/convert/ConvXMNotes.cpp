@@ -59,7 +59,8 @@ void ConvXM::noteOff(int channel, uint8_t note) {
 int ConvXM::noteOn(int row, int channel, uint8_t note, uint8_t velocity, uint8_t startVol) {
     MidiChannel& mc = midiChannels_[channel - 1];
     int e = findPlayingChannel(channel, note); // the same note struck again restarts there
-    if (e >= 0) {
+    const bool struckAgain = e >= 0;
+    if (struckAgain) {
         current_ = e;
     } else {
         e = AllocateChannel(channel, row);
@@ -77,8 +78,11 @@ int ConvXM::noteOn(int row, int channel, uint8_t note, uint8_t velocity, uint8_t
         if (mc.missingProgram != 0) ++stats_.lostPerProgram[mc.missingProgram - 1];
         return 1;
     }
-    ++stats_.notes;
     PatternCell& cell = cellAt(row, e);
+    // Struck again in the row where it started, the note's cell already
+    // holds it: the two merge into one note.
+    if (struckAgain && cell.hasNote() && cell.note != kKeyOffNote) ++stats_.mergedNotes;
+    else ++stats_.notes;
     cell.note = uint8_t(note + 1);
     cell.instrument = mc.instrument;
     cell.volume = uint8_t((startVol >> 1) + kVolumeSetBase);

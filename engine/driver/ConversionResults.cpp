@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/NoteName.h"
+#include "settings/GeneralMidiNames.h"
 
 namespace korven {
 
@@ -11,7 +12,7 @@ namespace {
 std::string instrumentLabel(uint8_t code, const Settings& settings) {
     if (code >= kDrumKitCodeBase) return "Drum kit " + std::to_string(code - kDrumKitCodeBase + 1);
     const int program = code - 1;
-    return std::to_string(program) + " : " + std::string(settings.ProgramName[program]);
+    return std::to_string(program) + " : " + shownProgramName(settings, program);
 }
 
 } // namespace
@@ -25,6 +26,7 @@ ConversionResults collectResults(const MidiFileInfo& midi, const ConversionStats
     r.instruments = stats.instruments;
     r.samples = stats.samples;
     r.notes = stats.notes;
+    r.mergedNotes = stats.mergedNotes;
     r.lostNoChannel = stats.lostNoChannel;
     r.lostNoInstrument = stats.lostNoInstrument;
     r.lostDrums = stats.lostDrums;
@@ -34,7 +36,7 @@ ConversionResults collectResults(const MidiFileInfo& midi, const ConversionStats
     r.lostTotalFull = stats.lostTotalFull();
     for (int p = 0; p < 128; ++p)
         if (stats.lostPerProgram[p].full() != 0)
-            r.undefinedPrograms.push_back({p, settings.ProgramName[p], stats.lostPerProgram[p]});
+            r.undefinedPrograms.push_back({p, shownProgramName(settings, p), stats.lostPerProgram[p]});
     for (int n = 0; n < 96; ++n)
         if (stats.undefinedDrumNotes[n].full() != 0) r.undefinedDrums.push_back({n, stats.undefinedDrumNotes[n]});
     for (const InstrumentRemark& remark : stats.instrumentRemarks)

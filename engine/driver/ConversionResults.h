@@ -17,7 +17,7 @@ namespace korven {
 // the command line's summary their full figures.
 struct UndefinedProgram {
     int program;      // 0..127
-    std::string name; // ProgramName of the program
+    std::string name; // ProgramName of the program, or its General MIDI name when that is empty
     Counter16 lost;   // notes lost for lack of its instrument file
 };
 
@@ -42,6 +42,7 @@ struct ConversionResults {
     unsigned instruments = 0;
     unsigned samples = 0;
     Counter16 notes;
+    Counter16 mergedNotes; // struck again in their row: notes + lost + merged = the MIDI file's notes
     Counter16 lostNoChannel;
     Counter16 lostNoInstrument;
     Counter16 lostDrums;

@@ -26,6 +26,11 @@ struct ConversionStats {
     uint16_t songLength = 0;         // order-table entries
     uint16_t patterns = 0;           // distinct patterns written
     Counter16 notes;                 // notes placed into patterns
+    // Notes struck again on their MIDI channel at the same pitch in the row
+    // where they started: the row's cell holds one note, so the later strike
+    // only sets its volume and is not counted in `notes`. Notes read =
+    // notes + the lost notes + mergedNotes.
+    Counter16 mergedNotes;
     uint16_t instruments = 0;        // XM instruments
     uint16_t samples = 0;            // samples written
     Counter16 undefinedPrograms;     // program changes to a program without an instrument file

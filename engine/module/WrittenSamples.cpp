@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ModuleInstrumentName.h"
 #include "XmWriter.h"
 #include "instruments/InstrumentFile.h"
 
@@ -52,7 +53,7 @@ std::optional<std::string> ReadInstrumentName(const Settings& settings, uint8_t 
     const InstrumentFileGuard file;
     char name[kShownNameLength + 1] = {};
     if (!GetInstrumentName(name, kShownNameLength)) return std::nullopt;
-    return nameFrom(name);
+    return moduleInstrumentName(settings, code, nameFrom(name));
 }
 
 std::vector<uint16_t> FirstSampleNumbers(const Settings& settings, const ConversionStats& stats) {

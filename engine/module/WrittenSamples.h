@@ -42,7 +42,8 @@ std::optional<std::vector<WrittenSample>> ReadWrittenSamples(const Settings& set
                                                              uint8_t code);
 
 // The name stored in instrument `code`'s file (at most kShownNameLength
-// bytes); nothing when the file cannot be read.
+// bytes), or the program's name when the file has none, as the module names
+// the instrument; nothing when the file cannot be read.
 std::optional<std::string> ReadInstrumentName(const Settings& settings, uint8_t code);
 
 // For each module instrument, the module sample number of its first written

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ConversionErrorCodes.h"
+#include "ModuleInstrumentName.h"
 #include "PatternPacking.h"
 #include "instruments/InstrumentFile.h"
 #include "platform/ErrorState.h"
@@ -289,6 +290,7 @@ private:
         const int count = std::min(GetSampleCount(), kDrumKitSamples);
         InstrumentHeader ih{};
         GetInstrumentHeader(ih, src_.header.defaultBpm); // vibrato timed for the module's first tempo
+        nameModuleInstrument(ih, src_.settings, code_);
         // The header states as many samples as headers follow it, also for a
         // file with more samples than a module instrument holds.
         ih.sampleCount = uint16_t(count);

@@ -213,6 +213,45 @@ TEST_F(Cli, TheSummaryNamesProgramZeroWhenChannelsWithoutAProgramChangeLackIt) {
         << json.out;
 }
 
+// Two strikes of one pitch on one channel in one row play as one note: the
+// summary counts the other as merged, so that its figures add up to the
+// notes read.
+TEST_F(Cli, TheSummaryCountsNotesMergedInTheirRow) {
+    MidiWriter midi(96);
+    midi.track()
+        .program(1, kPianoProgram)
+        .noteOn(1, 60, 100)
+        .noteOn(1, 60, 90)
+        .noteOn(1, 64, 100)
+        .wait(96)
+        .noteOff(1, 60)
+        .noteOff(1, 64);
+    midi.save((work / "twice.mid").string());
+    const CliResult text = run({"--no-settings", "--patches", patches, "--dry-run", "twice.mid"});
+    ASSERT_EQ(text.exitCode, kOk) << text.err;
+    EXPECT_TRUE(contains(text.out, "  Events       notes 3,")) << text.out;
+    EXPECT_TRUE(contains(text.out, "), 2 notes\n")) << text.out;
+    EXPECT_TRUE(contains(text.out, "total 0\n  Merged notes 1 (struck again at their pitch and channel in one row)\n"))
+        << text.out;
+    const CliResult json = run({"--no-settings", "--patches", patches, "--dry-run", "--json", "twice.mid"});
+    EXPECT_TRUE(contains(json.out, ",\"notes\":2},")) << json.out;
+    EXPECT_TRUE(contains(json.out, "\"total\":0},\"mergedNotes\":1,")) << json.out;
+}
+
+// A patch set that names only the programs it has (as an imported
+// configuration does): the summary names the others by General MIDI.
+TEST_F(Cli, TheSummaryGivesUndefinedProgramsTheirGeneralMidiNames) {
+    MidiWriter midi(96);
+    midi.track().program(1, 11).noteOn(1, 60, 100).wait(96).noteOff(1, 60);
+    midi.save((work / "vibes.mid").string());
+    const CliResult text = run({"--no-settings", "--patches", patches, "--dry-run", "vibes.mid"});
+    ASSERT_EQ(text.exitCode, kOk) << text.err;
+    EXPECT_TRUE(contains(text.out, "  Undefined instruments:\n    11 : Vibraphone (1)\n")) << text.out;
+    const CliResult json = run({"--no-settings", "--patches", patches, "--dry-run", "--json", "vibes.mid"});
+    EXPECT_TRUE(contains(json.out, "\"undefinedPrograms\":[{\"program\":11,\"name\":\"Vibraphone\",\"lostNotes\":1}]"))
+        << json.out;
+}
+
 // An instrument with more samples than a module instrument holds: the
 // summary says how many notes play the nearest written sample instead.
 TEST_F(Cli, SummaryNamesInstrumentsWhoseNotesPlayAnotherSample) {

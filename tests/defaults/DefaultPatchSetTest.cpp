@@ -14,6 +14,7 @@
 #include "engine/convert/DrumKits.h"
 #include "fixtures/TempDir.h"
 #include "instruments/InstrumentFile.h"
+#include "settings/GeneralMidiNames.h"
 #include "settings/PatchSetFile.h"
 #include "settings/Settings.h"
 
@@ -31,6 +32,7 @@ TEST(DefaultPatchSet, MapsEveryProgramToAnXiUnderItsGeneralMidiName) {
     const std::vector<gm::ProgramEntry> table = gm::readProgramTable(KORVEN_GM_PROGRAMS);
     for (int p = 0; p < 128; ++p) {
         EXPECT_STREQ(settings.ProgramName[p], table[size_t(p)].name.c_str()) << "program " << p;
+        EXPECT_STREQ(GeneralMidiProgramName(p), table[size_t(p)].name.c_str()) << "the converter's own table";
         const std::string inst = settings.ProgramInst[p];
         EXPECT_TRUE(std::filesystem::path(inst).is_absolute()) << inst;
         EXPECT_EQ(inst, generatedInstrumentPath(table[size_t(p)].instrument)) << "program " << p;

@@ -66,7 +66,7 @@ TEST_P(RealMidiFile, ConvertsWithEveryNoteAccountedForAndPlays) {
     const MidiFileInfo& info = c.conversion->midiInfo();
     const ConversionStats& stats = c.conversion->stats();
     EXPECT_GT(info.notes, 0);
-    EXPECT_EQ(stats.notes + stats.lostTotal(), info.notes);
+    EXPECT_EQ(stats.notes.full() + stats.lostTotalFull() + stats.mergedNotes.full(), info.notes.full());
     EXPECT_GT(stats.notes, 0);
     EXPECT_EQ(stats.lostNoInstrument, 0);
 

@@ -52,7 +52,10 @@ size_t checkWaves(const std::vector<uint8_t>& file, const std::string& what) {
         const int result = GetSampleHeader(header, i);
         EXPECT_GT(result, 0) << what << " wave " << i;
         EXPECT_EQ(header.length.get(), size) << what << " wave " << i;
-        EXPECT_EQ(std::memcmp(header.name, &file[wave], 7), 0) << what << " wave " << i;
+        // The stored name up to its terminator, then zeros: some waves keep bytes after it.
+        const std::string stored = nameText(reinterpret_cast<const char*>(&file[wave]), 7);
+        EXPECT_EQ(std::string(header.name, 22), stored + std::string(22 - stored.size(), '\0'))
+            << what << " wave " << i;
         const uint16_t flags = ReaderFlagsOf(result, header);
         EXPECT_EQ((flags & 0x1000) != 0, (modes & 2) == 0) << what << " wave " << i;
         const std::vector<int> expected = rawValues(file, wave + 96, size, modes);

@@ -40,7 +40,8 @@ TEST_F(InstrumentFileTest, SmpNamesStopAtAZeroByte) {
     EXPECT_EQ(GetSampleName(name, 30, 1), 0);
     SampleHeader header;
     ASSERT_EQ(GetSampleHeader(header, 0), 1);
-    EXPECT_EQ(std::string(header.name, 12), std::string("short\0hidden", 12)) << "the first 22 bytes as stored";
+    EXPECT_EQ(std::string(header.name, 22), std::string("short") + std::string(17, '\0'))
+        << "the bytes after the terminator are no part of the name";
 }
 
 struct LoopCase {

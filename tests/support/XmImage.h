@@ -76,6 +76,7 @@ struct XmSampleData {
 struct XmInstrumentData {
     uint32_t headerSize = 0;
     std::string name;
+    std::string nameField; // the 22 stored bytes
     int sampleCount = 0;
     uint32_t sampleHeaderSize = 0;
     std::vector<uint8_t> noteMap;
@@ -171,6 +172,17 @@ inline bool unpack(const std::vector<uint8_t>& packed, int rows, int channels, s
 
 } // namespace xmimage_detail
 
+// True when every byte after a name field's first zero byte is zero, as XM
+// names are kept.
+inline bool zeroPaddedName(const std::string& field) {
+    const size_t end = field.find('\0');
+    return end == std::string::npos || field.find_first_not_of('\0', end) == std::string::npos;
+}
+// A sample header's name field (bytes 18..39 of the 40).
+inline std::string sampleNameField(const XmSampleData& sample) {
+    return sample.header.size() < 40 ? std::string() : std::string(sample.header.begin() + 18, sample.header.end());
+}
+
 inline XmModuleData parseXm(const uint8_t* bytes, size_t size) {
     using namespace xmimage_detail;
     XmModuleData m;
@@ -218,7 +230,8 @@ inline XmModuleData parseXm(const uint8_t* bytes, size_t size) {
         const size_t start = c.pos();
         if (!c.has(29)) return fail(where + ": short header");
         ins.headerSize = c.u32();
-        ins.name = cString(c.text(22));
+        ins.nameField = c.text(22);
+        ins.name = cString(ins.nameField);
         c.u8(); // type
         ins.sampleCount = c.u16();
         if (ins.sampleCount > 0) {

@@ -184,6 +184,69 @@ TEST(NoteEvent, LostNoteCounters) {
     }
 }
 
+// A note struck again at its pitch on its MIDI channel in the row where it
+// started merges into the one cell (the later strike's volume); the figures
+// say so, and add up to the notes read.
+TEST(NoteEvent, TheSamePitchTwiceInOneRowMergesIntoOneNote) {
+    struct Case {
+        const char* name;
+        std::function<void(MidiTrackWriter&)> song; // programs 0 on channels 1 and 2
+        int notes, merged;
+        std::vector<Placed> expected;
+    };
+    const Case cases[] = {
+        {"twice in one row",
+         [](MidiTrackWriter& t) { t.noteOn(1, 60, 100).noteOn(1, 60, 40); },
+         1,
+         1,
+         {{0, 0, 61}, {0, 1, 0}}},
+        {"three times, and another pitch between",
+         [](MidiTrackWriter& t) { t.noteOn(1, 60, 100).noteOn(1, 64, 100).noteOn(1, 60, 90).noteOn(1, 60, 80); },
+         2,
+         2,
+         {{0, 0, 61}, {0, 1, 65}, {0, 2, 0}}},
+        {"the same pitch on another MIDI channel",
+         [](MidiTrackWriter& t) { t.noteOn(1, 60, 100).noteOn(2, 60, 100); },
+         2,
+         0,
+         {{0, 0, 61}, {0, 1, 61}}},
+        {"struck again in a later row restarts",
+         [](MidiTrackWriter& t) { t.noteOn(1, 60, 100).at(rowTick(1)).noteOn(1, 60, 100); },
+         2,
+         0,
+         {{0, 0, 61}, {1, 0, 61}}},
+        {"released in between: a second note on another XM channel",
+         [](MidiTrackWriter& t) { t.noteOn(1, 60, 100).noteOff(1, 60).noteOn(1, 60, 100); },
+         2,
+         0,
+         {{0, 0, 61}, {0, 1, 61}}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        MidiWriter w(kConvDivision);
+        tc.song(w.track().program(1, 0).program(2, 0));
+        auto c = convert(w, noPan());
+        ASSERT_EQ(c->result, 1);
+        const ConversionStats& stats = c->conv->stats();
+        EXPECT_EQ(stats.notes, tc.notes);
+        EXPECT_EQ(stats.mergedNotes, tc.merged);
+        EXPECT_EQ(stats.notes.full() + stats.lostTotalFull() + stats.mergedNotes.full(), c->midi->info.notes.full());
+        for (const Placed& p : tc.expected) EXPECT_EQ(c->at(p.row, p.channel).note, p.note) << "row " << p.row;
+    }
+}
+
+TEST(NoteEvent, AMergedNoteKeepsTheLaterStrikesVolume) {
+    MidiWriter w = pianoSong();
+    w.track(0).noteOn(1, 60, 127).noteOn(1, 60, 63);
+    auto c = convert(w, noPan());
+    ASSERT_EQ(c->result, 1);
+    MidiWriter once = pianoSong();
+    once.track(0).noteOn(1, 60, 63);
+    auto single = convert(once, noPan());
+    ASSERT_EQ(single->result, 1);
+    EXPECT_EQ(c->raw(0, 0).volume, single->raw(0, 0).volume);
+}
+
 TEST(ChangeProgram, ProgramsWithTheSameFileShareAnInstrument) {
     MidiWriter w(kConvDivision);
     w.track().program(1, 3).noteOn(1, 60, 100).program(2, 7).noteOn(2, 60, 100).program(3, 9).noteOn(3, 60, 100);

@@ -73,7 +73,8 @@ TEST(ConvRealFiles, EverySongConvertsAndAccountsForEveryNote) {
 
         const ConversionStats& st = conv.stats();
         EXPECT_GT(st.notes, 0);
-        EXPECT_EQ(st.notes + st.lostTotal(), c->midi->info.notes) << "each note-on is placed or counted as lost";
+        EXPECT_EQ(st.notes.full() + st.lostTotalFull() + st.mergedNotes.full(), c->midi->info.notes.full())
+            << "each note-on is placed, counted as lost or merged into the same note in its row";
         EXPECT_EQ(st.lostNoChannel, 0) << "the automatic count gives every note a channel";
         EXPECT_EQ(st.songLength, c->midi->blockCount);
         EXPECT_LE(st.patterns, st.songLength);
