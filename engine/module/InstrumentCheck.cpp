@@ -52,12 +52,15 @@ bool playsWrittenSample(uint8_t sample, const std::vector<bool>& written) {
 }
 
 // The written sample whose number lies nearest to `sample` (the lower of two
-// as near); `sample` itself when none is written.
+// as near). When none is written, `sample` itself if the instrument has a
+// header of that number, else 0: a note never names a sample past the
+// instrument's count.
 uint8_t nearestWrittenNumber(uint8_t sample, const std::vector<bool>& written) {
     int best = -1;
     for (int s = 0; s < int(written.size()); ++s)
         if (written[size_t(s)] && (best < 0 || std::abs(s - sample) < std::abs(best - sample))) best = s;
-    return best < 0 ? sample : uint8_t(best);
+    if (best >= 0) return uint8_t(best);
+    return sample < written.size() ? sample : 0;
 }
 
 } // namespace
