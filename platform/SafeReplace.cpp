@@ -122,7 +122,8 @@ SafeReplace::SafeReplace(const std::string& targetPath) {
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-            error_ = 0;
+            // ENXIO is what opening a socket gives; a disk is not this program's to write.
+            error_ = S_ISSOCK(st.st_mode) ? ENXIO : EPERM;
             status_ = ReplaceStatus::TargetNotAFile;
         } else if (!openInPlace(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY))) {
             error_ = errno;

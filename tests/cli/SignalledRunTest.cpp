@@ -31,7 +31,8 @@ constexpr int kRuns = 30;
 // Starts korven-convert with args in cwd, its standard output on a pipe.
 pid_t startCli(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& home, int& out) {
     std::vector<std::string> env = {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
-                                    "LC_ALL=C", "PATH=/usr/bin:/bin", "KORVEN_DATA_DIR=" + (home / ".no-data").string()};
+                                    "LC_ALL=C", "PATH=/usr/bin:/bin",
+                                    "KORVEN_DATA_DIR=" + (home / ".no-data").string()};
     std::vector<std::string> argv = {KORVEN_CONVERT_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv, cenv;
@@ -72,8 +73,7 @@ bool waitForReports(int fd, int files) {
 
 void drain(int fd) {
     char buffer[4096];
-    while (::read(fd, buffer, sizeof buffer) > 0) {
-    }
+    while (::read(fd, buffer, sizeof buffer) > 0) {}
 }
 
 size_t tempFilesBelow(const fs::path& dir) {
@@ -95,7 +95,8 @@ TEST(SignalledRun, NoTemporaryFileOutlivesASignalledJobsRun) {
     const std::string patches = (root.path() / "set.kvp").string();
     ASSERT_EQ(WritePatchSet(e2eSettings(files), patches), ReplaceStatus::Ok);
     for (int i = 0; i < kSongs; ++i)
-        makeSong({{0, 500000}}, 4 + 4 * (i % 4)).midi.save((work / "songs" / ("s" + std::to_string(100 + i) + ".mid")).string());
+        makeSong({{0, 500000}}, 4 + 4 * (i % 4))
+            .midi.save((work / "songs" / ("s" + std::to_string(100 + i) + ".mid")).string());
 
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     int signalled = 0;
@@ -104,8 +105,9 @@ TEST(SignalledRun, NoTemporaryFileOutlivesASignalledJobsRun) {
         fs::remove_all(work / "out");
         fs::create_directories(work / "out");
         int out = -1;
-        const pid_t pid = startCli({"--no-settings", "--patches", patches, "--jobs", "8", "--output-dir", "out", "songs"},
-                                   work, home, out);
+        const pid_t pid =
+            startCli({"--no-settings", "--patches", patches, "--jobs", "8", "--output-dir", "out", "songs"}, work, home,
+                     out);
         ASSERT_GT(pid, 0);
         const int sig = signals[run % 3];
         // Run 0 is signalled before any file is reported, the others after
