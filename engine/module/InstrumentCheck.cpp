@@ -52,21 +52,26 @@ bool playsWrittenSample(uint8_t sample, const std::vector<bool>& written) {
 }
 
 // The written sample whose number lies nearest to `sample` (the lower of two
-// as near). When none is written, `sample` itself if the instrument has a
-// header of that number, else 0: a note never names a sample past the
-// instrument's count.
+// as near); `sample` itself when none is written.
 uint8_t nearestWrittenNumber(uint8_t sample, const std::vector<bool>& written) {
     int best = -1;
     for (int s = 0; s < int(written.size()); ++s)
         if (written[size_t(s)] && (best < 0 || std::abs(s - sample) < std::abs(best - sample))) best = s;
-    if (best >= 0) return uint8_t(best);
-    return sample < written.size() ? sample : 0;
+    return best < 0 ? sample : uint8_t(best);
 }
 
 } // namespace
 
 int ModuleNoteMap(uint8_t (&noteMap)[96], const std::vector<bool>& written, bool drumKit) {
     if (drumKit) {
+        for (uint8_t& sample : noteMap)
+            if (sample >= written.size()) sample = 0;
+        return 0;
+    }
+    // Without a written sample every note is silent, and no note may name a
+    // sample past the count either: those play sample 0, and none counts as
+    // playing another sample.
+    if (std::find(written.begin(), written.end(), true) == written.end()) {
         for (uint8_t& sample : noteMap)
             if (sample >= written.size()) sample = 0;
         return 0;

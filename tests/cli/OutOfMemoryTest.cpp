@@ -45,7 +45,8 @@ TEST(OutOfMemory, AFailedAllocationIsAnErrorOfTheRunNeverAnAbort) {
     const std::string patches = (root.path() / "set.kvp").string();
     ASSERT_EQ(WritePatchSet(e2eSettings(files), patches), ReplaceStatus::Ok);
     for (const char* name : {"a.mid", "b.mid", "c.mid"}) makeSong({{0, 500000}}, 2).midi.save((work / name).string());
-    const std::vector<std::string> args = {"--no-settings", "--patches", patches, "--jobs", "2", "a.mid", "b.mid", "c.mid"};
+    const std::vector<std::string> args = {"--no-settings", "--patches", patches, "--jobs", "2",
+                                           "a.mid",         "b.mid",     "c.mid"};
     const std::string preload = std::string("LD_PRELOAD=") + KORVEN_FAILING_NEW;
 
     // Served in full, the run converts all three.
@@ -68,8 +69,7 @@ TEST(OutOfMemory, AFailedAllocationIsAnErrorOfTheRunNeverAnAbort) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nth);
         for (const char* name : {"a.XM", "b.XM", "c.XM"}) fs::remove(work / name);
-        const CliResult r =
-            runCli(args, work, {}, {preload, "KORVEN_TEST_FAIL_NEW=262144 " + std::to_string(c.nth)});
+        const CliResult r = runCli(args, work, {}, {preload, "KORVEN_TEST_FAIL_NEW=262144 " + std::to_string(c.nth)});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err; // -1: it was ended by a signal (an abort)
         EXPECT_TRUE(contains(std::string(c.where) == "err" ? r.err : r.out, c.message)) << r.out << r.err;
     }
