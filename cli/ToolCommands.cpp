@@ -117,8 +117,11 @@ int runWaveToXi(const CliRequest& request) {
     options.endLevel = int16_t(request.endLevel);
     options.maximize = request.maximize;
     options.useLoop = request.useLoop;
+    // No XI may take the place of a WAVE of the run, this one's or another's.
+    for (const std::string& wave : request.inputs) markFileInUse(wave, "the WAVE file");
     size_t ok = 0;
     for (const std::string& wave : request.inputs) {
+        if (refuseOutputInUse(xiPathForWave(wave), "the XI file")) continue;
         WaveToXiReport report;
         report.message = [&wave](const std::string& text, const std::string& title) {
             std::cerr << "korven-convert: " << wave << ": " << title << ": " << text << "\n";

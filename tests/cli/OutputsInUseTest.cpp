@@ -214,6 +214,8 @@ TEST_F(OutputsInUse, ToolsAndImportsNeverWriteOverTheirInputs) {
     WaveWriter().format(1, 22050, 16).data16(samples).writeTo((work / "k.xi").string());
     WaveWriter().format(1, 22050, 16).data16(samples).writeTo((work / "tone.wav").string());
     fs::create_symlink("tone.wav", work / "tone.xi");
+    WaveWriter().format(1, 22050, 16).data16(samples).writeTo((work / "two.wav").string());
+    WaveWriter().format(1, 22050, 16).data16(samples).writeTo((work / "two.xi").string());
     fs::create_directories(work / "out");
     fs::copy_file(work / "set.sf2", work / "out" / "font.kvp");
     fs::copy_file(work / "set.sf2", work / "out" / "000-Tone.xi");
@@ -226,8 +228,12 @@ TEST_F(OutputsInUse, ToolsAndImportsNeverWriteOverTheirInputs) {
         std::string message;
     };
     const Case cases[] = {
-        {"a WAVE named .xi", {"wave2xi", "k.xi"}, "k.xi", "The XI file - k.xi - would replace the WAVE file itself"},
-        {"a WAVE its XI links to", {"wave2xi", "tone.wav"}, "tone.wav", "The XI file - tone.xi - would replace"},
+        {"a WAVE named .xi", {"wave2xi", "k.xi"}, "k.xi", "the XI file k.xi would replace the WAVE file k.xi"},
+        {"a WAVE its XI links to", {"wave2xi", "tone.wav"}, "tone.wav", "the XI file tone.xi would replace"},
+        {"another WAVE of the run",
+         {"wave2xi", "two.wav", "two.xi"},
+         "two.xi",
+         "the XI file two.xi would replace the WAVE file two.xi"},
         {"a SoundFont named like its patch set",
          {"import-sf2", "out/font.kvp", "out"},
          "out/font.kvp",
