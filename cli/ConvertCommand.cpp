@@ -22,7 +22,6 @@
 #include "engine/driver/ConversionErrorText.h"
 #include "engine/midi/MidiFile.h"
 #include "instruments/InstrumentFile.h"
-#include "platform/FileIdentity.h"
 #include "platform/FilesInUse.h"
 #include "platform/TerminalProgress.h"
 #include "settings/DefaultPatchSet.h"
@@ -188,19 +187,24 @@ FileReport convertOne(const CliRequest& request, const Settings& base, const std
     return report;
 }
 
-// convertOne, with memory that runs out (std::bad_alloc, or a size no
-// container can hold) or any other exception made an error of this file: the
-// other files of the run go on, and the run ends as it would with any failed
-// file. An exception must not leave a worker thread (that would abort).
+// The message of a conversion that ended in an exception: memory that ran
+// out (std::bad_alloc, or a size no container can hold) says so.
+std::string exceptionMessage(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e))
+        return "Can't allocate the required memory";
+    return e.what();
+}
+
+// convertOne, with an exception (memory that runs out, above all) made an
+// error of this file: the other files of the run go on, and the run ends as
+// it would with any failed file. An exception must not leave a worker
+// thread (that would abort).
 FileReport convertOneGuarded(const CliRequest& request, const Settings& base, const std::vector<Message>& runErrors,
                              const Input& input, const ModuleTarget& target) {
-    constexpr const char* kNoMemory = "Can't allocate the required memory";
     std::string failure;
     try {
         return convertOne(request, base, runErrors, input, target);
-    } catch (const std::bad_alloc&) { failure = kNoMemory; } catch (const std::length_error&) {
-        failure = kNoMemory;
-    } catch (const std::exception& e) { failure = e.what(); }
+    } catch (const std::exception& e) { failure = exceptionMessage(e); }
     setCurrentSettings(nullptr);
     CloseInstrumentFile();
     FileReport report;

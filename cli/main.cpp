@@ -49,8 +49,9 @@ int runCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         return runCommand(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::cerr << "korven-convert: out of memory\n";
-    } catch (const std::exception& e) { std::cerr << "korven-convert: " << e.what() << "\n"; }
+    } catch (const std::exception& e) {
+        const bool noMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        std::cerr << "korven-convert: " << (noMemory ? "out of memory" : e.what()) << "\n";
+    }
     return korven::cli::kExitAllFailed;
 }
