@@ -10,14 +10,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "ImportCommands.h"
+#include "OutputInUse.h"
 #include "Summary.h"
 #include "engine/driver/ConversionDriver.h"
 #include "engine/driver/ConversionErrorText.h"
 #include "engine/midi/MidiFile.h"
-#include "platform/FileIdentity.h"
+#include "instruments/InstrumentFile.h"
+#include "platform/FilesInUse.h"
 #include "platform/TerminalProgress.h"
 #include "settings/DefaultPatchSet.h"
 #include "settings/PatchSetFile.h"
@@ -66,7 +71,19 @@ std::vector<Input> collectInputs(const std::vector<std::string>& names) {
     return inputs;
 }
 
+// "-o -" writes the module to standard output: the path that names this
+// process's descriptor 1, which the safe replace writes into.
+constexpr const char* kStandardOutputPath = "/dev/stdout";
+
+bool writesModuleToStandardOutput(const CliRequest& request) { return request.output && *request.output == "-"; }
+
+// Where the summary goes: standard output, unless the module goes there.
+std::ostream& reportStream(const CliRequest& request) {
+    return writesModuleToStandardOutput(request) ? std::cerr : std::cout;
+}
+
 std::string modulePathFor(const CliRequest& request, const std::string& input) {
+    if (writesModuleToStandardOutput(request)) return kStandardOutputPath;
     if (request.output) return *request.output;
     std::string beside = korven::modulePathFor(input);
     if (request.outputDir) return (fs::path(*request.outputDir) / fs::path(beside).filename()).string();
@@ -79,15 +96,26 @@ struct ModuleTarget {
     std::string refusal; // empty when the module may be written
 };
 
+// Marks every file the run reads as in use (FilesInUse.h), so that no module
+// takes its place: the MIDI files, the settings file, the patch set, every
+// instrument it names and the SoundFont.
+void markFilesOfTheRun(const CliRequest& request, const Settings& settings, const std::vector<Input>& inputs) {
+    for (const Input& input : inputs)
+        if (input.error.empty()) markFileInUse(input.path, "the MIDI file");
+    markSettingsFileInUse(request);
+    markFileInUse(settings.PatchConfigFile, "the patch set");
+    if (request.soundfont) markFileInUse(*request.soundfont, "the SoundFont");
+    for (const auto& path : settings.ProgramInst) markFileInUse(path, "the instrument");
+    for (const auto& path : settings.DrumInst) markFileInUse(path, "the drum kit");
+}
+
 // The module path of each input. A module must not replace another input's
 // module (same names in different directories with --output-dir), nor any
-// input MIDI file of the run (a MIDI file named song.XM beside song.mid, -o
-// naming an input): the files themselves are compared, so that links and
-// other spellings of a path are caught.
+// file the run reads (markFilesOfTheRun: a MIDI file named song.XM beside
+// song.mid, -o naming an input, the patch set or an instrument): the files
+// themselves are compared, so that links and other spellings of a path are
+// caught.
 std::vector<ModuleTarget> moduleTargets(const CliRequest& request, const std::vector<Input>& inputs) {
-    std::vector<std::pair<FileIdentity, const std::string*>> midiFiles;
-    for (const Input& input : inputs)
-        if (auto id = fileIdentity(input.path); id && input.error.empty()) midiFiles.emplace_back(*id, &input.path);
     std::vector<ModuleTarget> targets;
     std::map<std::string, size_t> seen;
     for (const Input& input : inputs) {
@@ -97,13 +125,8 @@ std::vector<ModuleTarget> moduleTargets(const CliRequest& request, const std::ve
         if (ec) key = target.path;
         if (!seen.emplace(key, targets.size()).second)
             target.refusal = "Another input is written to the same module path: " + target.path;
-        if (auto id = fileIdentity(target.path)) {
-            for (const auto& [midiId, midiPath] : midiFiles)
-                if (midiId == *id) {
-                    target.refusal = "The module " + target.path + " would replace the MIDI file " + *midiPath;
-                    break;
-                }
-        }
+        if (const std::optional<std::string> used = fileInUse(target.path))
+            target.refusal = "The module " + target.path + " would replace " + *used;
         targets.push_back(std::move(target));
     }
     return targets;
@@ -164,6 +187,32 @@ FileReport convertOne(const CliRequest& request, const Settings& base, const std
     return report;
 }
 
+// The message of a conversion that ended in an exception: memory that ran
+// out (std::bad_alloc, or a size no container can hold) says so.
+std::string exceptionMessage(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e))
+        return "Can't allocate the required memory";
+    return e.what();
+}
+
+// convertOne, with an exception (memory that runs out, above all) made an
+// error of this file: the other files of the run go on, and the run ends as
+// it would with any failed file. An exception must not leave a worker
+// thread (that would abort).
+FileReport convertOneGuarded(const CliRequest& request, const Settings& base, const std::vector<Message>& runErrors,
+                             const Input& input, const ModuleTarget& target) {
+    std::string failure;
+    try {
+        return convertOne(request, base, runErrors, input, target);
+    } catch (const std::exception& e) { failure = exceptionMessage(e); }
+    setCurrentSettings(nullptr);
+    CloseInstrumentFile();
+    FileReport report;
+    report.input = input.path;
+    report.messages.push_back({failure, "Conversion Error", false});
+    return report;
+}
+
 // Prints the reports in input order as soon as each and those before it are done.
 class OrderedPrinter {
 public:
@@ -177,7 +226,7 @@ public:
             const FileReport& r = reports_[next_];
             // A name that does not exist was reported on stderr already.
             const bool missing = r.inputMissing;
-            if (!request_.json && !request_.quiet && !missing) std::cout << textReport(r) << std::flush;
+            if (!request_.json && !request_.quiet && !missing) reportStream(request_) << textReport(r) << std::flush;
             if (request_.quiet && !r.converted && !missing)
                 for (const Message& m : r.messages) printMessage(m);
             ++next_;
@@ -193,6 +242,21 @@ private:
     size_t next_ = 0;
 };
 
+// Loads the settings file that --settings names. One that is too large or
+// can't be read is an error of the run (the message), not a run with the
+// defaults: it was asked for by name.
+std::optional<Message> loadNamedSettingsFile(Settings& settings, const std::string& path) {
+    IniFile ini;
+    const IniFile::LoadStatus status = ini.load(path);
+    if (status == IniFile::LoadStatus::TooLarge)
+        return Message{"The settings file - " + path + " - is larger than 1 MB and can't be read",
+                       kSettingsFileErrorTitle, false};
+    if (status == IniFile::LoadStatus::Unreadable)
+        return Message{"The settings file - " + path + " - can't be read", kSettingsFileErrorTitle, false};
+    LoadSettings(settings, ini);
+    return std::nullopt;
+}
+
 } // namespace
 
 bool prepareSettings(const CliRequest& request, Settings& settings, std::vector<Message>* runErrors) {
@@ -205,7 +269,10 @@ bool prepareSettings(const CliRequest& request, Settings& settings, std::vector<
                 std::cerr << "korven-convert: settings file " << *request.settingsFile << " does not exist\n";
                 return false;
             }
-            LoadSettings(settings, *request.settingsFile, printMessage);
+            if (const std::optional<Message> error = loadNamedSettingsFile(settings, *request.settingsFile)) {
+                printMessage(*error);
+                if (runErrors) runErrors->push_back(*error);
+            }
         } else {
             LoadSettings(settings, printMessage);
         }
@@ -249,6 +316,7 @@ int runConvert(const CliRequest& request) {
         std::cerr << "korven-convert: -o/--output takes exactly one MIDI file, and " << files << " were found\n";
         return kExitUsage;
     }
+    markFilesOfTheRun(request, *base, inputs);
     const std::vector<ModuleTarget> modules = moduleTargets(request, inputs);
 
     OrderedPrinter printer(request, inputs.size());
@@ -258,7 +326,7 @@ int runConvert(const CliRequest& request) {
         TerminalProgress bar;
         ProgressSink* previous = showBar ? setProgressSink(&bar) : nullptr;
         for (size_t i = next++; i < inputs.size(); i = next++)
-            printer.finished(i, convertOne(request, *base, runErrors, inputs[i], modules[i]));
+            printer.finished(i, convertOneGuarded(request, *base, runErrors, inputs[i], modules[i]));
         if (showBar) setProgressSink(previous);
     };
     const size_t threads = std::min<size_t>(size_t(request.jobs), inputs.size());
@@ -270,7 +338,7 @@ int runConvert(const CliRequest& request) {
         for (auto& th : pool) th.join();
     }
 
-    if (request.json) std::cout << jsonReports(printer.reports());
+    if (request.json) reportStream(request) << jsonReports(printer.reports());
     const size_t ok = size_t(std::count_if(printer.reports().begin(), printer.reports().end(),
                                            [](const FileReport& r) { return r.converted; }));
     if (ok == inputs.size()) return kExitOk;

@@ -40,7 +40,9 @@ Files and output:
                          while the file is unchanged
   --settings FILE        read this settings file instead of searching for KORVEN.INI
   --no-settings          read no settings file: the built-in defaults
-  -o, --output FILE      write the module to FILE (one MIDI file only)
+  -o, --output FILE      write the module to FILE (one MIDI file only); - writes it to
+                         standard output (the summary then goes to stderr); a device or
+                         FIFO is written into, never replaced
   --output-dir DIR       write the modules into DIR (default: beside each MIDI file)
   --dry-run              convert and report, write no module
   -j, --jobs N           convert N files at once, 1..256 (default 1)
@@ -127,7 +129,8 @@ const char* waveToXiHelp() {
 
 Turns each mono RIFF WAVE file (8- or 16-bit PCM) into an XI instrument with
 one sample, written beside it under its name with the extension .xi
-(drums/kick.wav gives drums/kick.xi; an existing XI is replaced).
+(drums/kick.wav gives drums/kick.xi; an existing XI is replaced, the WAVE
+itself never).
 
 Options:
   --key NOTE          the note at which the sample plays at its recorded pitch: a

@@ -3,13 +3,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 
 #include "ConvertCommand.h"
+#include "OutputInUse.h"
 #include "instruments/SoundFontCache.h"
 #include "instruments/SoundFontImport.h"
 #include "instruments/TimidityImport.h"
+#include "platform/FilesInUse.h"
 #include "platform/TerminalProgress.h"
+#include "settings/PatchSetFile.h"
 
 namespace korven::cli {
 
@@ -37,9 +41,22 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The patch set import-sf2 writes: OUTDIR/NAME.kvp, NAME the SoundFont's
+// file name without its extension (SoundFontImport.h).
+std::string soundFontPatchSetPath(const std::string& sf2Path, const std::string& outDir) {
+    const std::string name = std::filesystem::path(sf2Path).stem().string();
+    return (std::filesystem::path(outDir) / ((name.empty() ? std::string("soundfont") : name) + ".kvp")).string();
+}
+
 } // namespace
 
 int runImportSf2(const CliRequest& request) {
+    // The SoundFont is read while its instruments are written: no XI and no
+    // patch set may take its place (the XIs are refused as they come, the
+    // patch set before anything is written).
+    markFileInUse(request.inputs[0], "the SoundFont");
+    if (refuseOutputInUse(soundFontPatchSetPath(request.inputs[0], request.inputs[1]), "the patch set"))
+        return kExitAllFailed;
     Settings settings = defaultSettings();
     SoundFontImportOptions options;
     options.bank = request.bank;
@@ -67,6 +84,8 @@ int runImportSf2(const CliRequest& request) {
 }
 
 int runImportTimidity(const CliRequest& request) {
+    markFileInUse(request.inputs[0], "the TiMidity++ configuration");
+    if (refuseOutputInUse(patchSavePath(request.inputs[1]), "the patch set")) return kExitAllFailed;
     Settings settings = defaultSettings();
     TimidityImportResult result;
     std::string error;

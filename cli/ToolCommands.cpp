@@ -1,5 +1,6 @@
 #include "ToolCommands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -7,9 +8,11 @@
 #include <sstream>
 
 #include "ConvertCommand.h"
+#include "OutputInUse.h"
 #include "Summary.h"
 #include "instruments/InstrumentFile.h"
 #include "instruments/WaveToXi.h"
+#include "platform/FilesInUse.h"
 #include "platform/NoteName.h"
 #include "settings/PatchSetFile.h"
 #include "settings/UltraSoundImport.h"
@@ -114,8 +117,11 @@ int runWaveToXi(const CliRequest& request) {
     options.endLevel = int16_t(request.endLevel);
     options.maximize = request.maximize;
     options.useLoop = request.useLoop;
+    // No XI may take the place of a WAVE of the run, this one's or another's.
+    for (const std::string& wave : request.inputs) markFileInUse(wave, "the WAVE file");
     size_t ok = 0;
     for (const std::string& wave : request.inputs) {
+        if (refuseOutputInUse(xiPathForWave(wave), "the XI file")) continue;
         WaveToXiReport report;
         report.message = [&wave](const std::string& text, const std::string& title) {
             std::cerr << "korven-convert: " << wave << ": " << title << ": " << text << "\n";
@@ -167,11 +173,21 @@ int runImportGus(const CliRequest& request) {
     // The base named by --patches must load; without it the import starts
     // from whatever patch set the settings name, as the desktop application does.
     if (!baseErrors.empty() && request.patches) return kExitAllFailed;
+    // Nor does it go on with the defaults when the named settings file can't be read.
+    if (std::any_of(baseErrors.begin(), baseErrors.end(),
+                    [](const Message& m) { return m.title == kSettingsFileErrorTitle; }))
+        return kExitAllFailed;
     const std::string& ini = request.inputs[0];
     const std::string& out = request.inputs[1];
+    // The patch set written must not take the place of what the import
+    // reads: the UltraSound file, the base patch set, the settings file.
+    markFileInUse(ini, "the UltraSound configuration");
+    markFileInUse(settings.PatchConfigFile, "the base patch set");
+    markSettingsFileInUse(request);
+    const std::string path = patchSavePath(out);
+    if (refuseOutputInUse(path, "the patch set")) return kExitAllFailed;
     auto print = [](const Message& m) { std::cerr << "korven-convert: " << m.title << ": " << m.text << "\n"; };
     if (ImportUltraSound(settings, ini, print) != ImportResult::Imported) return kExitAllFailed;
-    const std::string path = patchSavePath(out);
     const ReplaceStatus status = WritePatchSet(settings, path);
     if (status != ReplaceStatus::Ok) {
         const int reason = errno;

@@ -1,6 +1,8 @@
 // korven-convert: converts Standard MIDI Files into XM modules with the same
 // engine, settings file and patch sets as the desktop application.
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #define KORVEN_VERSION "0"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int runCommand(int argc, char** argv) {
     using namespace korven::cli;
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = parseCommandLine(args);
@@ -34,4 +38,20 @@ int main(int argc, char** argv) {
     case Command::Convert: break;
     }
     return runConvert(request);
+}
+
+} // namespace
+
+// Memory that runs out anywhere in a subcommand (an input that asks for more
+// than the machine has) ends the run with an error, never with an abort. The
+// convert workers catch it per file (ConvertCommand.cpp); this is for the
+// rest.
+int main(int argc, char** argv) {
+    try {
+        return runCommand(argc, argv);
+    } catch (const std::exception& e) {
+        const bool noMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        std::cerr << "korven-convert: " << (noMemory ? "out of memory" : e.what()) << "\n";
+    }
+    return korven::cli::kExitAllFailed;
 }

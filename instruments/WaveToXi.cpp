@@ -4,6 +4,7 @@
 
 #include "FileErrorText.h"
 #include "XiOperations.h"
+#include "platform/FileIdentity.h"
 
 namespace korven {
 
@@ -45,12 +46,20 @@ std::string xiPathForWave(const std::string& wavePath) {
 
 int ConvertWaveToXi(const std::string& wavePath, const WaveReadOptions& options, int16_t key,
                     const WaveToXiReport& report) {
+    // A WAVE whose name already ends in .xi would be replaced by its own
+    // conversion, and the XI would be written from the file it replaces.
+    const std::string xiPath = xiPathForWave(wavePath);
+    if (sameFile(xiPath, wavePath)) {
+        if (report.message)
+            report.message("The XI file - " + xiPath + " - would replace the WAVE file itself", "XI Error");
+        return 0;
+    }
     WaveInfo info;
     if (!ReadWaveInfo(wavePath, info, options)) {
         sendMessage(report, "WAVE Error");
         return 0;
     }
-    if (!CreateXiFromWave(xiPathForWave(wavePath), wavePath, info, key)) {
+    if (!CreateXiFromWave(xiPath, wavePath, info, key)) {
         sendMessage(report, "XI Error");
         return 0;
     }

@@ -39,7 +39,8 @@ std::string xiPathForWave(const std::string& wavePath);
 
 // Converts wavePath into the XI xiPathForWave(wavePath), whose one sample
 // plays at its recorded pitch at note key. Returns 1 or 0; every failure is
-// reported through report.message before returning.
+// reported through report.message before returning. A WAVE that is itself
+// that XI path (a WAVE named k.xi, or a link to it) is refused, untouched.
 int ConvertWaveToXi(const std::string& wavePath, const WaveReadOptions& options, int16_t key,
                     const WaveToXiReport& report);
 

@@ -34,8 +34,11 @@ bool BinaryFile::open(const std::string& path, Mode mode) {
 bool BinaryFile::adoptDescriptor(int fd, Mode mode) {
     close();
     failed_ = false;
-    // fdopen never truncates, so Create behaves as ReadWrite here.
-    f_ = ::fdopen(fd, mode == Mode::Create ? "r+b" : fopenMode(mode));
+    // fdopen never truncates, so Create behaves as ReadWrite here; Write
+    // takes a descriptor open for writing only (a device, a FIFO, standard
+    // output), which "r+b" would refuse.
+    const char* how = mode == Mode::Create ? "r+b" : mode == Mode::Write ? "wb" : fopenMode(mode);
+    f_ = ::fdopen(fd, how);
     return f_ != nullptr;
 }
 

@@ -29,7 +29,8 @@ public:
     // file for writing without truncating it.
     bool open(const std::string& path, Mode mode);
     // Takes over a descriptor that is already open (a file made by mkstemp);
-    // closing this object closes the descriptor. False leaves fd open.
+    // closing this object closes the descriptor. False leaves fd open. Write
+    // needs only write access (writes go where the descriptor's offset is).
     bool adoptDescriptor(int fd, Mode mode);
     void close();
     bool isOpen() const { return f_ != nullptr; }

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include "FilesInUse.h"
 
 namespace korven {
 
@@ -53,6 +56,27 @@ mode_t permissionsFor(const std::string& target) {
     return 0666 & ~currentUmask();
 }
 
+// The descriptor of this process that path names: "/dev/stdout",
+// "/dev/stderr", "/dev/fd/N" or "/proc/self/fd/N" with N open. Renaming over
+// such a path would replace whatever the descriptor leads to (or fail);
+// writing into the descriptor is what the name means.
+std::optional<int> ownDescriptorNamedBy(const std::string& path) {
+    int fd = -1;
+    if (path == "/dev/stdout") fd = STDOUT_FILENO;
+    else if (path == "/dev/stderr") fd = STDERR_FILENO;
+    else {
+        for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+            const std::string p = prefix;
+            if (path.compare(0, p.size(), p) != 0 || path.size() == p.size() || path.size() > p.size() + 6) continue;
+            fd = 0;
+            for (size_t i = p.size(); i < path.size() && fd >= 0; ++i)
+                fd = path[i] >= '0' && path[i] <= '9' ? fd * 10 + (path[i] - '0') : -1;
+        }
+    }
+    if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return std::nullopt;
+    return fd;
+}
+
 void syncDirectory(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -69,11 +93,47 @@ const char* replaceStatusText(ReplaceStatus status) {
     case ReplaceStatus::TempCreateFailed: return "could not create a temporary file beside it";
     case ReplaceStatus::WriteFailed: return "could not write it (disk full?)";
     case ReplaceStatus::RenameFailed: return "could not replace it with the new version";
+    case ReplaceStatus::TargetInUse: return "it is a file this run reads";
+    case ReplaceStatus::TargetNotAFile: return "it is a block device or a socket, not a file";
     }
     return "unknown error";
 }
 
-SafeReplace::SafeReplace(const std::string& targetPath) : target_(resolveLinks(targetPath)) {
+SafeReplace::SafeReplace(const std::string& targetPath) {
+    if (const std::optional<int> fd = ownDescriptorNamedBy(targetPath)) {
+        target_ = targetPath;
+        if (!openInPlace(::fcntl(*fd, F_DUPFD_CLOEXEC, 0))) {
+            error_ = errno;
+            status_ = ReplaceStatus::TargetNotWritable;
+            done_ = true;
+        }
+        return;
+    }
+    target_ = resolveLinks(targetPath);
+    if (fileInUse(target_)) {
+        status_ = ReplaceStatus::TargetInUse;
+        done_ = true;
+        return;
+    }
+    // A device or FIFO in the target's place stays: a character device or a
+    // FIFO is written into (opening a FIFO waits for its reader, as a shell
+    // redirection does), a block device or a socket is refused. Directories
+    // take the ordinary path, whose rename fails.
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+            // ENXIO is what opening a socket gives; a disk is not this program's to write.
+            error_ = S_ISSOCK(st.st_mode) ? ENXIO : EPERM;
+            status_ = ReplaceStatus::TargetNotAFile;
+        } else if (!openInPlace(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY))) {
+            error_ = errno;
+            status_ = ReplaceStatus::TargetNotWritable;
+        } else {
+            return;
+        }
+        done_ = true;
+        return;
+    }
     // Renaming would succeed over a read-only file; keep the refusal that
     // opening it for writing would give.
     if (::faccessat(AT_FDCWD, target_.c_str(), F_OK, 0) == 0 &&
@@ -98,8 +158,33 @@ ReplaceStatus SafeReplace::fail(ReplaceStatus status) {
     return status_;
 }
 
+bool SafeReplace::openInPlace(int descriptor) {
+    if (descriptor < 0) return false;
+    if (!device_.adoptDescriptor(descriptor, BinaryFile::Mode::Write)) {
+        const int saved = errno;
+        ::close(descriptor);
+        errno = saved;
+        return false;
+    }
+    direct_ = true;
+    return true;
+}
+
+ReplaceStatus SafeReplace::commitInPlace() {
+    errno = 0;
+    const bool flushed = device_.flush() && !device_.failed();
+    const int flushErrno = errno;
+    device_.close();
+    done_ = true;
+    error_ = flushed ? errno : flushErrno;
+    status_ = flushed && !device_.failed() ? ReplaceStatus::Ok : ReplaceStatus::WriteFailed;
+    if (status_ == ReplaceStatus::Ok) error_ = 0;
+    return status_;
+}
+
 ReplaceStatus SafeReplace::commit() {
     if (done_) return status_;
+    if (direct_) return commitInPlace();
     errno = 0;
     if (!temp_.sync()) return fail(ReplaceStatus::WriteFailed);
     // Failing to copy the permissions leaves the private 0600 of the
@@ -116,6 +201,7 @@ ReplaceStatus SafeReplace::commit() {
 
 void SafeReplace::discard() {
     temp_.remove();
+    device_.close(); // what was written into a device stays written
     done_ = true;
 }
 

@@ -2,6 +2,13 @@
 // file behind: the new content goes to a temporary file in the same directory,
 // is flushed and synced, and is then renamed over the original in one step.
 // On any failure the temporary file is deleted and the original is untouched.
+//
+// A target that is not a file is never replaced: a character device (a
+// terminal, /dev/null) or a FIFO is written into, as a shell redirection
+// would; a path naming one of the process's own descriptors ("/dev/stdout",
+// "/dev/fd/N", "/proc/self/fd/N") is written into that descriptor; a block
+// device or a socket is refused. A file that the run marked as in use
+// (FilesInUse.h) is refused too.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +27,8 @@ enum class ReplaceStatus {
     TempCreateFailed,  // no temporary file could be created beside the target
     WriteFailed,       // a write, flush, sync or close of the temporary failed (disk full, size limit)
     RenameFailed,      // the temporary could not be renamed over the target
+    TargetInUse,       // the target is a file the run reads (FilesInUse.h)
+    TargetNotAFile,    // the target is a block device or a socket
 };
 
 // A short English description, for logs and the command line.
@@ -37,9 +46,12 @@ public:
     SafeReplace(const SafeReplace&) = delete;
     SafeReplace& operator=(const SafeReplace&) = delete;
 
-    // True while the temporary file is open for writing.
-    bool isOpen() const { return temp_.isOpen(); }
-    BinaryFile& file() { return temp_.file(); }
+    // True while the temporary file (or the device written into) is open.
+    bool isOpen() const { return direct_ ? device_.isOpen() : temp_.isOpen(); }
+    BinaryFile& file() { return direct_ ? device_ : temp_.file(); }
+    // True when the target is a device, FIFO or descriptor written into
+    // in place (no temporary file; tempPath() is empty).
+    bool writesInPlace() const { return direct_; }
     // The file that commit() replaces (symbolic links resolved).
     const std::string& targetPath() const { return target_; }
     const std::string& tempPath() const { return temp_.path(); }
@@ -52,16 +64,21 @@ public:
     // Flushes, syncs and closes the temporary file, gives it the target's
     // permissions (or those of a newly created file) and renames it over the
     // target. On failure the temporary file is deleted. Once committed or
-    // discarded, it does nothing more and returns status().
+    // discarded, it does nothing more and returns status(). A target written
+    // in place is flushed and closed (what was written stays written).
     ReplaceStatus commit();
     // Deletes the temporary file; the target stays as it was.
     void discard();
 
 private:
     ReplaceStatus fail(ReplaceStatus status);
+    bool openInPlace(int descriptor);
+    ReplaceStatus commitInPlace();
 
     std::string target_;
     TempFile temp_;
+    BinaryFile device_; // the target itself, when it is written in place
+    bool direct_ = false;
     ReplaceStatus status_ = ReplaceStatus::Ok;
     int error_ = 0;
     bool done_ = false;

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,8 +35,20 @@ SignalSlot gSlots[kSignalSlots];
 
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// A file is made and listed with the signals blocked on its thread, and
+// counted in gCreating meanwhile; the handler (running on another thread)
+// first sets gEnding, which stops every later creation, then waits until no
+// creation is under way, so that each file made before the end is in the
+// list when the handler reads it. Both are sequentially consistent: a
+// creation either sees gEnding or is seen in gCreating.
+std::atomic<int> gCreating{0};
+std::atomic<bool> gEnding{false};
+void (*gCreateHook)() = nullptr;
+
 extern "C" void removeTempFilesAndEnd(int sig) {
     const int saved = errno;
+    gEnding.store(true);
+    while (gCreating.load() != 0) ::sched_yield();
     for (SignalSlot& slot : gSlots)
         if (slot.state.load(std::memory_order_acquire) == Used) ::unlink(slot.path);
     // End the process as the signal would have.
@@ -55,22 +69,55 @@ void installSignalCleanup() {
             action.sa_handler = removeTempFilesAndEnd;
             sigemptyset(&action.sa_mask);
             for (int other : kCleanedSignals) sigaddset(&action.sa_mask, other);
-            action.sa_flags = SA_RESETHAND;
+            // No SA_RESETHAND: a second signal during the clean-up, on another
+            // thread, must clean up too rather than end the process at once.
+            action.sa_flags = 0;
             ::sigaction(sig, &action, nullptr);
         }
     });
 }
 
-int registerForSignals(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
+sigset_t cleanedSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kCleanedSignals) sigaddset(&set, sig);
+    return set;
+}
+
+int registerForSignals(const char* path, size_t size) {
+    if (size >= PATH_MAX) return -1;
     for (int i = 0; i < kSignalSlots; ++i) {
         int expected = Free;
         if (!gSlots[i].state.compare_exchange_strong(expected, Filling, std::memory_order_acq_rel)) continue;
-        std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
+        std::memcpy(gSlots[i].path, path, size + 1);
         gSlots[i].state.store(Used, std::memory_order_release);
         return i;
     }
     return -1; // all taken: the file is still removed on every other way out
+}
+
+// Makes the file of the template name (mkostemp) and lists it for the
+// handler as one step that the cleaned signals cannot split: -1 with errno
+// when it can't, or once the process is ending. Nothing here allocates, as
+// the handler may have stopped another thread inside the allocator.
+int createListedFile(char* name, size_t size, int& slot) {
+    const sigset_t cleaned = cleanedSignals();
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &cleaned, &previous);
+    gCreating.fetch_add(1);
+    int fd = -1;
+    if (gEnding.load()) {
+        errno = EINTR;
+    } else {
+        fd = ::mkostemp(name, O_CLOEXEC);
+        if (fd >= 0 && gCreateHook) gCreateHook();
+        if (fd >= 0) slot = registerForSignals(name, size);
+    }
+    const int saved = errno;
+    gCreating.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = saved;
+    return fd;
 }
 
 void unregisterForSignals(int& slot) {
@@ -99,6 +146,8 @@ bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 constexpr time_t kStaleSeconds = 24 * 60 * 60;
 
 } // namespace
+
+void setTempFileCreateHookForTesting(void (*hook)()) { gCreateHook = hook; }
 
 bool isStaleTempFile(const std::string& directory, const std::string& name) {
     const pid_t pid = pidOfTempName(name);
@@ -152,9 +201,8 @@ bool TempFile::create(const std::string& dir) {
     std::string name = dir;
     if (!name.empty() && name.back() != '/') name += '/';
     name += markedPrefix() + std::to_string(::getpid()) + "_XXXXXX";
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    int fd = createListedFile(name.data(), name.size(), signalSlot_);
     if (fd < 0) return false;
-    signalSlot_ = registerForSignals(name);
     if (!file_.adoptDescriptor(fd, BinaryFile::Mode::ReadWrite)) {
         int saved = errno;
         ::close(fd);

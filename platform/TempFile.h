@@ -30,7 +30,16 @@ int removeStaleTempFiles(const std::string& dir);
 // exists it is also deleted when the process is ended by SIGINT, SIGTERM or
 // SIGHUP (the first create() installs handlers for those signals where the
 // program has none, which delete every open temporary file and then end the
-// process as the signal would have).
+// process as the signal would have). A signal never falls between making a
+// file and listing it for the handler (the signals are blocked on that
+// thread meanwhile), the handler waits for creations under way on other
+// threads, and none starts after it: no temporary file outlives a signalled
+// run, whatever the number of threads that write.
+// For the tests only: a function create() calls between making the file and
+// listing it, the moment at which a signal used to lose the file. nullptr
+// (the program's setting) calls nothing.
+void setTempFileCreateHookForTesting(void (*hook)());
+
 class TempFile {
 public:
     TempFile() = default;

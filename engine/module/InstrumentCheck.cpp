@@ -68,6 +68,14 @@ int ModuleNoteMap(uint8_t (&noteMap)[96], const std::vector<bool>& written, bool
             if (sample >= written.size()) sample = 0;
         return 0;
     }
+    // Without a written sample every note is silent, and no note may name a
+    // sample past the count either: those play sample 0, and none counts as
+    // playing another sample.
+    if (std::find(written.begin(), written.end(), true) == written.end()) {
+        for (uint8_t& sample : noteMap)
+            if (sample >= written.size()) sample = 0;
+        return 0;
+    }
     const auto original = std::to_array(noteMap);
     int changed = 0;
     for (int n = 0; n < 96; ++n) {

@@ -70,9 +70,11 @@ inline bool writesSampleData(const Settings& settings, const ConversionStats& st
 // sample the module lacks (beyond the 16 it holds, beyond the file's own
 // count, or one without data) plays the sample of the nearest note that
 // plays a written one (the lower of two as near), or, when no note does, the
-// written sample nearest in number. In a drum kit such a note plays the
-// silent sample 0, as the kit's unclaimed notes do. Returns how many notes
-// of an instrument (not of a drum kit) were given another sample.
+// written sample nearest in number; when no sample is written at all, a note
+// meant for a sample past the count plays sample 0 (and is not counted). In a
+// drum kit such a note plays the silent sample 0, as the kit's unclaimed
+// notes do. Returns how many notes of an instrument (not of a drum kit) were
+// given another sample.
 int ModuleNoteMap(uint8_t (&noteMap)[96], const std::vector<bool>& written, bool drumKit);
 
 // Counts the samples that will be written and makes their option words.

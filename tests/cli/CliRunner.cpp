@@ -15,7 +15,7 @@
 namespace korven::test {
 
 CliResult runCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                 const std::filesystem::path& home) {
+                 const std::filesystem::path& home, const std::vector<std::string>& extraEnv) {
     const std::filesystem::path h = home.empty() ? cwd : home;
     const std::filesystem::path outPath = h / ".cli-stdout", errPath = h / ".cli-stderr";
     const std::filesystem::path noData = h / ".no-data";
@@ -24,6 +24,7 @@ CliResult runCli(const std::vector<std::string>& args, const std::filesystem::pa
 
     std::vector<std::string> env = {"HOME=" + h.string(), "XDG_CONFIG_HOME=" + (h / ".config").string(), "LC_ALL=C",
                                     "PATH=/usr/bin:/bin", "KORVEN_DATA_DIR=" + noData.string()};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<std::string> argv = {KORVEN_CONVERT_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv, cenv;

@@ -18,9 +18,10 @@ struct CliResult {
 };
 
 // Runs korven-convert with args in directory cwd; home holds HOME and
-// XDG_CONFIG_HOME (cwd itself when empty).
+// XDG_CONFIG_HOME (cwd itself when empty); extraEnv ("NAME=value") is added
+// to its environment.
 CliResult runCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                 const std::filesystem::path& home = {});
+                 const std::filesystem::path& home = {}, const std::vector<std::string>& extraEnv = {});
 
 // The lines of a text.
 std::vector<std::string> linesOf(const std::string& text);

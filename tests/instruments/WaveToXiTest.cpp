@@ -158,6 +158,27 @@ TEST(WaveToXi, FailuresAreReportedWithTheirTitles) {
     EXPECT_TRUE(r.figures.empty());
 }
 
+// A WAVE that is its own XI path (named .xi, or reached through a link of
+// that name) is refused with a message and stays as it was.
+TEST(WaveToXi, AWaveIsNeverReplacedByItsOwnXi) {
+    TempDir dir;
+    const std::string named = dir.file("k.xi");
+    WaveWriter().format(1, 22050, 16).data16({1, 2, 3, 4}).writeTo(named);
+    const std::string wave = dir.file("tone.wav");
+    WaveWriter().format(1, 22050, 16).data16({1, 2, 3, 4}).writeTo(wave);
+    std::filesystem::create_symlink("tone.wav", dir.file("tone.xi"));
+    const std::vector<uint8_t> before = readFile(named);
+    Recorded r;
+    EXPECT_EQ(ConvertWaveToXi(named, {}, 48, r.report()), 0);
+    EXPECT_EQ(ConvertWaveToXi(wave, {}, 48, r.report()), 0);
+    ASSERT_EQ(r.messages.size(), 2u);
+    EXPECT_EQ(r.messages[0].first, "The XI file - " + named + " - would replace the WAVE file itself");
+    EXPECT_EQ(r.messages[0].second, "XI Error");
+    EXPECT_EQ(readFile(named), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("tone.xi")));
+    EXPECT_EQ(readFile(wave), before);
+}
+
 TEST(WaveToXi, WorksWithoutListeners) {
     TempDir dir;
     EXPECT_EQ(ConvertWaveToXi(dir.file("none.wav"), {}, 48, WaveToXiReport{}), 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixtures/TempDir.h"
+#include "platform/FilesInUse.h"
 #include "platform/SafeReplace.h"
 #include "platform/TempFile.h"
 
@@ -193,4 +194,44 @@ TEST(SafeReplace, SymbolicLinkIsFollowedAndKept) {
     EXPECT_EQ(readTextFile(real), "new");
     EXPECT_TRUE(tempFilesIn(dir.path()).empty());
     EXPECT_TRUE(tempFilesIn(dir.path() / "real").empty());
+}
+
+// A file marked in use is never replaced, by whatever name it is reached;
+// once the marks are gone it is an ordinary target again.
+TEST(SafeReplace, AFileInUseIsRefusedByAnyName) {
+    TempDir dir;
+    const std::string input = dir.file("input.mid");
+    writeTextFile(input, "the input");
+    fs::create_hard_link(input, dir.file("hard"));
+    fs::create_symlink("input.mid", dir.file("soft"));
+    markFileInUse(input, "the MIDI file");
+    EXPECT_EQ(fileInUse(dir.file("soft")), "the MIDI file " + input);
+    for (const char* name : {"input.mid", "hard", "soft"}) {
+        EXPECT_EQ(writeFileSafely(dir.file(name), std::string_view("new")), ReplaceStatus::TargetInUse) << name;
+        EXPECT_EQ(readTextFile(input), "the input") << name;
+    }
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+    EXPECT_EQ(writeFileSafely(dir.file("other"), std::string_view("new")), ReplaceStatus::Ok);
+    clearFilesInUse();
+    EXPECT_EQ(writeFileSafely(dir.file("hard"), std::string_view("new")), ReplaceStatus::Ok);
+}
+
+// A path naming one of the process's descriptors is written into it.
+TEST(SafeReplace, APathOfAnOwnDescriptorIsWrittenIntoIt) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string path = "/dev/fd/" + std::to_string(fds[1]);
+    {
+        SafeReplace replace(path);
+        ASSERT_TRUE(replace.isOpen());
+        EXPECT_TRUE(replace.writesInPlace());
+        EXPECT_TRUE(replace.tempPath().empty());
+        ASSERT_TRUE(replace.file().writeAll("through", 7));
+        EXPECT_EQ(replace.commit(), ReplaceStatus::Ok);
+    }
+    ::close(fds[1]);
+    char text[16] = {};
+    EXPECT_EQ(::read(fds[0], text, sizeof text), 7);
+    EXPECT_STREQ(text, "through");
+    ::close(fds[0]);
 }

@@ -5,6 +5,7 @@
 // the save replaces is intact in every case.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/TempDir.h"
@@ -140,4 +142,70 @@ TEST(TempFile, TheTemporaryFileOfAKilledSaveIsRemovedByALaterOne) {
     ASSERT_EQ(writeFileSafely(target, std::string_view("new")), ReplaceStatus::Ok);
     EXPECT_EQ(countTempFiles(dir.path()), 0u);
     EXPECT_EQ(readTextFile(target), "new");
+}
+
+namespace {
+
+std::string gHookDir;
+pthread_t gMainThread;
+
+// Hooks called between making a temporary file and listing it: the signal
+// comes at the worst moment, to this thread or to another one.
+void signalTheProcess() { ::kill(::getpid(), SIGTERM); }
+void signalTheMainThread() { ::pthread_kill(gMainThread, SIGINT); }
+
+// A child that creates a temporary file in gHookDir with `hook` set, on its
+// main thread or on a second one; its wait status.
+int createSignalledAtTheWorstMoment(void (*hook)(), bool onASecondThread) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        setTempFileCreateHookForTesting(hook);
+        gMainThread = ::pthread_self();
+        auto create = [] {
+            TempFile t;
+            if (!t.create(gHookDir)) ::_exit(1);
+            // Held open: a signal still pending must find it listed.
+            for (;;) ::pause();
+        };
+        if (onASecondThread) {
+            std::thread worker(create);
+            worker.join(); // the signal ends the process while the worker holds its file
+        } else {
+            create();
+        }
+        ::_exit(2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+} // namespace
+
+// A signal that arrives between making a temporary file and listing it for
+// the clean-up waits until the file is listed (on the thread that makes it),
+// and a handler on another thread waits for the creation to end: either way
+// the file is removed.
+TEST(TempFile, ASignalWhileAFileIsBeingMadeStillRemovesIt) {
+    struct Case {
+        const char* what;
+        void (*hook)();
+        bool onASecondThread;
+        int signal;
+    };
+    const Case cases[] = {
+        {"to the process, on the creating thread", signalTheProcess, false, SIGTERM},
+        {"to the process, with a second thread creating", signalTheProcess, true, SIGTERM},
+        {"to the main thread while another creates", signalTheMainThread, true, SIGINT},
+    };
+    for (const Case& c : cases) {
+        for (int run = 0; run < 10; ++run) {
+            TempDir dir;
+            gHookDir = dir.path().string();
+            const int status = createSignalledAtTheWorstMoment(c.hook, c.onASecondThread);
+            ASSERT_TRUE(WIFSIGNALED(status)) << c.what << " status " << status;
+            EXPECT_EQ(WTERMSIG(status), c.signal) << c.what;
+            EXPECT_EQ(countTempFiles(dir.path()), 0u) << c.what << ", run " << run;
+        }
+    }
 }

@@ -139,3 +139,28 @@ TEST(XmWriterLimits, ASampleTheFileDoesNotHoldIsCountedAsUnreadable) {
     EXPECT_NE(items[1].find("1 samples could not be read"), std::string::npos) << items[1];
     expectPlayersAccept(rig.bytes(), {2, 1, 1, 2, 3});
 }
+
+// An instrument whose samples are all empty keeps no note that names a
+// sample past its count: those notes play sample 0, the others stay, and
+// the results count none of them as playing another sample.
+TEST(XmWriterLimits, AnInstrumentWithoutWrittenSamplesNamesNoSamplePastItsCount) {
+    XiSpec spec;
+    spec.samples = {XiSample{}, XiSample{}};
+    spec.noteMap[10] = 5;
+    spec.noteMap[20] = 1;
+    spec.noteMap[30] = 15;
+    WriterRig rig;
+    rig.addProgram(3, makeXi(spec));
+    ASSERT_EQ(rig.check(), 1);
+    EXPECT_EQ(rig.stats.samples, 0);
+    EXPECT_TRUE(rig.stats.instrumentRemarks.empty());
+    ASSERT_EQ(rig.compile(), 1);
+    const XmModuleData m = rig.parsed();
+    ASSERT_TRUE(m.ok) << m.error;
+    const std::vector<uint8_t>& map = m.instruments[0].noteMap;
+    ASSERT_EQ(map.size(), 96u);
+    for (int n = 0; n < 96; ++n) EXPECT_LT(map[size_t(n)], 2) << "note " << n;
+    EXPECT_EQ(map[20], 1);
+    EXPECT_EQ(map[10], 0);
+    expectPlayersAcceptAsStored(rig.bytes());
+}
