@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "ConvertCommand.h"
 #include "instruments/SoundFontCache.h"
@@ -37,10 +40,23 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Runs an import; memory running out anywhere in it is an error of the run
+// (a crafted file must never abort the program).
+template <typename Import>
+bool guarded(Import&& import, std::string& error) {
+    try {
+        return import();
+    } catch (const std::bad_alloc&) { error = "out of memory during the import"; } catch (const std::length_error&) {
+        error = "out of memory during the import";
+    }
+    return false;
+}
+
 } // namespace
 
 int runImportSf2(const CliRequest& request) {
-    Settings settings = defaultSettings();
+    auto owned = std::make_unique<Settings>(defaultSettings());
+    Settings& settings = *owned;
     SoundFontImportOptions options;
     options.bank = request.bank;
     options.programs = request.programs;
@@ -50,7 +66,9 @@ int runImportSf2(const CliRequest& request) {
     bool ok = false;
     {
         ImportProgress progress(request);
-        ok = ImportSoundFont(request.inputs[0], request.inputs[1], options, settings, result, error);
+        ok = guarded(
+            [&] { return ImportSoundFont(request.inputs[0], request.inputs[1], options, settings, result, error); },
+            error);
     }
     for (const std::string& w : result.warnings) std::cerr << "korven-convert: " << w << "\n";
     if (!ok) {
@@ -60,6 +78,7 @@ int runImportSf2(const CliRequest& request) {
     if (!request.quiet) {
         std::cout << result.patchSetPath << ": " << result.programs << " of 128 programs";
         if (result.fromBankZero) std::cout << " (" << result.fromBankZero << " from bank 0)";
+        if (result.fromOtherBanks) std::cout << " (" << result.fromOtherBanks << " from other banks)";
         std::cout << ", " << result.drumKits << " drum kits for " << result.drumNotes << " drum notes, in "
                   << secondsSince(start) << " s\n";
     }
@@ -67,14 +86,16 @@ int runImportSf2(const CliRequest& request) {
 }
 
 int runImportTimidity(const CliRequest& request) {
-    Settings settings = defaultSettings();
+    auto owned = std::make_unique<Settings>(defaultSettings());
+    Settings& settings = *owned;
     TimidityImportResult result;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
     bool ok = false;
     {
         ImportProgress progress(request);
-        ok = ImportTimidity(request.inputs[0], request.inputs[1], settings, result, error);
+        ok = guarded([&] { return ImportTimidity(request.inputs[0], request.inputs[1], settings, result, error); },
+                     error);
     }
     for (const std::string& w : result.warnings) std::cerr << "korven-convert: " << w << "\n";
     if (!ok) {
