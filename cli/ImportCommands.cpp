@@ -111,10 +111,17 @@ int runImportTimidity(const CliRequest& request) {
 std::optional<std::string> soundFontPatchSet(const CliRequest& request, std::string& error) {
     bool imported = false;
     std::optional<std::string> patchSet;
+    std::vector<std::string> warnings;
     {
         ImportProgress progress(request);
-        patchSet = cachedSoundFontPatchSet(*request.soundfont, error, &imported);
+        guarded(
+            [&] {
+                patchSet = cachedSoundFontPatchSet(*request.soundfont, error, &imported, &warnings);
+                return bool(patchSet);
+            },
+            error);
     }
+    for (const std::string& w : warnings) std::cerr << "korven-convert: " << w << "\n";
     if (!patchSet) std::cerr << "korven-convert: " << error << "\n";
     else if (imported && !request.quiet)
         std::cerr << "korven-convert: imported " << *request.soundfont << " into " << *patchSet << "\n";

@@ -373,7 +373,7 @@ const char* soundFontErrorText(SoundFontError error) {
     case SoundFontError::BadStructure: return "the SoundFont's preset, instrument or sample tables are damaged";
     case SoundFontError::NotRegular: return "not a regular file (a FIFO, a device or a directory)";
     case SoundFontError::Unsupported:
-        return "the SoundFont's version or sample compression is not one this program can decode";
+        return "the SoundFont's version or sample compression is one this program can't decode";
     }
     return "?";
 }
