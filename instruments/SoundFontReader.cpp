@@ -98,6 +98,11 @@ int64_t nextChunk(ByteSource& src, const ChunkHeader& chunk, int64_t end) {
     return padded;
 }
 
+// Real files have a handful of chunks in each list; a walk over more ends
+// early, so that a run of empty chunks (zeros read as headers) costs no more
+// than this however large the file is.
+constexpr int kMaxChunksPerList = 4096;
+
 // Sample indices are 16 bits wide, so no table of a real file holds more
 // records than this (the terminal record included).
 constexpr size_t kMaxTableRecords = 65537;
@@ -124,7 +129,8 @@ SoundFontError readPdta(ByteSource& src, const ChunkHeader& list, PdtaTables& t)
     };
     const Slot slots[] = {{"phdr", &t.phdr}, {"pbag", &t.pbag}, {"pgen", &t.pgen}, {"inst", &t.inst},
                           {"ibag", &t.ibag}, {"igen", &t.igen}, {"shdr", &t.shdr}};
-    for (int64_t at = list.dataOffset + 4; at < end;) {
+    int chunks = 0;
+    for (int64_t at = list.dataOffset + 4; at < end && ++chunks <= kMaxChunksPerList;) {
         ChunkHeader c;
         if (!readChunk(src, at, end, c)) return SoundFontError::Truncated;
         for (size_t i = 0; i < std::size(slots); ++i) {
@@ -326,7 +332,8 @@ SoundFontError readFont(ByteSource& src, SoundFont& out) {
     PdtaTables tables;
     SampleData data;
     bool havePdta = false, haveSmpl = false;
-    for (int64_t at = 12; at + 8 <= end;) {
+    int chunks = 0;
+    for (int64_t at = 12; at + 8 <= end && ++chunks <= kMaxChunksPerList;) {
         ChunkHeader c;
         if (!readChunk(src, at, end, c)) return SoundFontError::Truncated;
         char kind[4] = {};
@@ -336,7 +343,8 @@ SoundFontError readFont(ByteSource& src, SoundFont& out) {
                 if (SoundFontError e = readPdta(src, c, tables); e != SoundFontError::None) return e;
                 havePdta = true;
             } else if (std::memcmp(kind, "sdta", 4) == 0 || std::memcmp(kind, "INFO", 4) == 0) {
-                for (int64_t sub = c.dataOffset + 4; sub < listEnd;) {
+                int subChunks = 0;
+                for (int64_t sub = c.dataOffset + 4; sub < listEnd && ++subChunks <= kMaxChunksPerList;) {
                     ChunkHeader s;
                     if (!readChunk(src, sub, listEnd, s)) return SoundFontError::Truncated;
                     if (s.is("smpl") && !haveSmpl) {
