@@ -146,13 +146,15 @@ void BM_TimidityDirAndPatchLines(benchmark::State& state) {
     text += "bank 0\n";
     for (int p = 0; p < 10000; ++p) text += std::to_string(p % 128) + " p" + std::to_string((p * 7919) % 10000) + "\n";
     writeBytes(dir.file("many.cfg"), std::vector<uint8_t>(text.begin(), text.end()));
-    runImport(state, [&] { return importCfg(dir.file("many.cfg"), dir.file("out/many")); }, false);
+    runImport(
+        state, [&] { return importCfg(dir.file("many.cfg"), dir.file("out/many")); }, false);
 }
 BENCHMARK(BM_TimidityDirAndPatchLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DevZeroAsConfiguration(benchmark::State& state) {
     TempDir dir;
-    runImport(state, [&] { return importCfg("/dev/zero", dir.file("out/zero")); }, false);
+    runImport(
+        state, [&] { return importCfg("/dev/zero", dir.file("out/zero")); }, false);
 }
 BENCHMARK(BM_DevZeroAsConfiguration)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -52,9 +52,7 @@ int importInChild(const std::string& sf2, const std::string& out, SoundFontImpor
             const bool ok = ImportSoundFont(sf2, out, {}, *settings, result, error);
             if (shown) *shown = result; // only seen by the child; the exit code carries the outcome
             return ok ? 0 : 3;
-        } catch (const std::bad_alloc&) {
-            return 4;
-        }
+        } catch (const std::bad_alloc&) { return 4; }
     });
 }
 
