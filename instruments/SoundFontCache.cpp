@@ -260,7 +260,10 @@ std::optional<std::string> cachedSoundFontPatchSet(const std::string& sf2Path, s
         const EntryLock lock(dir);
         FileStamp source;
         if (!stampOf(canonical.string(), true, source)) {
-            error = sf2Path + ": " + soundFontErrorText(SoundFontError::CantOpen);
+            struct stat st {};
+            const bool regular = ::stat(canonical.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            error =
+                sf2Path + ": " + soundFontErrorText(regular ? SoundFontError::CantOpen : SoundFontError::NotRegular);
             return std::nullopt;
         }
         Manifest m;
