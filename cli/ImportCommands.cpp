@@ -60,6 +60,7 @@ int runImportSf2(const CliRequest& request) {
     SoundFontImportOptions options;
     options.bank = request.bank;
     options.programs = request.programs;
+    options.drumKit = request.drumKit;
     SoundFontImportResult result;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
