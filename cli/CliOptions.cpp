@@ -167,6 +167,7 @@ constexpr OptionScope kOptionScopes[] = {
     {"--soundfont", ForConvert},
     {"--bank", ForImportSf2},
     {"--programs", ForImportSf2},
+    {"--drum-kit", ForImportSf2},
 };
 
 unsigned commandBit(Command c) {
@@ -326,6 +327,7 @@ private:
         if (a == "--channel-mask") return channelMask();
         if (a == "--bank") return intValue(a, 0, 128, req_.bank);
         if (a == "--programs") return programList();
+        if (a == "--drum-kit") return intValue(a, 0, 127, req_.drumKit);
         if (a == "--soundfont") return value(a, text) && (req_.soundfont = text, true);
         error_ = "unknown option '" + a + "'";
         return false;

@@ -40,6 +40,7 @@ struct CliRequest {
     int bank = 0;                         // --bank N
     std::vector<int> programs;            // --programs LIST (empty: all)
     std::optional<std::string> soundfont; // --soundfont FILE.sf2
+    int drumKit = 0;                      // --drum-kit N: the bank-128 preset taken as the drum kit
 };
 
 struct ParseResult {

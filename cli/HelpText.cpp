@@ -11,7 +11,7 @@ constexpr const char* kUsageLines = R"(Usage:
   korven-convert wave2xi [--key NOTE] [--start-level PCT] [--end-level PCT] [--maximize] [--loop] WAVE...
   korven-convert info [--json] INSTRUMENT-FILE...
   korven-convert import-gus ULTRAMID.INI|ULTRASND.INI OUT.kvp [--patches BASE.kvp]
-  korven-convert import-sf2 FILE.sf2 OUTDIR [--bank N] [--programs LIST]
+  korven-convert import-sf2 FILE.sf2 OUTDIR [--bank N] [--programs LIST] [--drum-kit N]
   korven-convert import-timidity FILE.cfg OUT.kvp
   korven-convert SUBCOMMAND --help
 )";
@@ -198,16 +198,20 @@ Exit status: 0 imported, 3 failed, 2 bad usage.
 const char* importSf2Help() {
     return R"(Usage: korven-convert import-sf2 FILE.sf2 OUTDIR [OPTIONS]
 
-Imports a SoundFont: one XI instrument per General MIDI program of the bank,
-drum kit XIs (at most 15 sounds each) from the percussion preset (bank 128),
-and OUTDIR/NAME.kvp, a patch set that maps all of them, named after the
-SoundFont. OUTDIR is created when missing; files in it are replaced.
+Imports a SoundFont (SF2, or SF3 with Ogg Vorbis samples): one XI instrument
+per General MIDI program of the bank, drum kit XIs (at most 15 sounds each)
+from the General MIDI kit (bank 128, preset 0), and OUTDIR/NAME.kvp, a patch
+set that maps all of them, named after the SoundFont. A SoundFont without
+bank 0 gives each program from the lowest bank that has it. OUTDIR is created
+when missing; files in it are replaced. An import that gives no program and
+no drum kit fails.
 
 Options:
   --bank N            the bank of the programs, 0..128 (default 0); programs the
                       bank lacks are taken from bank 0
   --programs LIST     only these programs, 0..127 as a list such as 0-7,24,40
                       (default: every program the SoundFont has)
+  --drum-kit N        the bank-128 preset taken as the drum kit (default 0)
   -q, --quiet         print errors only
   -h, --help          print this help
 
@@ -220,8 +224,11 @@ const char* importTimidityHelp() {
 
 Imports a TiMidity++ configuration: tone bank 0's programs are mapped to their
 .pat files, found through the file's dir and source lines as TiMidity++ finds
-them, and drumset 0's patches become drum kit XIs written beside OUT.kvp.
-For example /etc/timidity/freepats.cfg becomes a complete patch set.
+them; %font lines become XIs of their SoundFont preset and soundfont lines
+import the SoundFont's programs and drum kit; drumset 0's sounds become drum
+kit XIs. Every XI is written beside OUT.kvp. For example
+/etc/timidity/freepats.cfg or /etc/timidity/timidity.cfg becomes a complete
+patch set. A configuration that gives no program and no drum kit fails.
 
 Options:
   -q, --quiet         print errors only

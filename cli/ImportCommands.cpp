@@ -5,6 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "ConvertCommand.h"
 #include "OutputInUse.h"
@@ -48,6 +51,18 @@ std::string soundFontPatchSetPath(const std::string& sf2Path, const std::string&
     return (std::filesystem::path(outDir) / ((name.empty() ? std::string("soundfont") : name) + ".kvp")).string();
 }
 
+// Runs an import; memory running out anywhere in it is an error of the run
+// (a crafted file must never abort the program).
+template <typename Import>
+bool guarded(Import&& import, std::string& error) {
+    try {
+        return import();
+    } catch (const std::bad_alloc&) { error = "out of memory during the import"; } catch (const std::length_error&) {
+        error = "out of memory during the import";
+    }
+    return false;
+}
+
 } // namespace
 
 int runImportSf2(const CliRequest& request) {
@@ -57,17 +72,21 @@ int runImportSf2(const CliRequest& request) {
     markFileInUse(request.inputs[0], "the SoundFont");
     if (refuseOutputInUse(soundFontPatchSetPath(request.inputs[0], request.inputs[1]), "the patch set"))
         return kExitAllFailed;
-    Settings settings = defaultSettings();
+    auto owned = std::make_unique<Settings>(defaultSettings());
+    Settings& settings = *owned;
     SoundFontImportOptions options;
     options.bank = request.bank;
     options.programs = request.programs;
+    options.drumKit = request.drumKit;
     SoundFontImportResult result;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
     bool ok = false;
     {
         ImportProgress progress(request);
-        ok = ImportSoundFont(request.inputs[0], request.inputs[1], options, settings, result, error);
+        ok = guarded(
+            [&] { return ImportSoundFont(request.inputs[0], request.inputs[1], options, settings, result, error); },
+            error);
     }
     for (const std::string& w : result.warnings) std::cerr << "korven-convert: " << w << "\n";
     if (!ok) {
@@ -77,6 +96,7 @@ int runImportSf2(const CliRequest& request) {
     if (!request.quiet) {
         std::cout << result.patchSetPath << ": " << result.programs << " of 128 programs";
         if (result.fromBankZero) std::cout << " (" << result.fromBankZero << " from bank 0)";
+        if (result.fromOtherBanks) std::cout << " (" << result.fromOtherBanks << " from other banks)";
         std::cout << ", " << result.drumKits << " drum kits for " << result.drumNotes << " drum notes, in "
                   << secondsSince(start) << " s\n";
     }
@@ -86,14 +106,16 @@ int runImportSf2(const CliRequest& request) {
 int runImportTimidity(const CliRequest& request) {
     markFileInUse(request.inputs[0], "the TiMidity++ configuration");
     if (refuseOutputInUse(patchSavePath(request.inputs[1]), "the patch set")) return kExitAllFailed;
-    Settings settings = defaultSettings();
+    auto owned = std::make_unique<Settings>(defaultSettings());
+    Settings& settings = *owned;
     TimidityImportResult result;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
     bool ok = false;
     {
         ImportProgress progress(request);
-        ok = ImportTimidity(request.inputs[0], request.inputs[1], settings, result, error);
+        ok = guarded([&] { return ImportTimidity(request.inputs[0], request.inputs[1], settings, result, error); },
+                     error);
     }
     for (const std::string& w : result.warnings) std::cerr << "korven-convert: " << w << "\n";
     if (!ok) {
@@ -109,10 +131,17 @@ int runImportTimidity(const CliRequest& request) {
 std::optional<std::string> soundFontPatchSet(const CliRequest& request, std::string& error) {
     bool imported = false;
     std::optional<std::string> patchSet;
+    std::vector<std::string> warnings;
     {
         ImportProgress progress(request);
-        patchSet = cachedSoundFontPatchSet(*request.soundfont, error, &imported);
+        guarded(
+            [&] {
+                patchSet = cachedSoundFontPatchSet(*request.soundfont, error, &imported, &warnings);
+                return bool(patchSet);
+            },
+            error);
     }
+    for (const std::string& w : warnings) std::cerr << "korven-convert: " << w << "\n";
     if (!patchSet) std::cerr << "korven-convert: " << error << "\n";
     else if (imported && !request.quiet)
         std::cerr << "korven-convert: imported " << *request.soundfont << " into " << *patchSet << "\n";

@@ -54,8 +54,8 @@ InstrumentDrumKits buildDrumKitsFromFiles(const std::vector<DrumNoteFile>& notes
     for (const DrumNoteFile& n : sorted) {
         XiSample sample;
         InstrumentBody body{};
-        if (!readInstrumentSampleForNote(n.path, n.note, sample, body)) {
-            out.warnings.push_back(n.path + ": can't be read as an instrument file");
+        if (n.read ? !n.read(sample, body) : !readInstrumentSampleForNote(n.path, n.note, sample, body)) {
+            out.warnings.push_back(n.path + (n.read ? ": no sound to take" : ": can't be read as an instrument file"));
             continue;
         }
         if (out.kits.empty() || out.kits.back().samples.size() > size_t(kDrumKitSamples)) {

@@ -4,6 +4,7 @@
 // and the kits hold at most 15 such sounds each (sample 0 silent).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct DrumNoteFile {
     int note = 0;            // 0..95
     std::string path;        // any instrument format the access layer reads
     int amplification = 100; // percent applied to the sample volume
+    // When set, the sound comes from here instead of the file (path then
+    // only names it in warnings): a SoundFont preset's key, say.
+    std::function<bool(XiSample&, InstrumentBody&)> read;
 };
 
 struct InstrumentDrumKits {

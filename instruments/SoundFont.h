@@ -1,8 +1,13 @@
-// A SoundFont 2 file as the importer needs it: the presets, instruments and
-// sample headers of its "pdta" list with their zones and generators, and
-// where the 16-bit sample data of its "smpl" chunk lie in the file. The
-// sample data stay on disk; SoundFontSamples reads the frames of one sample
-// when they are wanted, so a 140 MB file costs a few hundred kilobytes.
+// A SoundFont 2 or 3 file as the importer needs it: the presets, instruments
+// and sample headers of its "pdta" list with their zones and generators, and
+// where the sample data of its "smpl" chunk lie in the file. The sample data
+// stay on disk; SoundFontSamples reads the frames of one sample when they are
+// wanted, so a 140 MB file costs a few hundred kilobytes.
+//
+// SoundFont 3 (SF3) files hold each sample as an Ogg Vorbis stream. The
+// reader gives every such sample a range of frames of its own, as if the
+// decoded samples lay one after the other in the smpl chunk, so that the rest
+// of the importer sees frames the same way for both versions.
 #pragma once
 
 #include <array>
@@ -88,14 +93,28 @@ struct Sf2Sample {
     uint8_t originalPitch = 60;
     int8_t pitchCorrection = 0; // cents
     uint16_t link = 0;          // the other half of a stereo pair
-    uint16_t type = 1;          // 1 mono, 2 right, 4 left, 8 linked; bit 15 ROM
+    uint16_t type = 1;          // 1 mono, 2 right, 4 left, 8 linked; 0x10 Ogg Vorbis; bit 15 ROM
 };
 
 enum Sf2SampleTypeBits : uint16_t {
     Sf2MonoSample = 1,
     Sf2RightSample = 2,
     Sf2LeftSample = 4,
+    Sf2VorbisSample = 0x10,
     Sf2RomSample = 0x8000,
+};
+
+// The longest sample the importer takes, in frames (47 s at 44.1 kHz): a
+// longer one is cut with a warning, so that memory stays bounded whatever
+// the file claims.
+inline constexpr uint32_t kMaxSf2SampleFrames = 1u << 21;
+
+// Where the Vorbis stream of an SF3 sample lies, and the frames it has.
+struct Sf2CompressedSample {
+    int64_t byteOffset = 0; // in the file
+    uint32_t byteSize = 0;
+    uint32_t firstFrame = 0; // its range of frames (see above)
+    uint32_t frames = 0;     // decoded, at most kMaxSf2SampleFrames
 };
 
 struct SoundFont {
@@ -104,7 +123,10 @@ struct SoundFont {
     std::vector<Sf2ZoneList> instruments;
     std::vector<Sf2Sample> samples;
     int64_t sampleDataOffset = 0; // file position of the smpl chunk's data
-    uint32_t sampleFrames = 0;    // 16-bit frames the smpl chunk holds
+    uint32_t sampleFrames = 0;    // 16-bit frames the smpl chunk holds (SF3: the decoded frames of all samples)
+    uint16_t versionMajor = 2;    // of the ifil chunk
+    std::vector<Sf2CompressedSample> compressed; // SF3: by firstFrame
+    std::vector<std::string> warnings;           // samples left out or cut
 };
 
 // Why a file was refused.
@@ -114,29 +136,47 @@ enum class SoundFontError {
     NotSoundFont, // no RIFF "sfbk" form
     Truncated,    // a chunk runs past the end of the file or its list
     BadStructure, // a pdta chunk is missing, has a wrong size, or its indices run backwards or out of range
+    NotRegular,   // a FIFO, a device or a directory
+    Unsupported,  // a version other than 2 and 3, or samples compressed in a way that can't be decoded
 };
 const char* soundFontErrorText(SoundFontError error);
 
 // Reads the structure of the file at path. Every index in the result has
 // been checked: zones refer to existing instruments and samples, and every
 // sample's frame range lies inside the smpl chunk (samples that do not are
-// kept with an empty range, start = end = 0).
+// kept with an empty range, start = end = 0, and named in the warnings).
+// Samples longer than kMaxSf2SampleFrames are cut to it. SF3 samples are
+// checked to decode; one that does not makes the file Unsupported, so that
+// compressed bytes are never taken for sample values.
 SoundFontError ReadSoundFont(const std::string& path, SoundFont& out);
 // The same over bytes in memory (the fuzz target and the tests).
 SoundFontError ParseSoundFont(const uint8_t* data, size_t size, SoundFont& out);
 
-// Reads sample frames of an open SoundFont's smpl chunk.
+// Reads sample frames of an open SoundFont's smpl chunk, from the file on
+// each call (an SF3 sample is decoded when it is first wanted; the last two
+// decoded are kept, for the two halves of a stereo pair).
 class SoundFontSamples {
 public:
     bool open(const std::string& path, const SoundFont& font);
     // Frames [first, first + count) of the smpl chunk; false when the file
-    // ends before them.
+    // ends before them or a stream can't be decoded.
     bool read(uint32_t first, uint32_t count, std::vector<int16_t>& out);
 
 private:
+    bool readPcm(uint32_t first, uint32_t count, int16_t* out);
+    bool readCompressed(uint32_t first, uint32_t count, int16_t* out);
+    const std::vector<int16_t>* decoded(size_t index);
+
+    struct Decoded {
+        size_t index = SIZE_MAX;
+        std::vector<int16_t> frames;
+    };
     BinaryFile file_;
     int64_t dataOffset_ = 0;
     uint32_t frames_ = 0;
+    std::vector<Sf2CompressedSample> compressed_;
+    Decoded cache_[2];
+    size_t nextSlot_ = 0;
 };
 
 } // namespace korven

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "SoundFont.h"
 #include "SoundFontInstrument.h"
-#include "XiInstrument.h"
+#include "SoundFontRegions.h"
 #include "platform/Progress.h"
 #include "settings/PatchSetFile.h"
 
@@ -16,22 +15,7 @@ namespace korven {
 
 namespace {
 
-// Paths in a patch set are read back up to this many characters.
-constexpr size_t kMaxPatchPath = 79;
 constexpr size_t kMaxProgramName = 29;
-
-const Sf2Preset* findPreset(const SoundFont& font, int bank, int program) {
-    for (const Sf2Preset& p : font.presets)
-        if (p.bank == bank && p.program == program) return &p;
-    return nullptr;
-}
-
-const Sf2Preset* percussionPreset(const SoundFont& font) {
-    if (const Sf2Preset* p = findPreset(font, kPercussionBank, 0)) return p;
-    for (const Sf2Preset& p : font.presets)
-        if (p.bank == kPercussionBank) return &p;
-    return nullptr;
-}
 
 // Letters, digits and a few marks survive in file names; the rest become '_'.
 std::string fileNameText(const std::string& name) {
@@ -44,13 +28,6 @@ std::string fileNameText(const std::string& name) {
     return out;
 }
 
-// The XI's path: the long name when the patch set can hold it, else the short one.
-std::string xiPath(const fs::path& dir, const std::string& stem, const std::string& shortStem) {
-    const std::string longPath = (dir / (stem + ".xi")).string();
-    if (longPath.size() <= kMaxPatchPath) return longPath;
-    return (dir / (shortStem + ".xi")).string();
-}
-
 std::string programStem(int program, const std::string& name) {
     char number[8];
     std::snprintf(number, sizeof number, "%03d", program);
@@ -58,20 +35,16 @@ std::string programStem(int program, const std::string& name) {
     return text.empty() ? number : std::string(number) + "-" + text;
 }
 
-struct Writer {
-    SoundFontImportResult& result;
-    std::string& error;
-
-    bool write(const std::string& path, const XiInstrument& xi) {
-        if (path.size() > kMaxPatchPath)
-            result.warnings.push_back(path + ": longer than a patch set keeps (" + std::to_string(kMaxPatchPath) +
-                                      " characters)");
-        const ReplaceStatus status = writeXiInstrument(path, xi);
-        if (status == ReplaceStatus::Ok) return true;
-        error = "can't write " + path + ": " + replaceStatusText(status);
+bool writeXi(const std::string& path, const XiInstrument& xi, std::string& error) {
+    if (path.size() > kMaxPathChars) {
+        error = path + ": longer than a path of this system";
         return false;
     }
-};
+    const ReplaceStatus status = writeXiInstrument(path, xi);
+    if (status == ReplaceStatus::Ok) return true;
+    error = "can't write " + path + ": " + replaceStatusText(status);
+    return false;
+}
 
 std::vector<int> programList(const SoundFontImportOptions& options) {
     std::vector<int> list = options.programs;
@@ -83,28 +56,35 @@ std::vector<int> programList(const SoundFontImportOptions& options) {
     return list;
 }
 
+bool hasMelodicBank(const SoundFont& font, int bank) {
+    return std::any_of(font.presets.begin(), font.presets.end(), [&](const Sf2Preset& p) { return p.bank == bank; });
+}
+
+// A SoundFont without bank 0 (a GS supplement): the program from the lowest
+// melodic bank that has it.
+const Sf2Preset* lowestBankPreset(const SoundFont& font, int program) {
+    const Sf2Preset* best = nullptr;
+    for (const Sf2Preset& p : font.presets)
+        if (p.program == program && p.bank < kPercussionBank && (!best || p.bank < best->bank)) best = &p;
+    return best;
+}
+
+// The bank-128 presets other than the General MIDI kit, for the warning
+// that says they are not taken as one.
+std::string otherKits(const SoundFont& font) {
+    std::string text;
+    int count = 0;
+    for (const Sf2Preset& p : font.presets) {
+        if (p.bank != kPercussionBank) continue;
+        if (++count <= 3) text += (text.empty() ? "" : ", ") + std::to_string(p.program) + " \"" + p.name + "\"";
+    }
+    if (count > 3) text += ", ...";
+    return text;
+}
+
 } // namespace
 
-bool ImportSoundFont(const std::string& sf2Path, const std::string& outDir, const SoundFontImportOptions& options,
-                     Settings& settings, SoundFontImportResult& result, std::string& error) {
-    result = SoundFontImportResult{};
-    SoundFont font;
-    if (SoundFontError e = ReadSoundFont(sf2Path, font); e != SoundFontError::None) {
-        error = sf2Path + ": " + soundFontErrorText(e);
-        return false;
-    }
-    SoundFontSamples samples;
-    if (!samples.open(sf2Path, font)) {
-        error = sf2Path + ": " + soundFontErrorText(SoundFontError::CantOpen);
-        return false;
-    }
-    std::error_code ec;
-    fs::create_directories(outDir, ec);
-    const fs::path dir = fs::absolute(fs::path(outDir), ec).lexically_normal();
-    if (!fs::is_directory(dir, ec)) {
-        error = "can't create the directory " + outDir;
-        return false;
-    }
+void clearPatchSetFields(Settings& settings) {
     for (int p = 0; p < 128; ++p) {
         settings.ProgramName[p][0] = '\0';
         settings.ProgramInst[p][0] = '\0';
@@ -112,50 +92,107 @@ bool ImportSoundFont(const std::string& sf2Path, const std::string& outDir, cons
     }
     for (auto& d : settings.DrumInst) d[0] = '\0';
     settings.DrumChan = 10;
+}
 
+bool SoundFontPresets::open(const std::string& path, std::string& error, std::vector<std::string>& warnings) {
+    path_ = path;
+    const SoundFontError e = ReadSoundFont(path, font_);
+    for (const std::string& w : font_.warnings) warnings.push_back(path + ": " + w);
+    if (e != SoundFontError::None) {
+        error = path + ": " + soundFontErrorText(e);
+        return false;
+    }
+    if (!samples_->open(path, font_)) {
+        error = path + ": " + soundFontErrorText(SoundFontError::CantOpen);
+        return false;
+    }
+    return true;
+}
+
+const Sf2Preset* SoundFontPresets::find(int bank, int program) const {
+    for (const Sf2Preset& p : font_.presets)
+        if (p.bank == bank && p.program == program) return &p;
+    return nullptr;
+}
+
+void SoundFontPresets::noteCut(const Sf2Preset& preset, std::vector<std::string>& warnings) const {
+    bool cut = false;
+    presetRegions(font_, preset, &cut);
+    if (cut)
+        warnings.push_back(path_ + ": preset \"" + preset.name + "\" pairs more zones than are taken (" +
+                           std::to_string(kMaxPresetRegions) + " regions): the rest are left out");
+}
+
+bool SoundFontPresets::melodic(const Sf2Preset& preset, XiInstrument& out, std::string& error,
+                               std::vector<std::string>& warnings) {
+    noteCut(preset, warnings);
+    if (buildMelodicInstrument(font_, preset, *samples_, out)) return true;
+    error = path_ + ": the sample data of \"" + preset.name + "\" can't be read";
+    return false;
+}
+
+bool SoundFontPresets::drumKits(const Sf2Preset& preset, Sf2DrumKits& out, std::string& error,
+                                std::vector<std::string>& warnings) {
+    noteCut(preset, warnings);
+    if (buildDrumKits(font_, preset, *samples_, out)) return true;
+    error = path_ + ": the sample data of \"" + preset.name + "\" can't be read";
+    return false;
+}
+
+bool SoundFontPresets::keySample(const Sf2Preset& preset, int key, XiSample& sample, InstrumentBody& body) {
+    return buildKeySample(font_, preset, key, *samples_, sample, body);
+}
+
+bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& dir, const std::string& prefix,
+                                const SoundFontImportOptions& options, SoundFontImportResult& result,
+                                SoundFontInstruments& out, std::string& error) {
+    const std::string& sf2Path = presets.path();
+    const SoundFont& font = presets.font();
+    const bool gsSupplement = !hasMelodicBank(font, 0);
+    if (gsSupplement)
+        result.warnings.push_back(sf2Path +
+                                  ": the SoundFont has no bank 0 (a GS supplement?): each program comes from the "
+                                  "lowest bank that has it");
     const std::vector<int> programs = programList(options);
-    Writer writer{result, error};
     ProgInt progress(int16_t(programs.size() + 1), kSoundFontImportTitle);
     for (int program : programs) {
         progress.Step();
         PumpMessage();
-        const Sf2Preset* preset = findPreset(font, options.bank, program);
-        if (!preset && options.bank != 0) {
-            preset = findPreset(font, 0, program);
-            if (preset) ++result.fromBankZero;
-        }
+        const Sf2Preset* preset = presets.find(options.bank, program);
+        if (!preset && options.bank != 0 && (preset = presets.find(0, program))) ++result.fromBankZero;
+        if (!preset && gsSupplement && (preset = lowestBankPreset(font, program)) && preset->bank != options.bank)
+            ++result.fromOtherBanks;
         if (!preset) continue;
         XiInstrument xi;
-        if (!buildMelodicInstrument(font, *preset, samples, xi)) {
-            error = sf2Path + ": the sample data of \"" + preset->name + "\" can't be read";
-            return false;
-        }
+        if (!presets.melodic(*preset, xi, error, result.warnings)) return false;
         if (xi.samples.empty()) {
             result.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
             continue;
         }
-        char shortStem[8];
-        std::snprintf(shortStem, sizeof shortStem, "%03d", program);
-        const std::string path = xiPath(dir, programStem(program, preset->name), shortStem);
-        if (!writer.write(path, xi)) return false;
-        setText(settings.ProgramName[program], preset->name, kMaxProgramName);
-        setText(settings.ProgramInst[program], path, kMaxPatchPath);
+        const std::string path = (fs::path(dir) / (prefix + programStem(program, preset->name) + ".xi")).string();
+        if (!writeXi(path, xi, error)) return false;
+        out.names[size_t(program)] = preset->name;
+        out.paths[size_t(program)] = path;
         ++result.programs;
     }
     progress.Step();
     PumpMessage();
     if (options.drums) {
-        if (const Sf2Preset* drums = percussionPreset(font)) {
+        // Only the kit at bank 128, preset 0 (or the one asked for) plays
+        // General MIDI drums; the other kits of a SoundFont are sound
+        // effects or other kits under other numbers.
+        const Sf2Preset* drums = presets.find(kPercussionBank, options.drumKit);
+        if (!drums && hasMelodicBank(font, kPercussionBank))
+            result.warnings.push_back(sf2Path + ": no drum kit at bank 128, preset " + std::to_string(options.drumKit) +
+                                      "; the SoundFont's other kits (" + otherKits(font) +
+                                      ") are not taken for the General MIDI drums");
+        if (drums) {
             Sf2DrumKits kits;
-            if (!buildDrumKits(font, *drums, samples, kits)) {
-                error = sf2Path + ": the sample data of \"" + drums->name + "\" can't be read";
-                return false;
-            }
+            if (!presets.drumKits(*drums, kits, error, result.warnings)) return false;
             for (size_t k = 0; k < kits.kits.size(); ++k) {
-                const std::string stem = "drums" + std::to_string(k + 1);
-                const std::string path = xiPath(dir, stem, stem);
-                if (!writer.write(path, kits.kits[k])) return false;
-                setText(settings.DrumInst[k], path, kMaxPatchPath);
+                const std::string path = (fs::path(dir) / (prefix + "drums" + std::to_string(k + 1) + ".xi")).string();
+                if (!writeXi(path, kits.kits[k], error)) return false;
+                out.drumKits.push_back(path);
             }
             result.drumKits = int(kits.kits.size());
             result.drumNotes = kits.notesMapped;
@@ -165,6 +202,35 @@ bool ImportSoundFont(const std::string& sf2Path, const std::string& outDir, cons
                                           " drum notes left out: six drum kits hold 90 sounds");
         }
     }
+    if (result.programs == 0 && result.drumKits == 0) {
+        error = sf2Path + ": nothing to import: no program and no drum kit has sample data";
+        return false;
+    }
+    return true;
+}
+
+bool ImportSoundFont(const std::string& sf2Path, const std::string& outDir, const SoundFontImportOptions& options,
+                     Settings& settings, SoundFontImportResult& result, std::string& error) {
+    result = SoundFontImportResult{};
+    SoundFontPresets presets; // read before anything is created
+    if (!presets.open(sf2Path, error, result.warnings)) return false;
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    const fs::path dir = fs::absolute(fs::path(outDir), ec).lexically_normal();
+    if (!fs::is_directory(dir, ec)) {
+        error = "can't create the directory " + outDir;
+        return false;
+    }
+    SoundFontInstruments imported;
+    if (!ImportSoundFontInstruments(presets, dir.string(), "", options, result, imported, error)) return false;
+    clearPatchSetFields(settings);
+    for (int p = 0; p < 128; ++p) {
+        if (imported.paths[size_t(p)].empty()) continue;
+        setText(settings.ProgramName[p], imported.names[size_t(p)], kMaxProgramName);
+        setText(settings.ProgramInst[p], imported.paths[size_t(p)]);
+    }
+    for (size_t k = 0; k < imported.drumKits.size() && k < std::size(settings.DrumInst); ++k)
+        setText(settings.DrumInst[k], imported.drumKits[k]);
     const std::string name = fs::path(sf2Path).stem().string();
     result.patchSetPath = (dir / ((name.empty() ? std::string("soundfont") : name) + ".kvp")).string();
     if (ReplaceStatus s = WritePatchSet(settings, result.patchSetPath); s != ReplaceStatus::Ok) {

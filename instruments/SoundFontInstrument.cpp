@@ -90,6 +90,7 @@ FrameRange framesOf(const SoundFont& font, const Sf2Region& r) {
     const int64_t limit = font.sampleFrames;
     const int64_t first = std::clamp<int64_t>(s.start + offsetOf(r, GenStartOffset, GenStartCoarseOffset), 0, limit);
     int64_t end = std::clamp<int64_t>(s.end + offsetOf(r, GenEndOffset, GenEndCoarseOffset), first, limit);
+    end = std::min<int64_t>(end, first + kMaxSf2SampleFrames); // offsets may not lengthen a sample past the bound
     FrameRange f;
     const int modes = r.gen[GenSampleModes] & 3;
     if (modes == 1 || modes == 3) {
@@ -315,6 +316,17 @@ bool buildDrumKits(const SoundFont& font, const Sf2Preset& preset, SoundFontSamp
         out.kits.push_back(std::move(xi));
     }
     for (size_t i = kitCount * kDrumKitSamples; i < order.size(); ++i) out.notesDropped += keysOf(layout, order[i]);
+    return true;
+}
+
+bool buildKeySample(const SoundFont& font, const Sf2Preset& preset, int key, SoundFontSamples& samples,
+                    XiSample& sample, InstrumentBody& body) {
+    if (key < 0 || key >= kKeys) return false;
+    const Sf2KeyLayout layout = chooseVoices(font, preset);
+    const int v = layout.voiceOfKey[key];
+    if (v < 0 || !readVoiceSample(font, layout, layout.voices[size_t(v)], key, samples, sample)) return false;
+    body = InstrumentBody{};
+    setDrumEnvelope(body, layout.regions[size_t(layout.voices[size_t(v)].region)]);
     return true;
 }
 

@@ -57,4 +57,10 @@ struct Sf2DrumKits {
 // The drum kits of the percussion preset, at most kMaxDrumKits.
 bool buildDrumKits(const SoundFont& font, const Sf2Preset& preset, SoundFontSamples& samples, Sf2DrumKits& out);
 
+// The sound a preset plays at one key, as a drum kit holds it: the sample
+// and the envelope (a TiMidity++ drumset note that names a SoundFont preset
+// and key). False when the key plays nothing or the frames can't be read.
+bool buildKeySample(const SoundFont& font, const Sf2Preset& preset, int key, SoundFontSamples& samples,
+                    XiSample& sample, InstrumentBody& body);
+
 } // namespace korven

@@ -1,9 +1,11 @@
-// The SoundFont 2 structure reader: a walk over the RIFF chunks that keeps
-// the pdta records in memory and only notes where the sample data are.
+// The SoundFont 2 and 3 structure reader: a walk over the RIFF chunks that
+// keeps the pdta records in memory and only notes where the sample data are.
 #include <algorithm>
 #include <cstring>
 
 #include "SoundFont.h"
+#include "SoundFontVorbis.h"
+#include "platform/RegularFile.h"
 
 namespace korven {
 
@@ -74,8 +76,36 @@ bool readChunk(ByteSource& src, int64_t offset, int64_t end, ChunkHeader& chunk)
     return chunk.dataOffset + int64_t(chunk.size) <= end;
 }
 
-// The next chunk starts after the data, padded to an even size.
-int64_t nextChunk(const ChunkHeader& chunk) { return chunk.dataOffset + int64_t(chunk.size) + (chunk.size & 1); }
+// A chunk header that could start at offset: a printable identifier and a
+// size that fits before end.
+bool plausibleChunk(ByteSource& src, int64_t offset, int64_t end) {
+    uint8_t raw[8];
+    if (offset + 8 > end || !src.readAt(offset, raw, 8)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (raw[i] < 0x20 || raw[i] > 0x7E) return false;
+    return offset + 8 + int64_t(le32At(raw + 4)) <= end;
+}
+
+// The next chunk starts after the data, padded to an even size. Some writers
+// leave out the pad byte after an odd chunk (SF3 files often do): the next
+// chunk then starts right after the data, which is taken when a chunk can
+// start there and none can start after the pad byte.
+int64_t nextChunk(ByteSource& src, const ChunkHeader& chunk, int64_t end) {
+    const int64_t unpadded = chunk.dataOffset + int64_t(chunk.size);
+    if ((chunk.size & 1) == 0 || unpadded >= end) return unpadded;
+    const int64_t padded = unpadded + 1;
+    if (!plausibleChunk(src, padded, end) && plausibleChunk(src, unpadded, end)) return unpadded;
+    return padded;
+}
+
+// Real files have a handful of chunks in each list; a walk over more ends
+// early, so that a run of empty chunks (zeros read as headers) costs no more
+// than this however large the file is.
+constexpr int kMaxChunksPerList = 4096;
+
+// Sample indices are 16 bits wide, so no table of a real file holds more
+// records than this (the terminal record included).
+constexpr size_t kMaxTableRecords = 65537;
 
 // One pdta record table: its bytes and record count (without checking the
 // terminal record's contents, which only closes the index ranges).
@@ -99,18 +129,21 @@ SoundFontError readPdta(ByteSource& src, const ChunkHeader& list, PdtaTables& t)
     };
     const Slot slots[] = {{"phdr", &t.phdr}, {"pbag", &t.pbag}, {"pgen", &t.pgen}, {"inst", &t.inst},
                           {"ibag", &t.ibag}, {"igen", &t.igen}, {"shdr", &t.shdr}};
-    for (int64_t at = list.dataOffset + 4; at < end;) {
+    int chunks = 0;
+    for (int64_t at = list.dataOffset + 4; at < end && ++chunks <= kMaxChunksPerList;) {
         ChunkHeader c;
         if (!readChunk(src, at, end, c)) return SoundFontError::Truncated;
         for (size_t i = 0; i < std::size(slots); ++i) {
             if (!c.is(slots[i].id) || t.seen[i]) continue;
             Table& table = *slots[i].table;
-            if (c.size % table.recordSize != 0 || c.size / table.recordSize < 2) return SoundFontError::BadStructure;
+            if (c.size % table.recordSize != 0 || c.size / table.recordSize < 2 ||
+                c.size / table.recordSize > kMaxTableRecords)
+                return SoundFontError::BadStructure;
             table.bytes.resize(c.size);
             if (!src.readAt(c.dataOffset, table.bytes.data(), c.size)) return SoundFontError::Truncated;
             t.seen[i] = true;
         }
-        at = nextChunk(c);
+        at = nextChunk(src, c, end);
     }
     for (bool s : t.seen)
         if (!s) return SoundFontError::BadStructure;
@@ -151,25 +184,122 @@ bool readZones(const Table& headers, size_t i, size_t bagField, const Table& bag
     return true;
 }
 
-SoundFontError buildFont(const PdtaTables& t, uint32_t sampleFrames, SoundFont& out) {
+// Samples left out or cut, for one warning per reason that names a few.
+class SampleNotes {
+public:
+    void add(const std::string& what, const std::string& name) {
+        for (Reason& r : reasons_)
+            if (r.what == what) {
+                if (r.names.size() < 3) r.names.push_back(name);
+                ++r.count;
+                return;
+            }
+        reasons_.push_back({what, {name}, 1});
+    }
+    void appendTo(std::vector<std::string>& warnings) const {
+        for (const Reason& r : reasons_) {
+            std::string text = std::to_string(r.count) + (r.count == 1 ? " sample " : " samples ") + r.what + " (";
+            for (size_t i = 0; i < r.names.size(); ++i) text += (i ? ", \"" : "\"") + r.names[i] + "\"";
+            warnings.push_back(text + (r.count > r.names.size() ? ", ...)" : ")"));
+        }
+    }
+
+private:
+    struct Reason {
+        std::string what;
+        std::vector<std::string> names;
+        size_t count;
+    };
+    std::vector<Reason> reasons_;
+};
+
+Sf2Sample sampleRecord(const uint8_t* r) {
+    Sf2Sample s;
+    s.name = fixedText(r, 20);
+    s.start = le32At(r + 20);
+    s.end = le32At(r + 24);
+    s.loopStart = le32At(r + 28);
+    s.loopEnd = le32At(r + 32);
+    s.rate = le32At(r + 36);
+    s.originalPitch = r[40];
+    s.pitchCorrection = int8_t(r[41]);
+    s.link = le16At(r + 42);
+    s.type = le16At(r + 44);
+    return s;
+}
+
+// Where the smpl chunk's bytes are, for the samples to be placed in it.
+struct SampleData {
+    int64_t offset = 0;
+    uint32_t bytes = 0;
+};
+
+// An SF3 sample: its Vorbis stream is checked to decode and the sample gets
+// the next range of frames. False when the stream can't be decoded.
+bool placeCompressed(ByteSource& src, const SampleData& data, Sf2Sample& s, SoundFont& out, SampleNotes& notes) {
+    const uint32_t byteStart = s.start, byteEnd = s.end;
+    s.start = s.end = 0;
+    if (byteStart >= byteEnd || byteEnd > data.bytes) {
+        notes.add("lie outside the sample data and are left out", s.name);
+        return true;
+    }
+    const int64_t streamOffset = data.offset + byteStart;
+    const VorbisByteReader reader = [&](uint64_t offset, void* dst, size_t n) -> size_t {
+        return src.readAt(streamOffset + int64_t(offset), dst, n) ? n : 0;
+    };
+    const int64_t frames = vorbisStreamFrames(reader, byteEnd - byteStart);
+    if (frames < 0) {
+        out.warnings.push_back("sample \"" + s.name + "\": the Ogg Vorbis data can't be decoded");
+        return false;
+    }
+    uint32_t kept = uint32_t(std::min<int64_t>(frames, kMaxSf2SampleFrames));
+    if (frames > int64_t(kMaxSf2SampleFrames))
+        notes.add("are longer than the longest sample taken and are cut", s.name);
+    const uint64_t first =
+        out.compressed.empty() ? 0 : uint64_t(out.compressed.back().firstFrame) + out.compressed.back().frames;
+    if (first + kept > UINT32_MAX) {
+        notes.add("do not fit in the frames of one file and are left out", s.name);
+        return true;
+    }
+    out.compressed.push_back({streamOffset, byteEnd - byteStart, uint32_t(first), kept});
+    // The loop of a compressed sample counts from the sample's first frame.
+    auto place = [&](uint32_t relative) { return uint32_t(std::min<uint64_t>(first + relative, UINT32_MAX)); };
+    s.start = uint32_t(first);
+    s.end = uint32_t(first + kept);
+    s.loopStart = place(s.loopStart);
+    s.loopEnd = place(s.loopEnd);
+    return true;
+}
+
+SoundFontError buildFont(ByteSource& src, const PdtaTables& t, const SampleData& data, SoundFont& out) {
     const size_t sampleCount = t.shdr.count() - 1;
+    bool anyCompressed = false;
+    for (size_t i = 0; i < sampleCount; ++i)
+        if (le16At(t.shdr.record(i) + 44) & Sf2VorbisSample) anyCompressed = true;
+    out.sampleFrames = anyCompressed ? 0 : data.bytes / 2;
+    SampleNotes notes;
     for (size_t i = 0; i < sampleCount; ++i) {
-        const uint8_t* r = t.shdr.record(i);
-        Sf2Sample s;
-        s.name = fixedText(r, 20);
-        s.start = le32At(r + 20);
-        s.end = le32At(r + 24);
-        s.loopStart = le32At(r + 28);
-        s.loopEnd = le32At(r + 32);
-        s.rate = le32At(r + 36);
-        s.originalPitch = r[40];
-        s.pitchCorrection = int8_t(r[41]);
-        s.link = le16At(r + 42);
-        s.type = le16At(r + 44);
-        // ROM samples and ranges outside the smpl chunk have no data here.
-        if (s.start > s.end || s.end > sampleFrames || (s.type & Sf2RomSample)) s.start = s.end = 0;
+        Sf2Sample s = sampleRecord(t.shdr.record(i));
+        if (s.type & Sf2RomSample) {
+            s.start = s.end = 0; // ROM samples have no data here
+        } else if (s.type & Sf2VorbisSample) {
+            if (!placeCompressed(src, data, s, out, notes)) return SoundFontError::Unsupported;
+        } else if (anyCompressed) {
+            // The frames of an SF3 file are those of its decoded samples.
+            if (s.end > s.start) notes.add("of 16-bit values in a compressed SoundFont are left out", s.name);
+            s.start = s.end = 0;
+        } else if (s.start > s.end || s.end > out.sampleFrames) {
+            notes.add("lie outside the sample data and are left out", s.name);
+            s.start = s.end = 0;
+        } else if (s.end - s.start > kMaxSf2SampleFrames) {
+            notes.add("are longer than the longest sample taken and are cut", s.name);
+            s.end = s.start + kMaxSf2SampleFrames;
+        }
         out.samples.push_back(s);
     }
+    if (anyCompressed && !out.compressed.empty())
+        out.sampleFrames = out.compressed.back().firstFrame + out.compressed.back().frames;
+    notes.appendTo(out.warnings);
     const size_t instCount = t.inst.count() - 1;
     for (size_t i = 0; i < instCount; ++i) {
         Sf2ZoneList inst;
@@ -200,8 +330,10 @@ SoundFontError readFont(ByteSource& src, SoundFont& out) {
     // A RIFF size beyond the file is common in damaged downloads: read what is there.
     const int64_t end = std::min<int64_t>(src.size(), 8 + int64_t(le32At(form + 4)));
     PdtaTables tables;
-    bool havePdta = false;
-    for (int64_t at = 12; at + 8 <= end;) {
+    SampleData data;
+    bool havePdta = false, haveSmpl = false;
+    int chunks = 0;
+    for (int64_t at = 12; at + 8 <= end && ++chunks <= kMaxChunksPerList;) {
         ChunkHeader c;
         if (!readChunk(src, at, end, c)) return SoundFontError::Truncated;
         char kind[4] = {};
@@ -211,24 +343,31 @@ SoundFontError readFont(ByteSource& src, SoundFont& out) {
                 if (SoundFontError e = readPdta(src, c, tables); e != SoundFontError::None) return e;
                 havePdta = true;
             } else if (std::memcmp(kind, "sdta", 4) == 0 || std::memcmp(kind, "INFO", 4) == 0) {
-                for (int64_t sub = c.dataOffset + 4; sub < listEnd;) {
+                int subChunks = 0;
+                for (int64_t sub = c.dataOffset + 4; sub < listEnd && ++subChunks <= kMaxChunksPerList;) {
                     ChunkHeader s;
                     if (!readChunk(src, sub, listEnd, s)) return SoundFontError::Truncated;
-                    if (s.is("smpl") && out.sampleFrames == 0) {
-                        out.sampleDataOffset = s.dataOffset;
-                        out.sampleFrames = s.size / 2;
+                    if (s.is("smpl") && !haveSmpl) {
+                        data = {s.dataOffset, s.size};
+                        haveSmpl = true;
+                    } else if (s.is("ifil") && s.size >= 4) {
+                        uint8_t version[4];
+                        if (src.readAt(s.dataOffset, version, 4)) out.versionMajor = le16At(version);
                     } else if (s.is("INAM") && s.size <= 256) {
                         std::vector<uint8_t> text(s.size);
                         if (src.readAt(s.dataOffset, text.data(), s.size)) out.name = fixedText(text.data(), s.size);
                     }
-                    sub = nextChunk(s);
+                    sub = nextChunk(src, s, listEnd);
                 }
             }
         }
-        at = nextChunk(c);
+        at = nextChunk(src, c, end);
     }
     if (!havePdta) return SoundFontError::BadStructure;
-    return buildFont(tables, out.sampleFrames, out);
+    // Version 1 files were never in use; 2 holds 16-bit samples, 3 Vorbis ones.
+    if (out.versionMajor > 3) return SoundFontError::Unsupported;
+    out.sampleDataOffset = data.offset;
+    return buildFont(src, tables, data, out);
 }
 
 } // namespace
@@ -240,13 +379,20 @@ const char* soundFontErrorText(SoundFontError error) {
     case SoundFontError::NotSoundFont: return "not a SoundFont 2 file";
     case SoundFontError::Truncated: return "the SoundFont is truncated";
     case SoundFontError::BadStructure: return "the SoundFont's preset, instrument or sample tables are damaged";
+    case SoundFontError::NotRegular: return "not a regular file (a FIFO, a device or a directory)";
+    case SoundFontError::Unsupported:
+        return "the SoundFont's version or sample compression is one this program can't decode";
     }
     return "?";
 }
 
 SoundFontError ReadSoundFont(const std::string& path, SoundFont& out) {
-    BinaryFile f(path, BinaryFile::Mode::Read);
-    if (!f.isOpen()) return SoundFontError::CantOpen;
+    BinaryFile f;
+    switch (openRegularFile(path, f)) {
+    case RegularFileStatus::Ok: break;
+    case RegularFileStatus::NotRegular: return SoundFontError::NotRegular;
+    default: return SoundFontError::CantOpen;
+    }
     FileSource src(f);
     return readFont(src, out);
 }
@@ -259,15 +405,69 @@ SoundFontError ParseSoundFont(const uint8_t* data, size_t size, SoundFont& out) 
 bool SoundFontSamples::open(const std::string& path, const SoundFont& font) {
     dataOffset_ = font.sampleDataOffset;
     frames_ = font.sampleFrames;
-    return file_.open(path, BinaryFile::Mode::Read);
+    compressed_ = font.compressed;
+    for (Decoded& d : cache_) d = Decoded{};
+    return openRegularFile(path, file_) == RegularFileStatus::Ok;
 }
 
 bool SoundFontSamples::read(uint32_t first, uint32_t count, std::vector<int16_t>& out) {
+    out.clear();
+    if (first > frames_ || count > frames_ - first || count > kMaxSf2SampleFrames) return false;
     out.assign(count, 0);
-    if (first > frames_ || count > frames_ - first) return false;
-    std::vector<uint8_t> raw(size_t(count) * 2);
-    if (!file_.seek(dataOffset_ + int64_t(first) * 2) || !file_.readExact(raw.data(), raw.size())) return false;
-    for (uint32_t i = 0; i < count; ++i) out[i] = int16_t(le16At(raw.data() + 2 * i));
+    return compressed_.empty() ? readPcm(first, count, out.data()) : readCompressed(first, count, out.data());
+}
+
+bool SoundFontSamples::readPcm(uint32_t first, uint32_t count, int16_t* out) {
+    if (!file_.seek(dataOffset_ + int64_t(first) * 2)) return false;
+    uint8_t raw[65536];
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = std::min<uint32_t>(count - done, sizeof raw / 2);
+        if (!file_.readExact(raw, size_t(n) * 2)) return false;
+        for (uint32_t i = 0; i < n; ++i) out[done + i] = int16_t(le16At(raw + 2 * i));
+        done += n;
+    }
+    return true;
+}
+
+const std::vector<int16_t>* SoundFontSamples::decoded(size_t index) {
+    for (Decoded& d : cache_)
+        if (d.index == index) return &d.frames;
+    Decoded& slot = cache_[nextSlot_];
+    nextSlot_ = (nextSlot_ + 1) % std::size(cache_);
+    slot.index = SIZE_MAX;
+    const Sf2CompressedSample& c = compressed_[index];
+    const VorbisByteReader reader = [&](uint64_t offset, void* dst, size_t n) -> size_t {
+        if (!file_.seek(c.byteOffset + int64_t(offset))) return 0;
+        return file_.read(dst, n);
+    };
+    if (!decodeVorbisStream(reader, c.byteSize, c.frames, slot.frames)) return nullptr;
+    slot.index = index;
+    return &slot.frames;
+}
+
+bool SoundFontSamples::readCompressed(uint32_t first, uint32_t count, int16_t* out) {
+    const uint64_t end = uint64_t(first) + count;
+    for (uint64_t at = first; at < end;) {
+        // The sample whose frames hold `at`, or the gap before the next one.
+        auto next = std::upper_bound(compressed_.begin(), compressed_.end(), at,
+                                     [](uint64_t f, const Sf2CompressedSample& c) { return f < c.firstFrame; });
+        if (next == compressed_.begin()) return false;
+        const size_t index = size_t(next - compressed_.begin()) - 1;
+        const Sf2CompressedSample& c = compressed_[index];
+        const uint64_t sampleEnd = uint64_t(c.firstFrame) + c.frames;
+        if (at >= sampleEnd) { // frames no sample has: silence
+            at = next == compressed_.end() ? end : std::min<uint64_t>(end, next->firstFrame);
+            continue;
+        }
+        const std::vector<int16_t>* frames = decoded(index);
+        if (!frames) return false;
+        const uint64_t stop = std::min(end, sampleEnd);
+        for (uint64_t f = at; f < stop; ++f) {
+            const uint64_t i = f - c.firstFrame;
+            out[f - first] = i < frames->size() ? (*frames)[size_t(i)] : 0;
+        }
+        at = stop;
+    }
     return true;
 }
 

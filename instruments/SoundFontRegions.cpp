@@ -73,16 +73,24 @@ int32_t sf2DefaultValue(uint16_t gen) {
     }
 }
 
-std::vector<Sf2Region> presetRegions(const SoundFont& font, const Sf2Preset& preset) {
+std::vector<Sf2Region> presetRegions(const SoundFont& font, const Sf2Preset& preset, bool* cut) {
     std::vector<Sf2Region> regions;
+    size_t pairs = 0;
+    if (cut) *cut = false;
     for (const Sf2Zone& pz : preset.zones) {
         const Sf2ZoneList& inst = font.instruments[uint16_t(pz.get(GenInstrument))];
         const Range pKeys = rangeOf(pz, preset.global, GenKeyRange);
         const Range pVels = rangeOf(pz, preset.global, GenVelRange);
+        if (pKeys.low > pKeys.high || pVels.low > pVels.high) continue;
         for (const Sf2Zone& iz : inst.zones) {
             const Range keys = intersect(pKeys, rangeOf(iz, inst.global, GenKeyRange));
             const Range vels = intersect(pVels, rangeOf(iz, inst.global, GenVelRange));
-            if (keys.low > keys.high || vels.low > vels.high) continue;
+            const bool meet = keys.low <= keys.high && vels.low <= vels.high;
+            if (++pairs > kMaxPresetZonePairs || (meet && regions.size() == kMaxPresetRegions)) {
+                if (cut) *cut = true;
+                return regions;
+            }
+            if (!meet) continue;
             Sf2Region r;
             r.keyLow = uint8_t(keys.low);
             r.keyHigh = uint8_t(keys.high);

@@ -29,7 +29,15 @@ struct Sf2Region {
 // The value a generator has when no zone sets it.
 int32_t sf2DefaultValue(uint16_t gen);
 
-// Regions in zone order. Zones whose ranges do not overlap give none.
-std::vector<Sf2Region> presetRegions(const SoundFont& font, const Sf2Preset& preset);
+// The most regions one preset gives, and the most pairs of a preset zone
+// with an instrument zone that are looked at for it: real presets have a few
+// hundred, and without a bound a small crafted file pairs millions.
+inline constexpr size_t kMaxPresetRegions = 4096;
+inline constexpr size_t kMaxPresetZonePairs = size_t(1) << 20;
+
+// Regions in zone order. Only zones whose key and velocity ranges meet
+// give one. cut (when given) tells whether a bound above ended the pairing
+// early; the regions are then those found until it did.
+std::vector<Sf2Region> presetRegions(const SoundFont& font, const Sf2Preset& preset, bool* cut = nullptr);
 
 } // namespace korven

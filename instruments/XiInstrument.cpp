@@ -42,12 +42,16 @@ std::vector<uint8_t> xiInstrumentBytes(const XiInstrument& instrument) {
     out.reserve(sizeof header + count * sizeof(SampleHeader) + dataBytes);
     append(out, header);
     for (size_t i = 0; i < count; ++i) append(out, finishedHeader(instrument.samples[i]));
+    // The deltas are written into the bytes sized once, not appended one byte at a time.
+    size_t at = out.size();
+    out.resize(at + dataBytes);
+    uint8_t* data = out.data();
     for (size_t i = 0; i < count; ++i) {
         int16_t previous = 0;
         for (int16_t v : instrument.samples[i].values) {
             const uint16_t delta = uint16_t(uint16_t(v) - uint16_t(previous));
-            out.push_back(uint8_t(delta));
-            out.push_back(uint8_t(delta >> 8));
+            data[at++] = uint8_t(delta);
+            data[at++] = uint8_t(delta >> 8);
             previous = v;
         }
     }

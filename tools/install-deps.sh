@@ -22,6 +22,8 @@ esac
 build_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libopenmpt-dev libsdl2-dev libfluidsynth-dev
+  # the Ogg Vorbis samples of SF3 SoundFonts (libvorbisfile)
+  libvorbis-dev
   # the MIDI preview's General MIDI SoundFont
   fluid-soundfont-gm
   # the Debian package's dependencies (cpack, CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
@@ -38,6 +40,9 @@ ci_packages=(
   openmpt123 xmp
   # the reference synthesisers of tools/sound-compare (imported sets against their sources)
   fluidsynth timidity
+  # SoundFonts and TiMidity++ configurations of Debian that the import tests read
+  # (SF3, GS, and the configurations of /etc/timidity)
+  fluidr3mono-gm-soundfont fluid-soundfont-gs timgm6mb-soundfont opl3-soundfont
   # a second locale for the text-parsing tests
   locales
   # the fuzz targets: clang with libFuzzer and the sanitizer runtimes

@@ -1,6 +1,9 @@
 // The SoundFont reader and the building of XI instruments and drum kits from
 // its presets, and the TiMidity++ configuration reader.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "ScratchFiles.h"
@@ -52,43 +55,77 @@ void checkWritten(const XiInstrument& xi) {
     if (GetSampleCount() != int(std::min<size_t>(xi.samples.size(), kMaxXiSamples))) broken("the sample count changed");
 }
 
-} // namespace
-
-void fuzzSoundFont(const uint8_t* data, size_t size) {
-    SoundFont font;
-    if (ParseSoundFont(data, size, font) != SoundFontError::None) return;
-    checkFont(font);
-    const std::string path = writeScratch("font.sf2", data, size);
-    SoundFont fromFile;
-    if (ReadSoundFont(path, fromFile) != SoundFontError::None) broken("the file reads differently from memory");
+// The presets a file gives, built as the import builds them.
+void buildPresets(const std::string& path, const SoundFont& font) {
     SoundFontSamples samples;
-    if (!samples.open(path, fromFile)) broken("the SoundFont can't be opened again");
+    if (!samples.open(path, font)) broken("the SoundFont can't be opened again");
     for (size_t i = 0; i < std::min(font.presets.size(), kMaxPresets); ++i) {
-        const Sf2Preset& preset = fromFile.presets[i];
+        const Sf2Preset& preset = font.presets[i];
         if (preset.bank == 128) {
             Sf2DrumKits kits;
-            if (!buildDrumKits(fromFile, preset, samples, kits)) continue;
+            if (!buildDrumKits(font, preset, samples, kits)) continue;
             if (kits.kits.size() > size_t(kMaxDrumKits)) broken("more than six drum kits");
             for (const XiInstrument& kit : kits.kits) checkInstrument(kit, true);
             if (!kits.kits.empty()) checkWritten(kits.kits[0]);
         } else {
             XiInstrument xi;
-            if (!buildMelodicInstrument(fromFile, preset, samples, xi)) continue;
+            if (!buildMelodicInstrument(font, preset, samples, xi)) continue;
             checkInstrument(xi, false);
             checkWritten(xi);
         }
     }
 }
 
+// The largest file a RIFF size in the input makes: the input is written and
+// the file lengthened to the size its RIFF header declares (zeros that take
+// no disk space), so that a few bytes can stand for a SoundFont of up to a
+// gigabyte, whose sample data must be read within the memory bounds.
+constexpr uint64_t kMaxSparseBytes = uint64_t(1) << 30;
+
+void fuzzSparseSoundFont(const uint8_t* data, size_t size) {
+    if (size < 8 || std::memcmp(data, "RIFF", 4) != 0) return;
+    const uint64_t declared =
+        8 + (uint64_t(data[4]) | uint64_t(data[5]) << 8 | uint64_t(data[6]) << 16 | uint64_t(data[7]) << 24);
+    if (declared <= size || declared > kMaxSparseBytes) return;
+    const std::string path = writeScratch("sparse.sf2", data, size);
+    if (::truncate(path.c_str(), off_t(declared)) != 0) return;
+    SoundFont font;
+    if (ReadSoundFont(path, font) != SoundFontError::None) return;
+    checkFont(font);
+    buildPresets(path, font);
+}
+
+} // namespace
+
+void fuzzSoundFont(const uint8_t* data, size_t size) {
+    SoundFont font;
+    if (ParseSoundFont(data, size, font) != SoundFontError::None) {
+        fuzzSparseSoundFont(data, size);
+        return;
+    }
+    checkFont(font);
+    const std::string path = writeScratch("font.sf2", data, size);
+    SoundFont fromFile;
+    if (ReadSoundFont(path, fromFile) != SoundFontError::None) broken("the file reads differently from memory");
+    buildPresets(path, fromFile);
+}
+
 void fuzzTimidity(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     // Written too, so that "source" lines can name the input itself.
-    writeScratch("timidity.cfg", data, size);
+    const std::string path = writeScratch("timidity.cfg", data, size);
     TimidityConfig config;
     ParseTimidityConfig(text, scratchDir(), config);
-    for (const auto* list : {&config.programs, &config.drums})
-        for (const TimidityPatch& p : *list)
-            if (p.number < 0 || p.number > 127) broken("a patch number out of range");
+    TimidityConfig fromFile;
+    if (!ReadTimidityConfig(path, fromFile)) broken("the configuration can't be read from its file");
+    for (const TimidityConfig* c : {&config, &fromFile})
+        for (const auto* list : {&c->programs, &c->drums})
+            for (const TimidityPatch& p : *list) {
+                if (p.number < 0 || p.number > 127) broken("a patch number out of range");
+                if (p.soundFont && (p.fontBank < 0 || p.fontBank > 128 || p.fontProgram < 0 || p.fontProgram > 127))
+                    broken("a %font preset out of range");
+                if (!p.path.empty() && p.path[0] != '/') broken("a patch path that is not whole");
+            }
 }
 
 } // namespace korven::fuzz

@@ -13,6 +13,7 @@
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/MidiWriter.h"
 #include "fixtures/Sf2Writer.h"
+#include "fixtures/VorbisWriter.h"
 #include "fixtures/WaveWriter.h"
 #include "platform/IniFile.h"
 #include "settings/PatchSetFile.h"
@@ -210,6 +211,42 @@ void ultraSoundSeeds(Corpus& c) {
     c.add("[Ultrasound]\nPatchDir=\\ULTRASND\\MIDI\n");
 }
 
+uint32_t le32At(const Bytes& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void putLe32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// The font's lists in the order INFO, pdta, sdta, the sdta list and the RIFF
+// declaring a smpl chunk of 512 MB that the input stops short of, and the
+// first sample over all of it: the fuzz entry lengthens such an input into
+// a sparse file of that size.
+Bytes sparseSeed(const Sf2Fixture& font) {
+    const Bytes bytes = font.bytes();
+    std::vector<Bytes> lists;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const size_t end = at + 8 + le32At(bytes, at + 4);
+        lists.emplace_back(bytes.begin() + long(at), bytes.begin() + long(end));
+        at = end + (end & 1);
+    }
+    if (lists.size() != 3) return bytes;
+    Bytes pdta = lists[2], sdta(lists[1].begin(), lists[1].begin() + 20); // LIST, size, "sdta", smpl header
+    const uint32_t smplSize = 1u << 29;
+    putLe32(sdta, 16, smplSize);
+    putLe32(sdta, 4, smplSize + 12);
+    for (size_t i = 0; i + 4 <= pdta.size(); ++i)
+        if (std::equal(pdta.begin() + long(i), pdta.begin() + long(i) + 4, "shdr")) {
+            putLe32(pdta, i + 8 + 20, 0);
+            putLe32(pdta, i + 8 + 24, smplSize / 2);
+            break;
+        }
+    Bytes out(bytes.begin(), bytes.begin() + 12);
+    for (const Bytes* part : {&lists[0], &pdta, &sdta}) out.insert(out.end(), part->begin(), part->end());
+    putLe32(out, 4, uint32_t(out.size() - 8 + smplSize));
+    return out;
+}
+
 // A melodic preset with two velocity layers of a stereo pair over two key
 // splits, a preset layering one sample twice, and a drum kit in bank 128.
 void soundFontSeeds(Corpus& c) {
@@ -252,12 +289,35 @@ void soundFontSeeds(Corpus& c) {
     one.instruments.push_back({"one", {}, {{{}, 0}}});
     one.presets.push_back({"one", 0, 0, {}, {{{}, 0}}});
     c.add(one.bytes());
+    // SF3: the same sample as an Ogg Vorbis stream, the odd chunk without its pad byte.
+    Sf2Fixture sf3 = one;
+    sf3.versionMajor = 3;
+    sf3.padOddChunks = false;
+    sf3.samples[0].compressed = vorbisStream(sf3.samples[0].frames, 22050);
+    c.add(sf3.bytes());
+    // Zones that pair as a cross product: 900 preset zones over 900 instrument zones.
+    Sf2Fixture cross = one;
+    cross.instruments[0].zones.assign(900, cross.instruments[0].zones[0]);
+    cross.presets[0].zones.assign(900, cross.presets[0].zones[0]);
+    c.add(cross.bytes());
+    c.add(sparseSeed(one));
 }
 
 void timiditySeeds(Corpus& c) {
     c.add("dir /usr/share/midi/freepats\n# comment\nbank 0\n 0 Tone_000/000_Acoustic_Grand_Piano.pat amp=120\n"
           "1 missing\ndrumset 0\n35 Drum_000/035_Kick_1.pat\nsource timidity.cfg\nbank 1\n0 x\n");
     c.add("source timidity.cfg\nsource timidity.cfg\n");
+    // Files that are no configuration: a device that never ends, a directory.
+    c.add("source /dev/zero\nsource /\nbank 0\n0 x\n");
+    // SoundFont lines, quoted names, options and lines of other kinds.
+    c.add("dir /usr/share/sounds/sf2\nsoundfont FluidR3_GM.sf2 order=1\nsoundfont \"a b.sf2\" remove\nopt -U\n"
+          "bank 0\n0 %font \"FluidR3_GM.sf2\" 0 0 amp=29 pan=0\n1 %font x.sf2 0\n2 piano pan=left\n"
+          "drumset 0\n36 %font FluidR3_GM.sf2 128 0 35 amp=206 pan=-50\nmystery\n");
+    // Many directories and patch lines.
+    std::string many;
+    for (int d = 0; d < 150; ++d) many += "dir /tmp/d" + std::to_string(d) + "\n";
+    for (int p = 0; p < 150; ++p) many += std::to_string(p % 128) + " p" + std::to_string(p) + "\n";
+    c.add(many);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // the cached SoundFont behind --soundfont, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -124,6 +127,94 @@ TEST_F(ImportCommands, ImportTimidityMapsThePatchesAndWritesTheDrumKits) {
     const CliResult convert = run({"--no-settings", "--patches", "out/set.kvp", "song.mid"});
     ASSERT_EQ(convert.exitCode, kOk) << convert.err;
     expectPlayersAcceptAsStored(readFile((work / "song.XM").string()));
+}
+
+// Inputs that are no regular files are refused at once (a FIFO without a
+// writer would block a reader forever), and an import that gives nothing
+// fails with one line.
+TEST_F(ImportCommands, FifosDevicesAndEmptyConfigurationsAreRefused) {
+    ASSERT_EQ(::mkfifo((work / "pipe").c_str(), 0600), 0);
+    writeTextFile((work / "empty.cfg").string(), "# nothing\nbank 1\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"import-sf2", "pipe", "out"}, "not a regular file"},
+        {{"import-timidity", "pipe", "out/set"}, "not a regular file"},
+        {{"import-timidity", "/dev/zero", "out/set"}, "not a regular file"},
+        {{"--soundfont", "pipe", "song.mid"}, "not a regular file"},
+        {{"import-timidity", "empty.cfg", "out/set"}, "nothing to import"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, kAllFailed) << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(work / "out" / "set.kvp"));
+}
+
+// Sets imported into a directory of 180 characters keep their whole paths
+// and convert the bundled example.
+TEST_F(ImportCommands, SetsImportedIntoALongDirectoryConvertTheExample) {
+    std::string longDir = "sets";
+    while (longDir.size() < 180 - work.string().size() - 1) longDir += "/long-directory-name";
+    longDir.resize(180 - work.string().size() - 1);
+    ASSERT_EQ((work / longDir).string().size(), 180u);
+    fs::copy_file(std::string(KORVEN_SOURCE_DIR) + "/resources/example.mid", work / "example.mid");
+    fs::create_directories(work / "patches");
+    writeFile((work / "patches" / "tone.pat").string(), makePat({patWave16(std::vector<int>(200, 3))}, "tone"));
+    writeTextFile((work / "set.cfg").string(),
+                  "dir patches\nbank 0\n0 tone\n1 %font set.sf2 0 24\ndrumset 0\n36 %font set.sf2 128 0\n");
+    const std::vector<std::vector<std::string>> imports = {{"import-sf2", "set.sf2", longDir},
+                                                           {"import-timidity", "set.cfg", longDir + "/timidity"}};
+    const std::vector<std::string> sets = {longDir + "/set.kvp", longDir + "/timidity.kvp"};
+    for (size_t i = 0; i < imports.size(); ++i) {
+        SCOPED_TRACE(imports[i][0]);
+        const CliResult r = run(imports[i]);
+        ASSERT_EQ(r.exitCode, kOk) << r.err;
+        const std::string text = readTextFile((work / sets[i]).string());
+        EXPECT_TRUE(contains(text, (work / longDir).string() + "/")) << text;
+        fs::remove(work / "example.XM");
+        const CliResult convert = run({"--no-settings", "--patches", sets[i], "example.mid"});
+        ASSERT_EQ(convert.exitCode, kOk) << convert.err;
+        EXPECT_FALSE(contains(convert.err, "Can't open")) << convert.err;
+        expectPlayersAcceptAsStored(readFile((work / "example.XM").string()));
+    }
+}
+
+// A cached import whose XI was cut short is imported again, and the module
+// is the one a fresh import gives; the import's warnings are shown.
+TEST_F(ImportCommands, ADamagedCacheEntryIsImportedAgainAndTheModuleIsUnchanged) {
+    Sf2Fixture f = toneAndKit();
+    Sf2FixtureSample outside = f.samples[0];
+    outside.name = "outside";
+    f.samples.push_back(outside);
+    writeFile((work / "set.sf2").string(), f.bytes());
+    std::vector<uint8_t> bytes = readFile((work / "set.sf2").string());
+    // The second sample's end moved past the sample data.
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::equal(bytes.begin() + long(i), bytes.begin() + long(i) + 7, "outside")) {
+            bytes[i + 24 + 3] = 0x7F;
+            break;
+        }
+    writeFile((work / "set.sf2").string(), bytes);
+    const CliResult first = run({"--no-settings", "--soundfont", "set.sf2", "song.mid"});
+    ASSERT_EQ(first.exitCode, kOk) << first.err;
+    EXPECT_TRUE(contains(first.err, "outside the sample data")) << first.err;
+    const std::vector<uint8_t> module = readFile((work / "song.XM").string());
+    fs::path cached;
+    for (const auto& entry : fs::recursive_directory_iterator(home / ".cache" / "korven"))
+        if (entry.path().filename() == "000-Tone.xi") cached = entry.path();
+    ASSERT_FALSE(cached.empty());
+    fs::resize_file(cached, fs::file_size(cached) - 100);
+    fs::remove(work / "song.XM");
+    const CliResult second = run({"--no-settings", "--soundfont", "set.sf2", "song.mid"});
+    ASSERT_EQ(second.exitCode, kOk) << second.err;
+    EXPECT_TRUE(contains(second.err, "imported set.sf2")) << second.err;
+    EXPECT_EQ(readFile((work / "song.XM").string()), module);
 }
 
 } // namespace

@@ -6,8 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "InstrumentFileTestHelpers.h"
 #include "SoundFontTestHelpers.h"
@@ -16,6 +20,7 @@
 #include "instruments/SoundFontCache.h"
 #include "instruments/SoundFontImport.h"
 #include "instruments/SoundFontInstrument.h"
+#include "platform/BinaryFile.h"
 #include "settings/PatchSetFile.h"
 
 namespace fs = std::filesystem;
@@ -169,22 +174,47 @@ TEST_F(SoundFontImportTest, AFileThatIsNoSoundFontIsRefusedAndNothingIsWritten) 
     EXPECT_FALSE(fs::exists(dir.file("out/bogus.kvp")));
 }
 
+// The cache under a test's own $XDG_CACHE_HOME, restored afterwards.
+class CacheHome {
+public:
+    explicit CacheHome(const std::string& dir) {
+        if (const char* old = std::getenv("XDG_CACHE_HOME")) saved_ = old;
+        setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+    }
+    ~CacheHome() {
+        if (saved_) setenv("XDG_CACHE_HOME", saved_->c_str(), 1);
+        else unsetenv("XDG_CACHE_HOME");
+    }
+    CacheHome(const CacheHome&) = delete;
+    CacheHome& operator=(const CacheHome&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(readWholeFile(path, bytes)) << path;
+    return bytes;
+}
+
 TEST_F(SoundFontImportTest, TheCacheImportsOnceAndAgainWhenTheFileChanges) {
     const std::string sf2 = writeFont(smallGmFont());
-    const char* old = std::getenv("XDG_CACHE_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_CACHE_HOME", dir.file("cache").c_str(), 1);
+    const CacheHome home(dir.file("cache"));
     std::string error;
     bool imported = false;
     const auto first = cachedSoundFontPatchSet(sf2, error, &imported);
     ASSERT_TRUE(first) << error;
     EXPECT_TRUE(imported);
-    EXPECT_EQ(first->rfind(dir.file("cache/korven/small-"), 0), 0u) << *first;
+    // The entry's directory is named by the hash alone.
+    const fs::path entry = fs::path(*first).parent_path();
+    EXPECT_EQ(entry.parent_path(), fs::path(dir.file("cache/korven")));
+    EXPECT_EQ(entry.filename().string().size(), 16u) << *first;
     const auto second = cachedSoundFontPatchSet(sf2, error, &imported);
     ASSERT_TRUE(second);
     EXPECT_FALSE(imported);
     EXPECT_EQ(*first, *second);
-    // A changed file (other size) is another SoundFont.
+    // A changed file (other size) is imported again.
     Sf2Fixture changed = smallGmFont();
     changed.presets[0].name = "Changed Piano";
     changed.samples[0].frames.push_back(0);
@@ -192,9 +222,115 @@ TEST_F(SoundFontImportTest, TheCacheImportsOnceAndAgainWhenTheFileChanges) {
     const auto third = cachedSoundFontPatchSet(sf2, error, &imported);
     ASSERT_TRUE(third);
     EXPECT_TRUE(imported);
-    EXPECT_NE(*third, *first);
-    if (old) setenv("XDG_CACHE_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_CACHE_HOME");
+    Settings loaded = defaultSettings();
+    ReadPatchSet(loaded, *third);
+    EXPECT_STREQ(loaded.ProgramName[0], "Changed Piano");
+}
+
+// A change of the same size with the modification time set back, and
+// damaged entries: each is seen, and imported again as it was.
+TEST_F(SoundFontImportTest, TheCacheImportsAgainWhenTheSoundFontOrAnEntryIsDamaged) {
+    const std::string sf2 = writeFont(smallGmFont());
+    const CacheHome home(dir.file("cache"));
+    std::string error;
+    bool imported = false;
+    const auto patchSet = cachedSoundFontPatchSet(sf2, error, &imported);
+    ASSERT_TRUE(patchSet) << error;
+    const fs::path entry = fs::path(*patchSet).parent_path();
+    Settings loaded = defaultSettings();
+    ReadPatchSet(loaded, *patchSet);
+    const std::string piano = loaded.ProgramInst[0];
+    const std::vector<uint8_t> pianoBytes = fileBytes(piano);
+    struct Damage {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Damage damages[] = {
+        {"an XI cut short", [&] { fs::resize_file(piano, pianoBytes.size() / 2); }},
+        {"an XI removed", [&] { fs::remove(piano); }},
+        {"the patch set emptied", [&] { writeTextFile(*patchSet, ""); }},
+        {"the manifest damaged",
+         [&] { writeTextFile((entry / "manifest").string(), "korven-soundfont-cache 1\nx\n"); }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        d.apply();
+        const auto again = cachedSoundFontPatchSet(sf2, error, &imported);
+        ASSERT_TRUE(again) << error;
+        EXPECT_TRUE(imported);
+        EXPECT_EQ(*again, *patchSet);
+        EXPECT_EQ(fileBytes(piano), pianoBytes);
+    }
+    // The SoundFont changed in place: same size, time set back.
+    struct stat before {};
+    ASSERT_EQ(::stat(sf2.c_str(), &before), 0);
+    std::vector<uint8_t> bytes = fileBytes(sf2);
+    const size_t name = chunkData(bytes, "phdr");
+    bytes[name] = 'Q';
+    writeFile(sf2, bytes);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, sf2.c_str(), times, 0), 0);
+    const auto changed = cachedSoundFontPatchSet(sf2, error, &imported);
+    ASSERT_TRUE(changed) << error;
+    EXPECT_TRUE(imported);
+    ReadPatchSet(loaded, *changed);
+    EXPECT_EQ(loaded.ProgramName[0][0], 'Q');
+}
+
+TEST_F(SoundFontImportTest, TheCacheRemovesEntriesOfSoundFontsThatAreGoneAndKeepsItsSizeBound) {
+    const CacheHome home(dir.file("cache"));
+    std::string error;
+    std::vector<std::string> entries;
+    for (const char* name : {"a.sf2", "b.sf2", "c.sf2"}) {
+        writeFile(dir.file(name), smallGmFont().bytes());
+        const auto set = cachedSoundFontPatchSet(dir.file(name), error);
+        ASSERT_TRUE(set) << error;
+        entries.push_back(fs::path(*set).parent_path().string());
+    }
+    for (const std::string& e : entries) EXPECT_TRUE(fs::exists(e)) << e;
+    fs::remove(dir.file("a.sf2"));
+    trimSoundFontCache(entries[2]);
+    EXPECT_FALSE(fs::exists(entries[0]));
+    EXPECT_TRUE(fs::exists(entries[1]));
+    // A bound of one byte leaves only the entry in use.
+    trimSoundFontCache(entries[2], 1);
+    EXPECT_FALSE(fs::exists(entries[1]));
+    EXPECT_TRUE(fs::exists(entries[2]));
+}
+
+// Only bank 128 preset 0 is the General MIDI kit; a SoundFont without
+// bank 0 takes each program from the lowest bank that has it; a SoundFont
+// that gives nothing is an error.
+TEST_F(SoundFontImportTest, BanksAndKitsAreTakenAsGeneralMidiPlaysThem) {
+    Sf2Fixture gs = smallGmFont();
+    gs.presets[0].bank = 8;     // program 0 only in banks 8...
+    gs.presets[1].bank = 16;    // program 5 in banks 16 and 1
+    gs.presets[3].program = 56; // an effects kit
+    ASSERT_TRUE(import(writeFont(gs)));
+    EXPECT_EQ(result.programs, 2);
+    EXPECT_EQ(result.fromOtherBanks, 2);
+    EXPECT_EQ(result.drumKits, 0);
+    ASSERT_EQ(result.warnings.size(), 2u);
+    EXPECT_NE(result.warnings[0].find("no bank 0"), std::string::npos) << result.warnings[0];
+    EXPECT_NE(result.warnings[1].find("56 \"Standard\""), std::string::npos) << result.warnings[1];
+    Settings loaded = defaultSettings();
+    ReadPatchSet(loaded, result.patchSetPath);
+    EXPECT_STREQ(loaded.ProgramName[0], "Piano");
+    EXPECT_STREQ(loaded.ProgramName[5], "Bank One Five");
+    EXPECT_STREQ(loaded.DrumInst[0], "");
+    // The kit the option names is taken.
+    SoundFontImportOptions options;
+    options.drumKit = 56;
+    ASSERT_TRUE(import(writeFont(gs), options));
+    EXPECT_EQ(result.drumKits, 1);
+
+    Sf2Fixture nothing = smallGmFont();
+    for (Sf2FixturePreset& p : nothing.presets) p.bank = 200;
+    settings = defaultSettings();
+    std::string error;
+    EXPECT_FALSE(ImportSoundFont(writeFont(nothing), dir.file("none"), {}, settings, result, error));
+    EXPECT_NE(error.find("nothing to import"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir.file("none/small.kvp")));
 }
 
 TEST_F(SoundFontImportTest, FluidR3ImportsEveryProgramAndTheDrumNotes35To81AndEveryXiReadsBack) {

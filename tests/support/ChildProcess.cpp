@@ -27,6 +27,30 @@ int runInChild(const ChildLimits& limits, const std::function<int()>& operation)
     return WIFEXITED(status) ? WEXITSTATUS(status) : kChildCrashed;
 }
 
+bool memoryLimitApplies() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
+int runInChildWithMemoryLimit(rlim_t maxBytes, const std::function<int()>& operation) {
+    return runInChild({}, [&] {
+        if (memoryLimitApplies()) {
+            const rlimit limit{maxBytes, maxBytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        return operation();
+    });
+}
+
 size_t countTempFiles(const std::filesystem::path& dir) {
     size_t n = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir))

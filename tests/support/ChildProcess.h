@@ -26,6 +26,12 @@ struct ChildLimits {
 // kChildCantDropPrivileges, or kChildCrashed.
 int runInChild(const ChildLimits& limits, const std::function<int()>& operation);
 
+// Runs operation in a child whose address space is bounded (RLIMIT_AS) by
+// maxBytes: memory the operation may use. The bound is not applied in
+// AddressSanitizer builds, whose shadow memory alone is larger.
+int runInChildWithMemoryLimit(rlim_t maxBytes, const std::function<int()>& operation);
+bool memoryLimitApplies();
+
 // The number of "QZT" temporary files in dir.
 size_t countTempFiles(const std::filesystem::path& dir);
 

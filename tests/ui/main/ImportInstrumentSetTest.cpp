@@ -79,7 +79,7 @@ TEST_F(ImportInstrumentSet, ASoundFontBecomesTheLoadedPatchSet) {
     EXPECT_TRUE(messages_.seen().empty());
     EXPECT_EQ(std::string(settings().ProgramName[0]), "Grand");
     const std::string patchSet = settings().PatchConfigFile;
-    EXPECT_EQ(patchSet.rfind(dir_.file("cache/korven/Set-"), 0), 0u) << patchSet;
+    EXPECT_EQ(patchSet.rfind(dir_.file("cache/korven/"), 0), 0u) << patchSet;
     EXPECT_EQ(text(Ids::kPatchFileBox).toStdString(), patchSet);
     EXPECT_EQ(text(Ids::kProgramNameBox), "Grand");
     EXPECT_NE(std::string(settings().DrumInst[0]), "");
