@@ -43,9 +43,10 @@ std::vector<uint8_t> patWithNames(const std::string& instrument, const std::stri
 const NameCase kNameCases[] = {
     {"PAT names with bytes after the terminator", [] { return patWithNames(kPatNameWithTail, kWaveNameWithTail); },
      "acpiano", "C1(L)", ""},
-    {"PAT with an all-zero instrument name", [] { return patWithNames(std::string(16, '\0'), "wave"); }, "", "wave", ""},
-    {"PAT names filling their fields", [] { return patWithNames("sixteen-chars-ab", "seven77"); },
-     "sixteen-chars-ab", "seven77", ""},
+    {"PAT with an all-zero instrument name", [] { return patWithNames(std::string(16, '\0'), "wave"); }, "", "wave",
+     ""},
+    {"PAT names filling their fields", [] { return patWithNames("sixteen-chars-ab", "seven77"); }, "sixteen-chars-ab",
+     "seven77", ""},
     {"SMP name with bytes after the terminator",
      [] {
          SmpSpec spec;
