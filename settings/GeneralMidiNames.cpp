@@ -154,9 +154,7 @@ constexpr const char* kProgramNames[128] = {
 
 } // namespace
 
-const char* GeneralMidiProgramName(int program) {
-    return program >= 0 && program < 128 ? kProgramNames[program] : "";
-}
+const char* GeneralMidiProgramName(int program) { return program >= 0 && program < 128 ? kProgramNames[program] : ""; }
 
 std::string shownProgramName(const Settings& settings, int program) {
     if (program < 0 || program >= 128) return "";

@@ -7,7 +7,10 @@
 #include <ostream>
 
 #include "InstrumentFileTestHelpers.h"
+#include "SoundFontTestHelpers.h"
+#include "instruments/SoundFontImport.h"
 #include "instruments/XiHeaders.h"
+#include "platform/BinaryFile.h"
 
 namespace korven::test {
 namespace {
@@ -40,9 +43,10 @@ std::vector<uint8_t> patWithNames(const std::string& instrument, const std::stri
 const NameCase kNameCases[] = {
     {"PAT names with bytes after the terminator", [] { return patWithNames(kPatNameWithTail, kWaveNameWithTail); },
      "acpiano", "C1(L)", ""},
-    {"PAT with an all-zero instrument name", [] { return patWithNames(std::string(16, '\0'), "wave"); }, "", "wave", ""},
-    {"PAT names filling their fields", [] { return patWithNames("sixteen-chars-ab", "seven77"); },
-     "sixteen-chars-ab", "seven77", ""},
+    {"PAT with an all-zero instrument name", [] { return patWithNames(std::string(16, '\0'), "wave"); }, "", "wave",
+     ""},
+    {"PAT names filling their fields", [] { return patWithNames("sixteen-chars-ab", "seven77"); }, "sixteen-chars-ab",
+     "seven77", ""},
     {"SMP name with bytes after the terminator",
      [] {
          SmpSpec spec;
@@ -115,6 +119,29 @@ TEST(XiNameField, EndsAtTheTextsFirstZeroByte) {
         setNameField(field, c.text);
         EXPECT_EQ(field22(field), c.field) << c.text;
     }
+}
+
+// A SoundFont whose preset and sample names keep bytes after their
+// terminators: the XI that the import writes holds the names alone.
+TEST(SoundFontXiNames, AreZeroPaddedAfterTheirText) {
+    Sf2Fixture font = oneSineFont();
+    font.presets[0].name = std::string("Sine Preset\0old", 15);
+    font.samples[0].name = std::string("sine\0left over", 14);
+    TempDir dir;
+    const std::string sf2 = dir.file("names.sf2");
+    writeFile(sf2, font.bytes());
+    Settings settings = defaultSettings();
+    SoundFontImportResult result;
+    std::string error;
+    ASSERT_TRUE(ImportSoundFont(sf2, dir.file("out"), {}, settings, result, error)) << error;
+    std::vector<uint8_t> xi;
+    ASSERT_TRUE(readWholeFile(settings.ProgramInst[0], xi)) << settings.ProgramInst[0];
+    ASSERT_GE(xi.size(), 298u + 40u);
+    const auto fieldAt = [&xi](size_t offset) {
+        return std::string(xi.begin() + long(offset), xi.begin() + long(offset + 22));
+    };
+    EXPECT_EQ(fieldAt(21), padded("Sine Preset"));
+    EXPECT_EQ(fieldAt(298 + 18), padded("sine"));
 }
 
 } // namespace
