@@ -12,8 +12,8 @@ namespace korven::ui {
 
 // The Import dialog's filter: the two UltraSound files first, then the sets.
 inline constexpr const char* kInstrumentSetImportFilter =
-    "ULTRAMID.INI|ultramid.ini|ULTRASND.INI|ultrasnd.ini|SoundFont (*.sf2;*.sf3)|*.sf2;*.sf3|TiMidity++ "
-    "configuration (*.cfg)|*.cfg|";
+    "ULTRAMID.INI|ultramid.ini|ULTRASND.INI|ultrasnd.ini|SoundFont (*.sf2)|*.sf2|TiMidity++ configuration "
+    "(*.cfg)|*.cfg|";
 inline constexpr const char* kInstrumentSetImportErrorTitle = "Patch Set Import Error";
 
 // True for a .sf2, .sf3 or .cfg file (any case): ImportInstrumentSet handles it.
