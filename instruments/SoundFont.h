@@ -167,8 +167,11 @@ private:
     bool readCompressed(uint32_t first, uint32_t count, int16_t* out);
     const std::vector<int16_t>* decoded(size_t index);
 
+    // Decoded streams are kept by their place in the file: sample headers
+    // that share a stream share its decoding.
     struct Decoded {
-        size_t index = SIZE_MAX;
+        int64_t byteOffset = -1;
+        uint32_t byteSize = 0;
         std::vector<int16_t> frames;
     };
     BinaryFile file_;
@@ -177,6 +180,12 @@ private:
     std::vector<Sf2CompressedSample> compressed_;
     Decoded cache_[2];
     size_t nextSlot_ = 0;
+    uint64_t framesDecoded_ = 0; // by this reader, against kMaxSf3DecodedFrames
 };
+
+// The most frames one reader decodes from SF3 streams (about 100 minutes at
+// 44.1 kHz, far more than a General MIDI import plays): a crafted file of
+// many long streams is refused rather than decoded for minutes.
+inline constexpr uint64_t kMaxSf3DecodedFrames = uint64_t(1) << 28;
 
 } // namespace korven

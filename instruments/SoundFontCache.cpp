@@ -202,24 +202,38 @@ bool writeManifest(const fs::path& dir, const std::string& source, const FileSta
 // two runs never import into the same directory at once.
 class EntryLock {
 public:
-    explicit EntryLock(const std::string& dir) {
+    // wait = false only tries: held() tells whether the lock was had.
+    explicit EntryLock(const std::string& dir, bool wait = true) {
         fd_ = ::open((dir + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+        if (fd_ >= 0) held_ = ::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0;
     }
     ~EntryLock() {
         if (fd_ >= 0) ::close(fd_);
     }
     EntryLock(const EntryLock&) = delete;
     EntryLock& operator=(const EntryLock&) = delete;
+    bool held() const { return held_; }
 
 private:
     int fd_ = -1;
+    bool held_ = false;
 };
 
+// An entry's directory: the hash alone.
 bool isEntryName(const std::string& name) {
-    if (name.size() < 16) return false;
-    const std::string key = name.substr(name.size() - 16);
-    return std::all_of(key.begin(), key.end(), [](char c) { return std::isxdigit(uint8_t(c)); });
+    return name.size() == 16 && std::all_of(name.begin(), name.end(), [](char c) { return std::isxdigit(uint8_t(c)); });
+}
+
+// When an entry was last used, in seconds: a run of --soundfont sets the
+// manifest's time, and a patch set loaded once and converted with for
+// months reads the XIs, whose access times the system keeps (at least
+// daily, under the usual relatime).
+int64_t lastUseOf(const fs::path& dir, const Manifest& m) {
+    struct stat st {};
+    int64_t last = ::stat((dir / kManifestName).c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
+    for (const auto& file : m.files)
+        if (::stat((dir / file.first).c_str(), &st) == 0) last = std::max(last, int64_t(st.st_atime));
+    return last;
 }
 
 } // namespace
@@ -306,9 +320,13 @@ void trimSoundFontCache(const std::string& keep, uint64_t maxBytes) {
     const int64_t now = int64_t(std::time(nullptr));
     const int64_t unused = int64_t(kCacheMaxUnusedDays) * 86400;
     std::error_code ec;
-    // The lock files stay: removing one could let two runs lock different files for one entry.
-    auto remove = [&](const fs::path& dir) {
-        const EntryLock lock(dir.string());
+    // An entry another run is using or importing right now is left; the lock
+    // files stay, since removing one could let two runs lock different files
+    // for one entry.
+    auto remove = [&](const fs::path& dir, bool onlyWithoutManifest = false) {
+        const EntryLock lock(dir.string(), false);
+        Manifest again;
+        if (!lock.held() || (onlyWithoutManifest && readManifest(dir, again))) return;
         fs::remove_all(dir, ec);
     };
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
@@ -316,20 +334,19 @@ void trimSoundFontCache(const std::string& keep, uint64_t maxBytes) {
         std::error_code e2;
         if (!it->is_directory(e2) || !isEntryName(dir.filename().string()) || dir.string() == keep) continue;
         Manifest m;
-        uint64_t size = 0;
-        int64_t mtime = 0;
-        if (!readManifest(dir, m) || !statOf((dir / kManifestName).string(), size, mtime)) {
-            // An entry of an older layout, or one cut short: removed once it is a day old.
+        if (!readManifest(dir, m)) {
+            // An import cut short (no manifest was written): removed once it is a day old.
             struct stat st {};
-            if (::stat(dir.c_str(), &st) == 0 && now - int64_t(st.st_mtime) > 86400) remove(dir);
+            if (::stat(dir.c_str(), &st) == 0 && now - int64_t(st.st_mtime) > 86400) remove(dir, true);
             continue;
         }
         struct stat st {};
-        if (::stat(m.source.c_str(), &st) != 0 || now - mtime / 1000000000 > unused) {
+        const int64_t lastUse = lastUseOf(dir, m);
+        if (::stat(m.source.c_str(), &st) != 0 || now - lastUse > unused) {
             remove(dir);
             continue;
         }
-        entries.push_back({dir, mtime, m.bytes});
+        entries.push_back({dir, lastUse, m.bytes});
     }
     Manifest kept;
     uint64_t total = readManifest(keep, kept) ? kept.bytes : 0;

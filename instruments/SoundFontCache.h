@@ -10,8 +10,9 @@
 // matches all three (so a change of the same size with the time set back is
 // seen) and every file is there as written; otherwise it is imported again.
 // Entries whose SoundFont no longer exists or that were not used for
-// kCacheMaxUnusedDays are removed, and the oldest-used ones go while the
-// cache holds more than kCacheMaxBytes.
+// kCacheMaxUnusedDays (by --soundfont, or by conversions reading their XIs)
+// are removed, and the least recently used go while the cache holds more
+// than kCacheMaxBytes; an entry in use by another run at that moment stays.
 #pragma once
 
 #include <cstdint>

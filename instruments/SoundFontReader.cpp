@@ -2,6 +2,7 @@
 // keeps the pdta records in memory and only notes where the sample data are.
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "SoundFont.h"
 #include "SoundFontVorbis.h"
@@ -236,7 +237,10 @@ struct SampleData {
 
 // An SF3 sample: its Vorbis stream is checked to decode and the sample gets
 // the next range of frames. False when the stream can't be decoded.
-bool placeCompressed(ByteSource& src, const SampleData& data, Sf2Sample& s, SoundFont& out, SampleNotes& notes) {
+using StreamFrames = std::map<std::pair<int64_t, uint32_t>, int64_t>;
+
+bool placeCompressed(ByteSource& src, const SampleData& data, Sf2Sample& s, SoundFont& out, SampleNotes& notes,
+                     StreamFrames& streamFrames) {
     const uint32_t byteStart = s.start, byteEnd = s.end;
     s.start = s.end = 0;
     if (byteStart >= byteEnd || byteEnd > data.bytes) {
@@ -247,7 +251,12 @@ bool placeCompressed(ByteSource& src, const SampleData& data, Sf2Sample& s, Soun
     const VorbisByteReader reader = [&](uint64_t offset, void* dst, size_t n) -> size_t {
         return src.readAt(streamOffset + int64_t(offset), dst, n) ? n : 0;
     };
-    const int64_t frames = vorbisStreamFrames(reader, byteEnd - byteStart);
+    // Sample headers that share a stream are examined once.
+    const auto key = std::make_pair(streamOffset, byteEnd - byteStart);
+    auto known = streamFrames.find(key);
+    if (known == streamFrames.end())
+        known = streamFrames.emplace(key, vorbisStreamFrames(reader, byteEnd - byteStart)).first;
+    const int64_t frames = known->second;
     if (frames < 0) {
         out.warnings.push_back("sample \"" + s.name + "\": the Ogg Vorbis data can't be decoded");
         return false;
@@ -278,12 +287,13 @@ SoundFontError buildFont(ByteSource& src, const PdtaTables& t, const SampleData&
         if (le16At(t.shdr.record(i) + 44) & Sf2VorbisSample) anyCompressed = true;
     out.sampleFrames = anyCompressed ? 0 : data.bytes / 2;
     SampleNotes notes;
+    StreamFrames streamFrames;
     for (size_t i = 0; i < sampleCount; ++i) {
         Sf2Sample s = sampleRecord(t.shdr.record(i));
         if (s.type & Sf2RomSample) {
             s.start = s.end = 0; // ROM samples have no data here
         } else if (s.type & Sf2VorbisSample) {
-            if (!placeCompressed(src, data, s, out, notes)) return SoundFontError::Unsupported;
+            if (!placeCompressed(src, data, s, out, notes, streamFrames)) return SoundFontError::Unsupported;
         } else if (anyCompressed) {
             // The frames of an SF3 file are those of its decoded samples.
             if (s.end > s.start) notes.add("of 16-bit values in a compressed SoundFont are left out", s.name);
@@ -430,18 +440,21 @@ bool SoundFontSamples::readPcm(uint32_t first, uint32_t count, int16_t* out) {
 }
 
 const std::vector<int16_t>* SoundFontSamples::decoded(size_t index) {
+    const Sf2CompressedSample& c = compressed_[index];
     for (Decoded& d : cache_)
-        if (d.index == index) return &d.frames;
+        if (d.byteOffset == c.byteOffset && d.byteSize == c.byteSize) return &d.frames;
+    if (framesDecoded_ + c.frames > kMaxSf3DecodedFrames) return nullptr;
+    framesDecoded_ += c.frames;
     Decoded& slot = cache_[nextSlot_];
     nextSlot_ = (nextSlot_ + 1) % std::size(cache_);
-    slot.index = SIZE_MAX;
-    const Sf2CompressedSample& c = compressed_[index];
+    slot.byteOffset = -1;
     const VorbisByteReader reader = [&](uint64_t offset, void* dst, size_t n) -> size_t {
         if (!file_.seek(c.byteOffset + int64_t(offset))) return 0;
         return file_.read(dst, n);
     };
     if (!decodeVorbisStream(reader, c.byteSize, c.frames, slot.frames)) return nullptr;
-    slot.index = index;
+    slot.byteOffset = c.byteOffset;
+    slot.byteSize = c.byteSize;
     return &slot.frames;
 }
 

@@ -15,17 +15,22 @@ std::string extensionOf(const std::string& path) {
     return asciiLower(std::filesystem::path(path).extension().string());
 }
 
+bool isSoundFont(const std::string& path) {
+    const std::string ext = extensionOf(path);
+    return ext == ".sf2" || ext == ".sf3";
+}
+
 } // namespace
 
 bool isInstrumentSetFile(const std::string& path) {
     const std::string ext = extensionOf(path);
-    return ext == ".sf2" || ext == ".cfg";
+    return isSoundFont(path) || ext == ".cfg";
 }
 
 bool ImportInstrumentSet(Settings& settings, const std::string& path, const MessageCallback& report) {
     std::string error;
     const std::optional<std::string> patchSet =
-        extensionOf(path) == ".sf2" ? cachedSoundFontPatchSet(path, error) : cachedTimidityPatchSet(path, error);
+        isSoundFont(path) ? cachedSoundFontPatchSet(path, error) : cachedTimidityPatchSet(path, error);
     if (!patchSet) {
         if (report) report({error, kInstrumentSetImportErrorTitle, false});
         return false;

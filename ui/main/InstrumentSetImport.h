@@ -1,5 +1,5 @@
-// The Patches page's Import beside the UltraSound files: a SoundFont (.sf2)
-// or a TiMidity++ configuration (.cfg) is imported into the cache, under the
+// The Patches page's Import beside the UltraSound files: a SoundFont (.sf2,
+// .sf3) or a TiMidity++ configuration (.cfg) is imported into the cache, under the
 // progress window, and the patch set it made is loaded like a LOAD.
 #pragma once
 
@@ -16,7 +16,7 @@ inline constexpr const char* kInstrumentSetImportFilter =
     "(*.cfg)|*.cfg|";
 inline constexpr const char* kInstrumentSetImportErrorTitle = "Patch Set Import Error";
 
-// True for a .sf2 or .cfg file (any case): ImportInstrumentSet handles it.
+// True for a .sf2, .sf3 or .cfg file (any case): ImportInstrumentSet handles it.
 bool isInstrumentSetFile(const std::string& path);
 
 // Imports the SoundFont or configuration and loads the patch set into
