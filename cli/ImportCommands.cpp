@@ -107,10 +107,10 @@ int runImportTimidity(const CliRequest& request) {
 }
 
 std::optional<std::string> soundFontPatchSet(const CliRequest& request, std::string& error) {
-    bool imported = false;
-    std::optional<std::string> patchSet;
     // No cache entry the import writes may take the SoundFont's place.
     markFileInUse(*request.soundfont, "the SoundFont");
+    bool imported = false;
+    std::optional<std::string> patchSet;
     {
         ImportProgress progress(request);
         patchSet = cachedSoundFontPatchSet(*request.soundfont, error, &imported);
