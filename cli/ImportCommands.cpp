@@ -129,6 +129,8 @@ int runImportTimidity(const CliRequest& request) {
 }
 
 std::optional<std::string> soundFontPatchSet(const CliRequest& request, std::string& error) {
+    // No cache entry the import writes may take the SoundFont's place.
+    markFileInUse(*request.soundfont, "the SoundFont");
     bool imported = false;
     std::optional<std::string> patchSet;
     std::vector<std::string> warnings;

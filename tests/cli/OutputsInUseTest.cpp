@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -169,14 +170,20 @@ TEST_F(OutputsInUse, DevicesFifosAndStandardOutputAreWrittenIntoNeverReplaced) {
     // A FIFO: its reader gets the module, byte for byte.
     ASSERT_EQ(::mkfifo((work / "fifo").c_str(), 0600), 0);
     std::vector<uint8_t> received;
+    std::atomic<bool> readerDone{false};
     std::thread reader([&] {
         const int fd = ::open((work / "fifo").c_str(), O_RDONLY);
         uint8_t buffer[4096];
         for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
             received.insert(received.end(), buffer, buffer + n);
         if (fd >= 0) ::close(fd);
+        readerDone = true;
     });
     const CliResult toFifo = convertTo("fifo");
+    // Had the converter never opened the FIFO, the reader would wait for a
+    // writer forever: one that writes nothing lets it end.
+    while (!readerDone)
+        if (const int fd = ::open((work / "fifo").c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
     reader.join();
     EXPECT_EQ(toFifo.exitCode, kOk) << toFifo.out << toFifo.err;
     EXPECT_EQ(received, module);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -234,4 +235,19 @@ TEST(SafeReplace, APathOfAnOwnDescriptorIsWrittenIntoIt) {
     EXPECT_EQ(::read(fds[0], text, sizeof text), 7);
     EXPECT_STREQ(text, "through");
     ::close(fds[0]);
+}
+
+// A character device is written into, never replaced, and a failed write
+// into it is reported (/dev/full: the disk-full error of every write).
+TEST(SafeReplace, ACharacterDeviceIsWrittenIntoAndItsErrorsReported) {
+    struct stat before {};
+    ASSERT_EQ(::stat("/dev/full", &before), 0);
+    errno = 0;
+    EXPECT_EQ(writeFileSafely("/dev/full", std::string_view("into the device")), ReplaceStatus::WriteFailed);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(writeFileSafely("/dev/null", std::string_view("into the device")), ReplaceStatus::Ok);
+    struct stat after {};
+    ASSERT_EQ(::stat("/dev/full", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
