@@ -66,7 +66,7 @@ protected:
     SoundFontSamples samples;
 };
 
-TEST_F(SoundFontInstrumentTest, AKeyPlaysTheLayerOfVelocity100OrTheNearestAndTheLoudestOfItsRegions) {
+TEST_F(SoundFontInstrumentTest, AKeyPlaysTheLayerOfVelocity100OrTheNearestWithAllOfItsRegions) {
     struct Case {
         const char* what;
         std::vector<ZoneSpec> zones;
@@ -77,7 +77,8 @@ TEST_F(SoundFontInstrumentTest, AKeyPlaysTheLayerOfVelocity100OrTheNearestAndThe
         {"the nearest layer when none holds 100",
          {{{{GenVelRange, sf2Range(0, 95)}}}, {{{GenVelRange, sf2Range(110, 127)}}}},
          100},
-        {"the louder of two regions of one layer", {{{{GenAttenuation, 100}}}, {{{GenAttenuation, 0}}}}, 200},
+        // 200 at full level and 100 at -4 dB (100 cB of attenuation, times 0.4).
+        {"two regions of one layer, mixed", {{{{GenAttenuation, 100}}}, {{{GenAttenuation, 0}}}}, 263},
         {"a region over other keys is not chosen",
          {{{{GenKeyRange, sf2Range(0, 59)}}}, {{{GenKeyRange, sf2Range(60, 127)}, {GenAttenuation, 300}}}},
          200},
@@ -95,13 +96,14 @@ TEST_F(SoundFontInstrumentTest, AKeyPlaysTheLayerOfVelocity100OrTheNearestAndThe
 TEST_F(SoundFontInstrumentTest, StereoHalvesBecomeOneCentredMonoSampleEvenWithoutLinks) {
     const XiInstrument xi = melodic(zonesFont({{{{GenPan, -500}}, Sf2LeftSample}, {{{GenPan, 500}}, Sf2RightSample}}));
     ASSERT_EQ(xi.samples.size(), 1u);
-    // The mean of 100 and 200, raised to the pair's mean energy (100² + 200²) / 2.
-    EXPECT_EQ(xi.samples[0].values[0], std::lround(150 * std::sqrt(25000.0 / 22500.0)));
+    // The player sends each half to its side at full gain, a centred sample
+    // 0.7071 of it to each side: the mono sample has the pair's energy.
+    EXPECT_EQ(xi.samples[0].values[0], std::lround(std::sqrt(100.0 * 100 + 200 * 200)));
     EXPECT_EQ(xi.samples[0].header.panning, 128);
     EXPECT_EQ(xi.samples[0].header.volume, 64);
 }
 
-TEST_F(SoundFontInstrumentTest, OneSampleSpreadByTwoZonesPlaysAtTheirSummedGain) {
+TEST_F(SoundFontInstrumentTest, OneSampleSpreadByTwoZonesPlaysAtTheLevelOfBoth) {
     Sf2Fixture f = zonesFont({{{{GenPan, -400}, {GenAttenuation, 200}}}});
     f.instruments[0].zones.push_back({{{GenPan, 400}, {GenAttenuation, 200}}, 0});
     const XiInstrument xi = melodic(f);
@@ -111,7 +113,11 @@ TEST_F(SoundFontInstrumentTest, OneSampleSpreadByTwoZonesPlaysAtTheirSummedGain)
         r.gen[GenAttenuation] = 200;
         return r;
     }();
-    EXPECT_EQ(xi.samples[0].header.volume, volumeOfAmplitude(2 * sampleAmplitude(quiet)));
+    // Each side gets cos + sin of the pan angle (0.05 pi) of the value 100 at
+    // the zones' gain; a centred sample sends 0.7071 of its value to each.
+    const double side = 100 * sampleAmplitude(quiet) * (std::cos(0.05 * M_PI) + std::sin(0.05 * M_PI));
+    const double played = xi.samples[0].values[0] * xi.samples[0].header.volume / 64.0;
+    EXPECT_NEAR(played, side / std::sqrt(0.5), 0.02 * played);
     EXPECT_EQ(xi.samples[0].header.panning, 128);
 }
 
