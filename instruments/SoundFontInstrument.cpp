@@ -14,6 +14,8 @@ namespace korven {
 namespace {
 
 constexpr int kKeys = 96;
+// The key around which melodies are played most.
+constexpr int kMostPlayedKey = 60;
 // A key mixes at most this many regions of its layer.
 constexpr int kMaxLayers = 4;
 
@@ -208,6 +210,17 @@ void mixComponents(const std::vector<Component>& parts, double leadRate, XiSampl
     amplitude *= gain / inValues;
 }
 
+// Every note's volume column replaces the sample's volume: the level is in
+// the values, as far as 16 bits hold it, and only what they can't take is
+// left to the volume.
+void bakeLevel(XiSample& out, double amplitude) {
+    int peak = 1;
+    for (int16_t v : out.values) peak = std::max(peak, std::abs(int(v)));
+    const double inValues = std::min(amplitude, 32767.0 / peak);
+    for (int16_t& v : out.values) v = int16_t(std::clamp(std::lround(v * inValues), -32768L, 32767L));
+    out.header.volume = volumeOfAmplitude(amplitude / inValues);
+}
+
 double sideGain(int32_t pan, bool right) {
     const double angle = (std::clamp(pan, -500, 500) + 500) / 1000.0 * M_PI / 2;
     return right ? std::sin(angle) : std::cos(angle);
@@ -226,7 +239,7 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
         if (!samples.read(f.first, f.end - f.first, out.values)) return false;
         out.loopStart = f.loopStart;
         out.loopLength = f.loopLength;
-        lowPass(out.values, r, s, tuningKey);
+        lowPass(out.values, out.loopStart, out.loopLength, r, s, tuningKey);
     } else {
         // The lead and its layers, each filtered and at its level relative to the lead's.
         const double leadRate = playbackRate(r, s, tuningKey);
@@ -240,13 +253,13 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
             const FrameRange f = framesOf(font, mr);
             std::vector<int16_t> raw;
             if (!samples.read(f.first, f.end - f.first, raw)) return false;
-            lowPass(raw, mr, ms, tuningKey);
             Component c;
+            c.loopStart = f.loopStart;
+            c.loopLength = f.loopLength;
+            lowPass(raw, c.loopStart, c.loopLength, mr, ms, tuningKey);
             const double gain = sampleAmplitude(mr) / amplitude;
             c.values.assign(raw.begin(), raw.end());
             for (double& v : c.values) v *= gain;
-            c.loopStart = f.loopStart;
-            c.loopLength = f.loopLength;
             c.step = m == voice.region ? 1.0 : playbackRate(mr, ms, tuningKey) / leadRate;
             c.delay = std::max(0.0, delaySeconds(mr) - delaySeconds(r)) * leadRate;
             c.left = sideGain(mr.gen[GenPan], false);
@@ -258,7 +271,7 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
         mixComponents(parts, leadRate, out, amplitude);
         out.header.panning = panningOf(int32_t(std::lround(panSum / weightSum)));
     }
-    out.header.volume = volumeOfAmplitude(amplitude);
+    bakeLevel(out, amplitude * kSoundFontLevel);
     const Sf2Tuning t = regionTuning(r, s, tuningKey);
     out.header.relativeNote = t.relativeNote;
     out.header.finetune = t.finetune;
@@ -395,9 +408,22 @@ Sf2KeyLayout chooseVoices(const SoundFont& font, const Sf2Preset& preset, int ve
 
 void mergeVoices(Sf2KeyLayout& layout, int maxVoices) {
     while (int(layout.voices.size()) > maxVoices) {
+        // Of the voices with the fewest keys, the one farthest from the keys
+        // melodies use most gives way: where a scale tuning other than 100
+        // cents makes every key a voice of its own, the middle keys keep theirs.
+        // Voices tuned for one key count as one key, whatever they took over.
+        // Voices of one key each (tuned for it) go first, farthest first.
+        auto distance = [&](int v) { return std::abs(middleKeyOf(layout, v) - kMostPlayedKey); };
+        auto perKey = [&](int v) { return layout.voices[size_t(v)].tuningKey >= 0; };
         int fewest = 0;
-        for (int v = 1; v < int(layout.voices.size()); ++v)
-            if (keysOf(layout, v) <= keysOf(layout, fewest)) fewest = v;
+        for (int v = 1; v < int(layout.voices.size()); ++v) {
+            if (perKey(v) != perKey(fewest)) {
+                if (perKey(v)) fewest = v;
+                continue;
+            }
+            const int keys = perKey(v) ? 1 : keysOf(layout, v), least = perKey(fewest) ? 1 : keysOf(layout, fewest);
+            if (keys < least || (keys == least && distance(v) >= distance(fewest))) fewest = v;
+        }
         int before[kKeys];
         std::copy(std::begin(layout.voiceOfKey), std::end(layout.voiceOfKey), before);
         for (int k = 0; k < kKeys; ++k)

@@ -74,7 +74,8 @@ struct NoteResult {
     bool both() const { return module.sounds && source.sounds; }
     bool silent() const { return source.sounds && !module.sounds; }
     // The source still sounds at the note-off where the module has (almost) stopped.
-    bool stopsEarly() const { return both() && source.endDb > -40 && module.endDb < source.endDb - 30; }
+    // (A source's tail below -30 dB is left out: an XM envelope's last step above silence is -36 dB.)
+    bool stopsEarly() const { return both() && source.endDb > -30 && module.endDb < source.endDb - 30; }
 };
 
 std::vector<int> parseList(const std::string& text) {
@@ -265,6 +266,9 @@ int compareSounds(const Options& o) {
     for (const NoteResult& r : melodic)
         if (r.both()) levelDiffs.push_back(r.module.levelDb - r.source.levelDb);
     const double offset = median(levelDiffs);
+    std::vector<double> loudDiffs;
+    for (const NoteResult& r : melodic)
+        if (r.both() && r.note.velocity == kVelocities[0]) loudDiffs.push_back(r.module.levelDb - r.source.levelDb);
 
     // Velocity response: how much quieter velocity 40 is than 100 at the same key.
     auto velocitySpan = [&](const NoteResult& loud, const NoteResult& soft, bool module) {
@@ -359,7 +363,8 @@ int compareSounds(const Options& o) {
 
     int levelOver3 = 0;
     for (double d : levelErrors) levelOver3 += std::fabs(d) > 3;
-    std::printf("\nmedian level offset (module - source): %+.2f dB\n", offset);
+    std::printf("\nmedian level offset (module - source): %+.2f dB, at velocity 100 %+.2f dB\n", offset,
+                median(loudDiffs));
     std::printf("level difference after the offset: p90 %.1f dB, over 3 dB on %d of %zu notes\n", p90(levelErrors),
                 levelOver3, levelErrors.size());
     std::printf("velocity 100 against 40: module %.1f dB, source %.1f dB (medians); difference p90 %.1f dB\n",
