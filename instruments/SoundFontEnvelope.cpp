@@ -166,24 +166,31 @@ double modulationSettles(const Sf2Region& r, int key) {
 struct Biquad {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     bool open = true;
+    double openGain = 1; // an open filter's level: the resonance lowers it still
 };
+
+// The linear resonance of a Q in centibels above a Butterworth's.
+double resonanceOf(double qCb) { return std::pow(10.0, (std::clamp(qCb, 0.0, 960.0) / 10.0 - 3.01) / 20.0); }
+// Synthesisers lower a resonant filter's gain by the square root of its
+// resonance, whatever its cutoff.
+double resonanceGain(double qCb) { return std::min(1.0, 1 / std::sqrt(resonanceOf(qCb))); }
 
 // A resonant two-pole low-pass at cutoff cents of the output (the resonance
 // in centibels above a Butterworth's), its gain lowered by the resonance as
 // synthesisers do, for a sample played shiftCents above its rate.
 Biquad lowPassAt(double cents, double qCb, double shiftCents, double rate) {
     Biquad f;
+    f.openGain = resonanceGain(qCb);
     if (cents >= 13500) return f;
     const double hz = 8.176 * std::pow(2.0, (std::clamp(cents, 1500.0, 13500.0) - shiftCents) / 1200.0);
     if (hz >= 0.45 * rate) return f;
-    const double q = std::pow(10.0, (std::clamp(qCb, 0.0, 960.0) / 10.0 - 3.01) / 20.0);
+    const double q = resonanceOf(qCb);
     const double w = 2 * M_PI * hz / rate;
     const double alpha = std::sin(w) / (2 * q);
     const double cosw = std::cos(w);
     const double a0 = 1 + alpha;
-    const double gain = 1 / std::sqrt(q);
     f.open = false;
-    f.b0 = (1 - cosw) / 2 / a0 * std::min(gain, 1.0);
+    f.b0 = (1 - cosw) / 2 / a0 * f.openGain;
     f.b1 = 2 * f.b0;
     f.b2 = f.b0;
     f.a1 = -2 * cosw / a0;
@@ -204,7 +211,13 @@ void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLe
     // Frames of the sample per second of the note.
     const double framesPerSecond = rate * std::pow(2.0, shift / 1200.0);
     const double sustainCents = base + sweep * modulationEnvelope(region, key, 1e9);
-    if (region.gen[GenFilterCutoff] >= 13500 && sweep >= 0) return; // open, and the envelope only opens it more
+    if (region.gen[GenFilterCutoff] >= 13500 && sweep >= 0) {
+        // Open, and the envelope only opens it more: what the resonance takes off the level.
+        const double gain = resonanceGain(qCb);
+        if (gain < 1)
+            for (int16_t& v : values) v = int16_t(std::lround(v * gain));
+        return;
+    }
     // A looped sample whose cutoff still moves when the loop begins plays its
     // loop over again until the envelope settles (at most two seconds), so
     // that the sweep is heard; the loop that follows has the sustain cutoff.
@@ -229,7 +242,7 @@ void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLe
             f = lowPassAt(cents, qCb, shift, rate);
         }
         const double x = values[i];
-        const double y = f.open ? x : f.b0 * x + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
+        const double y = f.open ? x * f.openGain : f.b0 * x + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
         x2 = x1;
         x1 = x;
         y2 = y1;

@@ -269,6 +269,7 @@ int compareSounds(const Options& o) {
     std::vector<double> loudDiffs;
     for (const NoteResult& r : melodic)
         if (r.both() && r.note.velocity == kVelocities[0]) loudDiffs.push_back(r.module.levelDb - r.source.levelDb);
+    const double loudOffset = median(loudDiffs);
 
     // Velocity response: how much quieter velocity 40 is than 100 at the same key.
     auto velocitySpan = [&](const NoteResult& loud, const NoteResult& soft, bool module) {
@@ -277,7 +278,7 @@ int compareSounds(const Options& o) {
     std::vector<double> velocityDiffs, moduleSpans, sourceSpans;
     std::vector<int> silentPrograms, stoppingPrograms, darkPrograms, shortReleasePrograms;
     int pitch50 = 0, pitch15 = 0, pitchMeasured = 0;
-    std::vector<double> levelErrors;
+    std::vector<double> levelErrors, loudErrors;
 
     std::printf("%-4s %-20s %-12s %7s %7s %7s %7s %-8s %s\n", "prog", "preset", "keys", "level", "vel", "pitch",
                 "bright", "sustain", "release module/source (s, v100 per key)");
@@ -311,6 +312,8 @@ int compareSounds(const Options& o) {
             if (!r.both()) continue;
             const double level = r.module.levelDb - r.source.levelDb - offset;
             levelErrors.push_back(level);
+            if (r.note.velocity == kVelocities[0])
+                loudErrors.push_back(r.module.levelDb - r.source.levelDb - loudOffset);
             if (std::fabs(level) > std::fabs(worstLevel)) worstLevel = level;
             const double pitch = r.pitchError();
             ++pitchMeasured;
@@ -363,10 +366,10 @@ int compareSounds(const Options& o) {
 
     int levelOver3 = 0;
     for (double d : levelErrors) levelOver3 += std::fabs(d) > 3;
-    std::printf("\nmedian level offset (module - source): %+.2f dB, at velocity 100 %+.2f dB\n", offset,
-                median(loudDiffs));
-    std::printf("level difference after the offset: p90 %.1f dB, over 3 dB on %d of %zu notes\n", p90(levelErrors),
-                levelOver3, levelErrors.size());
+    std::printf("\nmedian level offset (module - source): %+.2f dB, at velocity 100 %+.2f dB\n", offset, loudOffset);
+    std::printf("level difference after the offset: p90 %.1f dB, over 3 dB on %d of %zu notes; at velocity 100 "
+                "alone p90 %.1f dB\n",
+                p90(levelErrors), levelOver3, levelErrors.size(), p90(loudErrors));
     std::printf("velocity 100 against 40: module %.1f dB, source %.1f dB (medians); difference p90 %.1f dB\n",
                 median(moduleSpans), median(sourceSpans), p90(velocityDiffs));
     std::printf("drums relative to the kick: p90 %.1f dB over %zu notes, %d silent\n", p90(drumDiffs), drumDiffs.size(),
