@@ -339,7 +339,7 @@ TEST_F(SoundFontInstrumentTest, TheVolumeEnvelopeHoldsItsSustainAndReleasesThrou
     EXPECT_EQ(sustain.x.get(), 48 + 16); // 12 of 96 dB of a 2 s decay
     EXPECT_EQ(sustain.y.get(), 16);      // -12 dB
     for (int i = 1; i < b.volumePoints; ++i) EXPECT_GT(b.volumeEnvelope[i].x.get(), b.volumeEnvelope[i - 1].x.get());
-    EXPECT_EQ(b.fadeout.get(), 1707); // 32768 over 0.3 s of ticks
+    EXPECT_EQ(b.fadeout.get(), 1280); // 32768 over 0.4 s of ticks
     EXPECT_EQ(b.vibratoDepth, 13);
     EXPECT_EQ(b.vibratoRate, 33);
     EXPECT_EQ(b.vibratoSweep, 64);
