@@ -139,6 +139,7 @@ constexpr double kVelocityCutoffCents = -2400.0 * (127 - 100) / 127.0;
 // The modulation envelope's course is baked into at most this much of the
 // sample's start: what follows plays the sustain's cutoff.
 constexpr double kMaxFilterSweepSeconds = 2.0;
+constexpr double kMaxSweepFrames = 1 << 20; // whatever the sample's rate and tuning
 constexpr size_t kCoefficientFrames = 32;
 
 // The modulation envelope (0..1) seconds into a note at key: delay, linear
@@ -224,7 +225,7 @@ void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLe
     // that the sweep is heard; the loop that follows has the sustain cutoff.
     if (sweep != 0 && loopLength > 0) {
         const double settles = std::min(modulationSettles(region, key), kMaxFilterSweepSeconds);
-        const size_t wanted = size_t(settles * framesPerSecond);
+        const size_t wanted = size_t(std::min(settles * framesPerSecond, kMaxSweepFrames));
         if (wanted > loopStart) {
             const size_t repeats = (wanted - loopStart + loopLength - 1) / loopLength;
             std::vector<int16_t> loop(values.begin() + loopStart, values.begin() + loopStart + loopLength);

@@ -128,6 +128,8 @@ constexpr double kCommonPeriodTolerance = 0.002;
 constexpr double kCrossfadeLoopSeconds = 0.75;
 // What follows the lead's loop start of unlooped layers is cut this far in.
 constexpr double kMaxSettleSeconds = 8.0;
+// However the regions' rates and tunings lie, a mixed sample is never longer than this.
+constexpr double kMaxMixedFrames = 1 << 21;
 
 // The components of a voice mixed to one mono sample with one loop, at the
 // energy the source gives them in its two channels. The 16-bit values take
@@ -143,36 +145,33 @@ void mixComponents(const std::vector<Component>& parts, double leadRate, XiSampl
         if (std::fabs(c.period() / period - 1) > kCommonPeriodTolerance) common = false;
     }
     std::vector<Component> mixed = parts;
-    double settle = 0, length = 0;
+    double length = 0;
     for (const Component& c : mixed) length = std::max(length, c.settles());
+    length = std::min(length, kMaxMixedFrames);
     uint32_t loopStart = 0, loopLength = 0;
     if (anyLoop) {
-        const double maxSettle = kMaxSettleSeconds * leadRate;
-        for (const Component& c : mixed)
-            if (c.loopLength) settle = std::max(settle, c.settles());
-        for (const Component& c : mixed)
-            if (!c.loopLength) settle = std::max(settle, std::min(c.settles(), maxSettle));
         if (common) {
-            loopLength = uint32_t(std::max(1L, std::lround(lead.loopLength ? lead.period() : period)));
+            // Every loop stretched to the lead's period: the mix repeats from where the last loop begins.
+            loopLength = uint32_t(std::clamp(std::lround(lead.loopLength ? lead.period() : period), 1L,
+                                             long(kMaxMixedFrames / 4)));
             for (Component& c : mixed)
                 if (c.loopLength) c.step = c.loopLength / double(loopLength);
-            settle = 0;
-            for (const Component& c : mixed) settle = std::max(settle, c.loopLength ? c.settles() : 0.0);
-            for (const Component& c : mixed)
-                if (!c.loopLength) settle = std::max(settle, std::min(c.settles(), maxSettle));
         } else {
-            loopLength = uint32_t(std::lround(kCrossfadeLoopSeconds * leadRate));
-            settle = std::max(settle, double(loopLength) / 2);
+            loopLength = uint32_t(std::lround(std::min(kCrossfadeLoopSeconds * leadRate, kMaxMixedFrames / 4)));
         }
-        loopStart = uint32_t(std::ceil(settle));
+        // The loop begins where every looped layer is in its loop and the
+        // unlooped ones have ended (or are cut).
+        double settle = common ? 0.0 : double(loopLength) / 2; // a crossfade reads that much before the loop
+        for (const Component& c : mixed)
+            settle = std::max(settle, c.loopLength ? c.settles() : std::min(c.settles(), kMaxSettleSeconds * leadRate));
+        loopStart = uint32_t(std::ceil(std::min(settle, kMaxMixedFrames / 2)));
         length = double(loopStart) + loopLength;
     }
     const size_t n = size_t(std::ceil(length));
     std::vector<double> mono(n);
     double sourceEnergy = 0, monoEnergy = 0;
-    const size_t render = anyLoop && !common ? n + loopLength / 2 : n; // the crossfade reads past the loop
-    std::vector<double> wide(render);
-    for (size_t i = 0; i < render; ++i) {
+    std::vector<double> wide(n);
+    for (size_t i = 0; i < n; ++i) {
         double sum = 0, left = 0, right = 0;
         for (const Component& c : mixed) {
             const double v = c.at(double(i));
@@ -181,10 +180,8 @@ void mixComponents(const std::vector<Component>& parts, double leadRate, XiSampl
             right += c.right * v;
         }
         wide[i] = sum;
-        if (i < n) {
-            sourceEnergy += left * left + right * right;
-            monoEnergy += sum * sum;
-        }
+        sourceEnergy += left * left + right * right;
+        monoEnergy += sum * sum;
     }
     if (anyLoop && !common) {
         // The loop's last half fades into what precedes its start, so that
@@ -242,7 +239,7 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
         lowPass(out.values, out.loopStart, out.loopLength, r, s, tuningKey);
     } else {
         // The lead and its layers, each filtered and at its level relative to the lead's.
-        const double leadRate = playbackRate(r, s, tuningKey);
+        const double leadRate = std::clamp(playbackRate(r, s, tuningKey), 100.0, 1e6);
         std::vector<Component> parts;
         double panSum = 0, weightSum = 0;
         std::vector<int> members{voice.region};
@@ -260,8 +257,8 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
             const double gain = sampleAmplitude(mr) / amplitude;
             c.values.assign(raw.begin(), raw.end());
             for (double& v : c.values) v *= gain;
-            c.step = m == voice.region ? 1.0 : playbackRate(mr, ms, tuningKey) / leadRate;
-            c.delay = std::max(0.0, delaySeconds(mr) - delaySeconds(r)) * leadRate;
+            c.step = m == voice.region ? 1.0 : std::clamp(playbackRate(mr, ms, tuningKey) / leadRate, 1e-3, 1e3);
+            c.delay = std::min(std::max(0.0, delaySeconds(mr) - delaySeconds(r)) * leadRate, kMaxMixedFrames);
             c.left = sideGain(mr.gen[GenPan], false);
             c.right = sideGain(mr.gen[GenPan], true);
             panSum += mr.gen[GenPan] * gain;
