@@ -95,6 +95,7 @@ struct Component {
     uint32_t loopStart = 0, loopLength = 0;
     double step = 1;
     double delay = 0; // frames of the lead
+    double ramp = 0;  // frames of the lead over which it rises (an attack longer than the envelope's)
     double left = 0.7071, right = 0.7071;
 
     // Its value at frame i of the lead (linear interpolation, through the loop).
@@ -109,10 +110,13 @@ struct Component {
         size_t next = k + 1;
         if (loopLength && next >= size_t(loopEnd)) next = loopStart;
         const double b = next < values.size() ? values[next] : 0.0;
-        return values[k] * (1 - f) + b * f;
+        const double rise = ramp > 0 ? std::min(1.0, (i - delay) / ramp) : 1.0;
+        return (values[k] * (1 - f) + b * f) * rise;
     }
-    // Frames of the lead until it is silent (unlooped) or periodic (looped).
-    double settles() const { return delay + (loopLength ? loopStart : double(values.size())) / step; }
+    // Frames of the lead until it is silent (unlooped) or periodic and risen (looped).
+    double settles() const {
+        return loopLength ? delay + std::max(loopStart / step, ramp) : delay + double(values.size()) / step;
+    }
     double period() const { return loopLength / step; }
 };
 
@@ -152,8 +156,8 @@ void mixComponents(const std::vector<Component>& parts, double leadRate, XiSampl
     if (anyLoop) {
         if (common) {
             // Every loop stretched to the lead's period: the mix repeats from where the last loop begins.
-            loopLength = uint32_t(std::clamp(std::lround(lead.loopLength ? lead.period() : period), 1L,
-                                             long(kMaxMixedFrames / 4)));
+            loopLength = uint32_t(
+                std::clamp(std::lround(lead.loopLength ? lead.period() : period), 1L, long(kMaxMixedFrames / 4)));
             for (Component& c : mixed)
                 if (c.loopLength) c.step = c.loopLength / double(loopLength);
         } else {
@@ -223,6 +227,55 @@ double sideGain(int32_t pan, bool right) {
     return right ? std::sin(angle) : std::cos(angle);
 }
 
+// How far (dB) a region's volume envelope lies below its peak seconds into
+// a note at key: silent in its delay, rising in its attack, then falling.
+double envelopeDropDb(const Sf2Region& r, int key, double seconds) {
+    constexpr double kSilenceDb = 100;
+    const double delay = delaySeconds(r), attack = timecentsToSeconds(r.gen[GenAttackVolEnv]);
+    if (seconds < delay) return kSilenceDb;
+    if (seconds < delay + attack) return std::min(kSilenceDb, -20 * std::log10((seconds - delay) / attack + 1e-9));
+    const double start =
+        delay + attack + timecentsToSeconds(r.gen[GenHoldVolEnv] + r.gen[GenKeyToVolEnvHold] * (60 - key));
+    if (seconds <= start) return 0;
+    const double decay = timecentsToSeconds(r.gen[GenDecayVolEnv] + r.gen[GenKeyToVolEnvDecay] * (60 - key));
+    const double sustainDb = std::clamp(r.gen[GenSustainVolEnv], 0, 1440) / 10.0;
+    return decay > 0 ? std::min(sustainDb, (seconds - start) / decay * 96.0) : sustainDb;
+}
+
+// Of a voice's regions, the one the listener hears longest (the loudest
+// two seconds in): the instrument's envelope is taken from it.
+int envelopeMember(const Sf2KeyLayout& layout, const Sf2Voice& voice, int key) {
+    constexpr double kHeardAt = 2.0;
+    std::vector<int> members{voice.region};
+    members.insert(members.end(), voice.layers.begin(), voice.layers.end());
+    int best = voice.region;
+    double bestDb = -1e9;
+    for (int m : members) {
+        const Sf2Region& r = layout.regions[size_t(m)];
+        const double db = 20 * std::log10(sampleAmplitude(r)) - envelopeDropDb(r, key, kHeardAt);
+        if (db > bestDb + 0.01) {
+            best = m;
+            bestDb = db;
+        }
+    }
+    return best;
+}
+
+// The envelope of a voice: that of its region heard longest, with the lead's
+// delay (the others' delays are in the sample) and the longest release of its
+// regions, as a layer that rings on after the others is heard to the end.
+Sf2Region envelopeRegion(const Sf2KeyLayout& layout, const Sf2Voice& voice, int key) {
+    std::vector<int> members{voice.region};
+    members.insert(members.end(), voice.layers.begin(), voice.layers.end());
+    const int best = envelopeMember(layout, voice, key);
+    Sf2Region r = layout.regions[size_t(best)];
+    r.gen[GenDelayVolEnv] =
+        layout.regions[size_t(voice.region)].gen[GenDelayVolEnv]; // the others' delays are in the sample
+    for (int m : members)
+        r.gen[GenReleaseVolEnv] = std::max(r.gen[GenReleaseVolEnv], layout.regions[size_t(m)].gen[GenReleaseVolEnv]);
+    return r;
+}
+
 bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf2Voice& voice, int key,
                      SoundFontSamples& samples, XiSample& out) {
     const Sf2Region& r = layout.regions[size_t(voice.region)];
@@ -244,6 +297,9 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
         double panSum = 0, weightSum = 0;
         std::vector<int> members{voice.region};
         members.insert(members.end(), voice.layers.begin(), voice.layers.end());
+        // Layers that rise more slowly than the envelope rise so in the sample.
+        const int envelope = envelopeMember(layout, voice, tuningKey);
+        const double envelopeAttack = timecentsToSeconds(layout.regions[size_t(envelope)].gen[GenAttackVolEnv]);
         for (int m : members) {
             const Sf2Region& mr = layout.regions[size_t(m)];
             const Sf2Sample& ms = font.samples[mr.sample];
@@ -259,6 +315,10 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
             for (double& v : c.values) v *= gain;
             c.step = m == voice.region ? 1.0 : std::clamp(playbackRate(mr, ms, tuningKey) / leadRate, 1e-3, 1e3);
             c.delay = std::min(std::max(0.0, delaySeconds(mr) - delaySeconds(r)) * leadRate, kMaxMixedFrames);
+            if (m != envelope)
+                c.ramp =
+                    std::min(std::max(0.0, timecentsToSeconds(mr.gen[GenAttackVolEnv]) - envelopeAttack) * leadRate,
+                             kMaxMixedFrames / 4);
             c.left = sideGain(mr.gen[GenPan], false);
             c.right = sideGain(mr.gen[GenPan], true);
             panSum += mr.gen[GenPan] * gain;
@@ -274,41 +334,6 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
     out.header.finetune = t.finetune;
     setNameField(out.header.name, s.name);
     return true;
-}
-
-// How far (dB) a region's volume envelope has fallen seconds into a note at key.
-double envelopeDropDb(const Sf2Region& r, int key, double seconds) {
-    const double start = delaySeconds(r) + timecentsToSeconds(r.gen[GenAttackVolEnv]) +
-                         timecentsToSeconds(r.gen[GenHoldVolEnv] + r.gen[GenKeyToVolEnvHold] * (60 - key));
-    if (seconds <= start) return 0;
-    const double decay = timecentsToSeconds(r.gen[GenDecayVolEnv] + r.gen[GenKeyToVolEnvDecay] * (60 - key));
-    const double sustainDb = std::clamp(r.gen[GenSustainVolEnv], 0, 1440) / 10.0;
-    return decay > 0 ? std::min(sustainDb, (seconds - start) / decay * 96.0) : sustainDb;
-}
-
-// The envelope of a voice: that of the region the listener hears longest (the
-// loudest two seconds in), with the longest release of its regions, as a
-// layer that rings on after the others is heard to the end.
-Sf2Region envelopeRegion(const Sf2KeyLayout& layout, const Sf2Voice& voice, int key) {
-    constexpr double kHeardAt = 2.0;
-    std::vector<int> members{voice.region};
-    members.insert(members.end(), voice.layers.begin(), voice.layers.end());
-    int best = voice.region;
-    double bestDb = -1e9;
-    for (int m : members) {
-        const Sf2Region& r = layout.regions[size_t(m)];
-        const double db = 20 * std::log10(sampleAmplitude(r)) - envelopeDropDb(r, key, kHeardAt);
-        if (db > bestDb + 0.01) {
-            best = m;
-            bestDb = db;
-        }
-    }
-    Sf2Region r = layout.regions[size_t(best)];
-    r.gen[GenDelayVolEnv] =
-        layout.regions[size_t(voice.region)].gen[GenDelayVolEnv]; // the others' delays are in the sample
-    for (int m : members)
-        r.gen[GenReleaseVolEnv] = std::max(r.gen[GenReleaseVolEnv], layout.regions[size_t(m)].gen[GenReleaseVolEnv]);
-    return r;
 }
 
 int keysOf(const Sf2KeyLayout& layout, int voice) {
