@@ -206,6 +206,33 @@ TEST_F(SoundFontInstrumentTest, TwoLayersPannedApartWithUnrelatedSamplesAreBothH
     EXPECT_NEAR(s.header.panning, 128, 20);
 }
 
+TEST_F(SoundFontInstrumentTest, ALouderLayerDelayedTwoSecondsNeitherSilencesTheStartNorIsLost) {
+    // Layer 0 (the constant 100) starts at once; layer 1 (200, 6 dB louder
+    // for its level) only after 2 s.
+    Sf2Fixture f = zonesFont({{{{GenAttenuation, 150}}}, {{{GenDelayVolEnv, 1200}}}});
+    for (Sf2FixtureSample& s : f.samples) {
+        s.frames.assign(22050, s.frames[0]);
+        s.loopStart = 100;
+        s.loopEnd = 22050;
+    }
+    for (Sf2FixtureZone& z : f.instruments[0].zones) z.generators.push_back({GenSampleModes, 1});
+    const XiInstrument xi = melodic(f);
+    ASSERT_EQ(xi.samples.size(), 1u);
+    const XiSample& s = xi.samples[0];
+    // The envelope starts at once, at full level.
+    EXPECT_EQ(xi.body.volumeEnvelope[0].y.get(), 64);
+    // The sample: the first layer alone, then both from 2 s (44100 frames at 22050 Hz).
+    ASSERT_GT(s.values.size(), 44100u);
+    const double quiet = 100 * sampleAmplitude([] {
+                             Sf2Region r;
+                             r.gen[GenAttenuation] = 150;
+                             return r;
+                         }());
+    EXPECT_NEAR(s.values[1000] * s.header.volume / 64.0, quiet * kSoundFontLevel, 2);
+    EXPECT_NEAR(s.values.back() * s.header.volume / 64.0, (quiet + 200) * kSoundFontLevel, 2);
+    EXPECT_GE(s.loopStart, 44100u);
+}
+
 TEST_F(SoundFontInstrumentTest, TheModulationEnvelopeOpensTheFilterInTheSample) {
     struct Case {
         const char* what;
