@@ -12,6 +12,10 @@
 namespace korven {
 
 inline constexpr double kTicksPerSecond = 64.0;
+// The gain that puts an imported sample at the level a SoundFont player
+// gives it at its usual master gain (0.2), when the module is played
+// without any boost.
+inline constexpr double kSoundFontLevel = 0.55;
 
 // Seconds of a SoundFont time in timecents.
 double timecentsToSeconds(int32_t timecents);
@@ -34,9 +38,13 @@ uint8_t volumeOfAmplitude(double amplitude);
 // Sample volume 0..64 from the initial attenuation.
 uint8_t sampleVolume(const Sf2Region& region);
 // The region's low-pass filter (initial cutoff and resonance, lowered by
-// the default velocity-to-cutoff modulation at velocity 100) applied to the
-// sample's values as they sound at key; nothing when the cutoff is open.
-void lowPass(std::vector<int16_t>& values, const Sf2Region& region, const Sf2Sample& sample, int key);
+// the default velocity-to-cutoff modulation at velocity 100, moved by the
+// modulation envelope as it runs) applied to the sample's values as they
+// sound at key; nothing when the cutoff stays open. Over a loop the filter
+// holds the sustain's cutoff; a loop that begins before the envelope
+// settles is played over into the values until it does (loopStart moves).
+void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLength, const Sf2Region& region,
+             const Sf2Sample& sample, int key);
 // Sample panning 0..255 (128 centre) from the pan generator.
 uint8_t samplePanning(const Sf2Region& region);
 // The same for a pan value (-500 left .. 500 right).

@@ -14,64 +14,28 @@ namespace korven {
 namespace {
 
 constexpr int kKeys = 96;
+// The key around which melodies are played most.
+constexpr int kMostPlayedKey = 60;
+// A key mixes at most this many regions of its layer.
+constexpr int kMaxLayers = 4;
 
 bool hasData(const SoundFont& font, const Sf2Region& r) {
     const Sf2Sample& s = font.samples[r.sample];
     return s.end > s.start;
 }
 
-bool isRightHalf(const Sf2Sample& s) { return (s.type & Sf2RightSample) != 0; }
+// The halves of a stereo pair are marked as such: the left/right sample
+// types, or a sample link between them. Regions that merely pan a mono
+// sample the other way are layers.
+uint16_t sideOf(const Sf2Sample& s) { return s.type & (Sf2LeftSample | Sf2RightSample); }
 
-// Of the regions sounding together, the one to keep: the loudest, of
-// equally loud ones the brighter (less filtered), and of two equal halves
-// of a pair the left one.
-bool louder(const SoundFont& font, const Sf2Region& a, const Sf2Region& b) {
-    if (a.gen[GenAttenuation] != b.gen[GenAttenuation]) return a.gen[GenAttenuation] < b.gen[GenAttenuation];
-    if (a.gen[GenFilterCutoff] != b.gen[GenFilterCutoff]) return a.gen[GenFilterCutoff] > b.gen[GenFilterCutoff];
-    return !isRightHalf(font.samples[a.sample]) && isRightHalf(font.samples[b.sample]);
-}
-
-// The other half of a stereo pair sounding with primary: a region of the
-// layer that plays another sample panned to the other side, best one whose
-// sample is marked as the opposite half, whose sample link names primary's
-// sample and whose ranges are primary's. Many SoundFonts leave the links at
-// 0 or mark both halves mono, so none of this is required.
-int partnerOf(const SoundFont& font, const std::vector<Sf2Region>& regions, const std::vector<int>& layer,
-              int primary) {
-    const Sf2Region& p = regions[size_t(primary)];
-    const Sf2Sample& s = font.samples[p.sample];
-    const uint16_t opposite = (s.type & Sf2LeftSample) ? Sf2RightSample : (s.type & Sf2RightSample) ? Sf2LeftSample : 0;
-    int best = -1, bestScore = 0;
-    for (int j : layer) {
-        const Sf2Region& r = regions[size_t(j)];
-        const Sf2Sample& t = font.samples[r.sample];
-        const bool otherSide = (opposite && (t.type & opposite)) || (long(r.gen[GenPan]) * p.gen[GenPan] < 0);
-        if (j == primary || r.sample == p.sample || !otherSide) continue;
-        const int score =
-            1 + (opposite && (t.type & opposite) ? 4 : 0) + (r.sample == s.link || t.link == p.sample ? 2 : 0) +
-            (r.keyLow == p.keyLow && r.keyHigh == p.keyHigh && r.velLow == p.velLow && r.velHigh == p.velHigh ? 1 : 0);
-        if (score > bestScore) {
-            best = j;
-            bestScore = score;
-        }
-    }
-    return best;
-}
-
-// Regions of the layer that play primary's own sample at its pitch (a mono
-// sample spread across the stereo field by two zones, or layered through
-// two filters): they add up in phase, so the voice plays at their summed
-// gain, relative to primary's.
-double layeredGainOf(const std::vector<Sf2Region>& regions, const std::vector<int>& layer, int primary) {
-    const Sf2Region& p = regions[size_t(primary)];
-    double gain = 0;
-    for (int j : layer) {
-        const Sf2Region& r = regions[size_t(j)];
-        if (r.sample == p.sample && r.gen[GenCoarseTune] == p.gen[GenCoarseTune] &&
-            r.gen[GenFineTune] == p.gen[GenFineTune] && r.gen[GenRootKey] == p.gen[GenRootKey])
-            gain += sampleAmplitude(r);
-    }
-    return gain / sampleAmplitude(p);
+bool areHalves(const SoundFont& font, const Sf2Region& a, const Sf2Region& b) {
+    if (a.sample == b.sample) return false;
+    const Sf2Sample& s = font.samples[a.sample];
+    const Sf2Sample& t = font.samples[b.sample];
+    const bool linked = s.link == b.sample || t.link == a.sample;
+    const bool opposite = sideOf(s) && sideOf(t) && sideOf(s) != sideOf(t);
+    return linked || opposite;
 }
 
 // Frames [first, end) of a region's sample after its address offsets, and
@@ -107,48 +71,266 @@ FrameRange framesOf(const SoundFont& font, const Sf2Region& r) {
     return f;
 }
 
+bool loops(const SoundFont& font, const Sf2Region& r) { return framesOf(font, r).loopLength > 0; }
+
+double delaySeconds(const Sf2Region& r) { return timecentsToSeconds(r.gen[GenDelayVolEnv]); }
+
+// Of the regions sounding together, the one whose pitch, loop and envelope
+// the voice takes: what sounds through the note first (looped before
+// unlooped, undelayed before delayed), then the loudest, the brighter, and
+// of two equal halves of a pair the left one.
+bool leadsBefore(const SoundFont& font, const Sf2Region& a, const Sf2Region& b) {
+    if (loops(font, a) != loops(font, b)) return loops(font, a);
+    const bool aDelayed = delaySeconds(a) > 0.1, bDelayed = delaySeconds(b) > 0.1;
+    if (aDelayed != bDelayed) return !aDelayed;
+    if (a.gen[GenAttenuation] != b.gen[GenAttenuation]) return a.gen[GenAttenuation] < b.gen[GenAttenuation];
+    if (a.gen[GenFilterCutoff] != b.gen[GenFilterCutoff]) return a.gen[GenFilterCutoff] > b.gen[GenFilterCutoff];
+    return sideOf(font.samples[a.sample]) == Sf2LeftSample && sideOf(font.samples[b.sample]) == Sf2RightSample;
+}
+
+// One region as it sounds in a voice, in the frames of the voice's lead
+// region: its filtered values at its gain, its loop, how many of its own
+// frames pass per frame of the lead, when it starts, and its pan gains.
+struct Component {
+    std::vector<double> values;
+    uint32_t loopStart = 0, loopLength = 0;
+    double step = 1;
+    double delay = 0; // frames of the lead
+    double ramp = 0;  // frames of the lead over which it rises (an attack longer than the envelope's)
+    double left = 0.7071, right = 0.7071;
+
+    // Its value at frame i of the lead (linear interpolation, through the loop).
+    double at(double i) const {
+        if (i < delay || values.empty()) return 0;
+        double p = (i - delay) * step;
+        const double loopEnd = double(loopStart) + loopLength;
+        if (loopLength && p >= loopEnd) p = loopStart + std::fmod(p - loopStart, double(loopLength));
+        const size_t k = size_t(p);
+        if (k >= values.size()) return 0;
+        const double f = p - double(k);
+        size_t next = k + 1;
+        if (loopLength && next >= size_t(loopEnd)) next = loopStart;
+        const double b = next < values.size() ? values[next] : 0.0;
+        const double rise = ramp > 0 ? std::min(1.0, (i - delay) / ramp) : 1.0;
+        return (values[k] * (1 - f) + b * f) * rise;
+    }
+    // Frames of the lead until it is silent (unlooped) or periodic and risen (looped).
+    double settles() const {
+        return loopLength ? delay + std::max(loopStart / step, ramp) : delay + double(values.size()) / step;
+    }
+    double period() const { return loopLength / step; }
+};
+
+// Frames per second at which a region plays its sample at key.
+double playbackRate(const Sf2Region& r, const Sf2Sample& s, int key) {
+    return (s.rate ? double(s.rate) : 8363.0) * std::pow(2.0, playbackCents(r, s, key) / 1200.0);
+}
+
+// Loops of layers whose periods differ by less than this (about 3.5 cents)
+// are stretched to the lead's period.
+constexpr double kCommonPeriodTolerance = 0.002;
+// Layers whose loops can't share one period get a crossfaded loop this long.
+constexpr double kCrossfadeLoopSeconds = 0.75;
+// What follows the lead's loop start of unlooped layers is cut this far in.
+constexpr double kMaxSettleSeconds = 8.0;
+// However the regions' rates and tunings lie, a mixed sample is never longer than this.
+constexpr double kMaxMixedFrames = 1 << 21;
+
+// The components of a voice mixed to one mono sample with one loop, at the
+// energy the source gives them in its two channels. The 16-bit values take
+// as much of the level as they hold; amplitude gets the rest.
+void mixComponents(const std::vector<Component>& parts, double leadRate, XiSample& out, double& amplitude) {
+    const Component& lead = parts[0];
+    bool anyLoop = false, common = true;
+    double period = 0;
+    for (const Component& c : parts) {
+        if (!c.loopLength) continue;
+        if (!anyLoop) period = c.period();
+        anyLoop = true;
+        if (std::fabs(c.period() / period - 1) > kCommonPeriodTolerance) common = false;
+    }
+    std::vector<Component> mixed = parts;
+    double length = 0;
+    for (const Component& c : mixed) length = std::max(length, c.settles());
+    length = std::min(length, kMaxMixedFrames);
+    uint32_t loopStart = 0, loopLength = 0;
+    if (anyLoop) {
+        if (common) {
+            // Every loop stretched to the lead's period: the mix repeats from where the last loop begins.
+            loopLength = uint32_t(
+                std::clamp(std::lround(lead.loopLength ? lead.period() : period), 1L, long(kMaxMixedFrames / 4)));
+            for (Component& c : mixed)
+                if (c.loopLength) c.step = c.loopLength / double(loopLength);
+        } else {
+            loopLength = uint32_t(std::lround(std::min(kCrossfadeLoopSeconds * leadRate, kMaxMixedFrames / 4)));
+        }
+        // The loop begins where every looped layer is in its loop and the
+        // unlooped ones have ended (or are cut).
+        double settle = common ? 0.0 : double(loopLength) / 2; // a crossfade reads that much before the loop
+        for (const Component& c : mixed)
+            settle = std::max(settle, c.loopLength ? c.settles() : std::min(c.settles(), kMaxSettleSeconds * leadRate));
+        loopStart = uint32_t(std::ceil(std::min(settle, kMaxMixedFrames / 2)));
+        length = double(loopStart) + loopLength;
+    }
+    const size_t n = size_t(std::ceil(length));
+    std::vector<double> mono(n);
+    double sourceEnergy = 0, monoEnergy = 0;
+    std::vector<double> wide(n);
+    for (size_t i = 0; i < n; ++i) {
+        double sum = 0, left = 0, right = 0;
+        for (const Component& c : mixed) {
+            const double v = c.at(double(i));
+            sum += v;
+            left += c.left * v;
+            right += c.right * v;
+        }
+        wide[i] = sum;
+        sourceEnergy += left * left + right * right;
+        monoEnergy += sum * sum;
+    }
+    if (anyLoop && !common) {
+        // The loop's last half fades into what precedes its start, so that
+        // its end runs on into its start without a step.
+        const size_t fade = loopLength / 2, fadeFrom = loopStart + loopLength - fade;
+        for (size_t j = 0; j < fade; ++j) {
+            const double t = (double(j) + 0.5) / double(fade) * M_PI / 2;
+            wide[fadeFrom + j] = wide[fadeFrom + j] * std::cos(t) + wide[loopStart - fade + j] * std::sin(t);
+        }
+    }
+    double peak = 1;
+    for (size_t i = 0; i < n; ++i) {
+        mono[i] = wide[i];
+        peak = std::max(peak, std::fabs(mono[i]));
+    }
+    const double gain = monoEnergy > 0 ? std::sqrt(sourceEnergy / monoEnergy) : 1.0;
+    const double inValues = std::min(gain, 32767.0 / peak);
+    out.values.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        out.values[i] = int16_t(std::clamp(std::lround(mono[i] * inValues), -32768L, 32767L));
+    out.loopStart = loopStart;
+    out.loopLength = loopLength;
+    amplitude *= gain / inValues;
+}
+
+// Every note's volume column replaces the sample's volume: the level is in
+// the values, as far as 16 bits hold it, and only what they can't take is
+// left to the volume.
+void bakeLevel(XiSample& out, double amplitude) {
+    int peak = 1;
+    for (int16_t v : out.values) peak = std::max(peak, std::abs(int(v)));
+    const double inValues = std::min(amplitude, 32767.0 / peak);
+    for (int16_t& v : out.values) v = int16_t(std::clamp(std::lround(v * inValues), -32768L, 32767L));
+    out.header.volume = volumeOfAmplitude(amplitude / inValues);
+}
+
+double sideGain(int32_t pan, bool right) {
+    const double angle = (std::clamp(pan, -500, 500) + 500) / 1000.0 * M_PI / 2;
+    return right ? std::sin(angle) : std::cos(angle);
+}
+
+// How far (dB) a region's volume envelope lies below its peak seconds into
+// a note at key: silent in its delay, rising in its attack, then falling.
+double envelopeDropDb(const Sf2Region& r, int key, double seconds) {
+    constexpr double kSilenceDb = 100;
+    const double delay = delaySeconds(r), attack = timecentsToSeconds(r.gen[GenAttackVolEnv]);
+    if (seconds < delay) return kSilenceDb;
+    if (seconds < delay + attack) return std::min(kSilenceDb, -20 * std::log10((seconds - delay) / attack + 1e-9));
+    const double start =
+        delay + attack + timecentsToSeconds(r.gen[GenHoldVolEnv] + r.gen[GenKeyToVolEnvHold] * (60 - key));
+    if (seconds <= start) return 0;
+    const double decay = timecentsToSeconds(r.gen[GenDecayVolEnv] + r.gen[GenKeyToVolEnvDecay] * (60 - key));
+    const double sustainDb = std::clamp(r.gen[GenSustainVolEnv], 0, 1440) / 10.0;
+    return decay > 0 ? std::min(sustainDb, (seconds - start) / decay * 96.0) : sustainDb;
+}
+
+// Of a voice's regions, the one the listener hears longest (the loudest
+// two seconds in): the instrument's envelope is taken from it.
+int envelopeMember(const Sf2KeyLayout& layout, const Sf2Voice& voice, int key) {
+    constexpr double kHeardAt = 2.0;
+    std::vector<int> members{voice.region};
+    members.insert(members.end(), voice.layers.begin(), voice.layers.end());
+    int best = voice.region;
+    double bestDb = -1e9;
+    for (int m : members) {
+        const Sf2Region& r = layout.regions[size_t(m)];
+        const double db = 20 * std::log10(sampleAmplitude(r)) - envelopeDropDb(r, key, kHeardAt);
+        if (db > bestDb + 0.01) {
+            best = m;
+            bestDb = db;
+        }
+    }
+    return best;
+}
+
+// The envelope of a voice: that of its region heard longest, with the lead's
+// delay (the others' delays are in the sample) and the longest release of its
+// regions, as a layer that rings on after the others is heard to the end.
+Sf2Region envelopeRegion(const Sf2KeyLayout& layout, const Sf2Voice& voice, int key) {
+    std::vector<int> members{voice.region};
+    members.insert(members.end(), voice.layers.begin(), voice.layers.end());
+    const int best = envelopeMember(layout, voice, key);
+    Sf2Region r = layout.regions[size_t(best)];
+    r.gen[GenDelayVolEnv] =
+        layout.regions[size_t(voice.region)].gen[GenDelayVolEnv]; // the others' delays are in the sample
+    for (int m : members)
+        r.gen[GenReleaseVolEnv] = std::max(r.gen[GenReleaseVolEnv], layout.regions[size_t(m)].gen[GenReleaseVolEnv]);
+    return r;
+}
+
 bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf2Voice& voice, int key,
                      SoundFontSamples& samples, XiSample& out) {
     const Sf2Region& r = layout.regions[size_t(voice.region)];
     const Sf2Sample& s = font.samples[r.sample];
-    const FrameRange f = framesOf(font, r);
-    if (!samples.read(f.first, f.end - f.first, out.values)) return false;
-    out.loopStart = f.loopStart;
-    out.loopLength = f.loopLength;
+    const int tuningKey = voice.tuningKey >= 0 ? voice.tuningKey : key;
     out.header = SampleHeader{};
-    double amplitude = sampleAmplitude(r) * voice.layeredGain;
-    out.header.panning = voice.layeredGain > 1 ? 128 : samplePanning(r);
-    if (voice.partner >= 0) {
-        const Sf2Region& pr = layout.regions[size_t(voice.partner)];
-        const FrameRange pf = framesOf(font, pr);
-        std::vector<int16_t> other;
-        if (!samples.read(pf.first, pf.end - pf.first, other)) return false;
-        // The mean of the two halves, each at its own level, then made as
-        // loud as the pair: halves that differ (a real stereo recording)
-        // partly cancel in their mean, halves that agree do not.
-        const double a = sampleAmplitude(r), b = sampleAmplitude(pr);
-        const size_t n = std::min(out.values.size(), other.size());
-        std::vector<double> mix(n);
-        double pairEnergy = 0, mixEnergy = 0, peak = 1;
-        for (size_t i = 0; i < n; ++i) {
-            const double left = a * out.values[i], right = b * other[i];
-            mix[i] = (left + right) / (a + b);
-            pairEnergy += (left * left + right * right) / 2;
-            mixEnergy += mix[i] * mix[i] * ((a + b) / 2) * ((a + b) / 2);
-            peak = std::max(peak, std::fabs(mix[i]));
+    double amplitude = sampleAmplitude(r);
+    out.header.panning = samplePanning(r);
+    if (voice.layers.empty()) {
+        const FrameRange f = framesOf(font, r);
+        if (!samples.read(f.first, f.end - f.first, out.values)) return false;
+        out.loopStart = f.loopStart;
+        out.loopLength = f.loopLength;
+        lowPass(out.values, out.loopStart, out.loopLength, r, s, tuningKey);
+    } else {
+        // The lead and its layers, each filtered and at its level relative to the lead's.
+        const double leadRate = std::clamp(playbackRate(r, s, tuningKey), 100.0, 1e6);
+        std::vector<Component> parts;
+        double panSum = 0, weightSum = 0;
+        std::vector<int> members{voice.region};
+        members.insert(members.end(), voice.layers.begin(), voice.layers.end());
+        // Layers that rise more slowly than the envelope rise so in the sample.
+        const int envelope = envelopeMember(layout, voice, tuningKey);
+        const double envelopeAttack = timecentsToSeconds(layout.regions[size_t(envelope)].gen[GenAttackVolEnv]);
+        for (int m : members) {
+            const Sf2Region& mr = layout.regions[size_t(m)];
+            const Sf2Sample& ms = font.samples[mr.sample];
+            const FrameRange f = framesOf(font, mr);
+            std::vector<int16_t> raw;
+            if (!samples.read(f.first, f.end - f.first, raw)) return false;
+            Component c;
+            c.loopStart = f.loopStart;
+            c.loopLength = f.loopLength;
+            lowPass(raw, c.loopStart, c.loopLength, mr, ms, tuningKey);
+            const double gain = sampleAmplitude(mr) / amplitude;
+            c.values.assign(raw.begin(), raw.end());
+            for (double& v : c.values) v *= gain;
+            c.step = m == voice.region ? 1.0 : std::clamp(playbackRate(mr, ms, tuningKey) / leadRate, 1e-3, 1e3);
+            c.delay = std::min(std::max(0.0, delaySeconds(mr) - delaySeconds(r)) * leadRate, kMaxMixedFrames);
+            if (m != envelope)
+                c.ramp =
+                    std::min(std::max(0.0, timecentsToSeconds(mr.gen[GenAttackVolEnv]) - envelopeAttack) * leadRate,
+                             kMaxMixedFrames / 4);
+            c.left = sideGain(mr.gen[GenPan], false);
+            c.right = sideGain(mr.gen[GenPan], true);
+            panSum += mr.gen[GenPan] * gain;
+            weightSum += gain;
+            parts.push_back(std::move(c));
         }
-        const double gain = mixEnergy > 0 ? std::sqrt(pairEnergy / mixEnergy) : 1.0;
-        // As much of the gain as the 16 bits hold goes into the values, the rest into the volume.
-        const double inValues = std::min(gain, 32767.0 / peak);
-        out.values.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            out.values[i] = int16_t(std::clamp(std::lround(mix[i] * inValues), -32768L, 32767L));
-        amplitude = (a + b) / 2 * gain / inValues;
-        out.header.panning = panningOf((r.gen[GenPan] + pr.gen[GenPan]) / 2);
+        mixComponents(parts, leadRate, out, amplitude);
+        out.header.panning = panningOf(int32_t(std::lround(panSum / weightSum)));
     }
-    lowPass(out.values, r, s, voice.tuningKey >= 0 ? voice.tuningKey : key);
-    out.header.volume = volumeOfAmplitude(amplitude);
-    const Sf2Tuning t = regionTuning(r, s, voice.tuningKey >= 0 ? voice.tuningKey : key);
+    bakeLevel(out, amplitude * kSoundFontLevel);
+    const Sf2Tuning t = regionTuning(r, s, tuningKey);
     out.header.relativeNote = t.relativeNote;
     out.header.finetune = t.finetune;
     setNameField(out.header.name, s.name);
@@ -225,14 +407,21 @@ Sf2KeyLayout chooseVoices(const SoundFont& font, const Sf2Preset& preset, int ve
         for (int i : candidates)
             if (layout.regions[size_t(i)].velocityDistance(velocity) == nearest) layer.push_back(i);
         if (layer.empty()) continue;
-        int primary = layer[0];
-        for (int i : layer)
-            if (louder(font, layout.regions[size_t(i)], layout.regions[size_t(primary)])) primary = i;
+        std::sort(layer.begin(), layer.end(), [&](int a, int b) {
+            return leadsBefore(font, layout.regions[size_t(a)], layout.regions[size_t(b)]);
+        });
+        // The lead's other half comes first of the rest, so that no limit on layers parts a pair.
+        auto half = std::find_if(layer.begin() + 1, layer.end(), [&](int i) {
+            return areHalves(font, layout.regions[size_t(layer[0])], layout.regions[size_t(i)]);
+        });
+        if (half != layer.end()) std::rotate(layer.begin() + 1, half, half + 1);
         Sf2Voice voice;
-        voice.region = primary;
-        voice.partner = partnerOf(font, layout.regions, layer, primary);
-        voice.layeredGain = voice.partner < 0 ? layeredGainOf(layout.regions, layer, primary) : 1.0;
-        voice.tuningKey = layout.regions[size_t(primary)].gen[GenScaleTuning] == 100 ? -1 : key;
+        voice.region = layer[0];
+        voice.layers.assign(layer.begin() + 1, layer.begin() + std::min<long>(long(layer.size()), kMaxLayers));
+        std::sort(voice.layers.begin(), voice.layers.end());
+        voice.tuningKey = -1;
+        for (int m : layer)
+            if (layout.regions[size_t(m)].gen[GenScaleTuning] != 100) voice.tuningKey = key;
         auto it = std::find(layout.voices.begin(), layout.voices.end(), voice);
         if (it == layout.voices.end()) it = layout.voices.insert(layout.voices.end(), voice);
         layout.voiceOfKey[key] = int(it - layout.voices.begin());
@@ -242,9 +431,22 @@ Sf2KeyLayout chooseVoices(const SoundFont& font, const Sf2Preset& preset, int ve
 
 void mergeVoices(Sf2KeyLayout& layout, int maxVoices) {
     while (int(layout.voices.size()) > maxVoices) {
+        // Of the voices with the fewest keys, the one farthest from the keys
+        // melodies use most gives way: where a scale tuning other than 100
+        // cents makes every key a voice of its own, the middle keys keep theirs.
+        // Voices tuned for one key count as one key, whatever they took over.
+        // Voices of one key each (tuned for it) go first, farthest first.
+        auto distance = [&](int v) { return std::abs(middleKeyOf(layout, v) - kMostPlayedKey); };
+        auto perKey = [&](int v) { return layout.voices[size_t(v)].tuningKey >= 0; };
         int fewest = 0;
-        for (int v = 1; v < int(layout.voices.size()); ++v)
-            if (keysOf(layout, v) <= keysOf(layout, fewest)) fewest = v;
+        for (int v = 1; v < int(layout.voices.size()); ++v) {
+            if (perKey(v) != perKey(fewest)) {
+                if (perKey(v)) fewest = v;
+                continue;
+            }
+            const int keys = perKey(v) ? 1 : keysOf(layout, v), least = perKey(fewest) ? 1 : keysOf(layout, fewest);
+            if (keys < least || (keys == least && distance(v) >= distance(fewest))) fewest = v;
+        }
         int before[kKeys];
         std::copy(std::begin(layout.voiceOfKey), std::end(layout.voiceOfKey), before);
         for (int k = 0; k < kKeys; ++k)
@@ -274,7 +476,7 @@ bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, Soun
         out.body.noteMap[k] = uint8_t(std::max(v, 0));
     }
     const int rep = representativeVoice(layout);
-    const Sf2Region& region = layout.regions[size_t(layout.voices[size_t(rep)].region)];
+    const Sf2Region region = envelopeRegion(layout, layout.voices[size_t(rep)], middleKeyOf(layout, rep));
     setVolumeEnvelope(out.body, region, middleKeyOf(layout, rep));
     setAutoVibrato(out.body, region);
     return true;
@@ -312,7 +514,7 @@ bool buildDrumKits(const SoundFont& font, const Sf2Preset& preset, SoundFontSamp
                 }
         }
         const int middle = order[(first + last) / 2];
-        setDrumEnvelope(xi.body, layout.regions[size_t(layout.voices[size_t(middle)].region)]);
+        setDrumEnvelope(xi.body, envelopeRegion(layout, layout.voices[size_t(middle)], firstKeyOf(layout, middle)));
         out.kits.push_back(std::move(xi));
     }
     for (size_t i = kitCount * kDrumKitSamples; i < order.size(); ++i) out.notesDropped += keysOf(layout, order[i]);

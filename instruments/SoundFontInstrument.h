@@ -2,10 +2,11 @@
 // at most 16 samples that covers every key the preset plays; the percussion
 // preset becomes drum kits of at most 15 samples each (sample 0 silent).
 //
-// For every key the region that a note of velocity 100 would sound is
-// chosen (the nearest velocity layer when no layer holds 100); of layered
-// regions the loudest is kept, and the two halves of a stereo pair are
-// mixed to one mono sample. When a preset needs more than the XI's samples,
+// For every key the regions that a note of velocity 100 would sound are
+// chosen (the nearest velocity layer when no layer holds 100) and mixed to
+// one mono sample: the halves of a stereo pair and layers alike, each at its
+// own pitch, level, filter and delay, over one common loop (a crossfaded
+// one where their loops don't share a period). When a preset needs more than the XI's samples,
 // the sample that plays the fewest keys gives its keys to its neighbour,
 // which then plays them transposed, until the samples fit.
 #pragma once
@@ -23,13 +24,14 @@ inline constexpr int kNoteVelocity = 100;
 inline constexpr int kMaxDrumKits = 6;
 inline constexpr int kDrumKitSamples = 15;
 
-// One sound of the chosen layout: the region, its stereo partner (-1 none)
-// and the key its tuning was taken at (-1: the same for every key).
+// One sound of the chosen layout: the lead region (its pitch, loop and
+// envelope are the sample's), the regions mixed with it (stereo halves and
+// layers, in region order) and the key its tuning was taken at (-1: the same
+// for every key).
 struct Sf2Voice {
     int region = -1;
-    int partner = -1;
+    std::vector<int> layers;
     int tuningKey = -1;
-    double layeredGain = 1; // the gain of regions that play the same sample together, relative to region's
     bool operator==(const Sf2Voice&) const = default;
 };
 

@@ -18,6 +18,7 @@
 #include "instruments/InstrumentFile.h"
 #include "instruments/InstrumentFormat.h"
 #include "instruments/SoundFontCache.h"
+#include "instruments/SoundFontEnvelope.h"
 #include "instruments/SoundFontImport.h"
 #include "instruments/SoundFontInstrument.h"
 #include "platform/BinaryFile.h"
@@ -133,7 +134,9 @@ TEST_F(SoundFontImportTest, WritesAnXiPerProgramAndDrumKitsThatReadBackAndAPatch
     EXPECT_EQ(piano.samples[0].loopStart.get(), 1000u * 2);
     EXPECT_EQ(piano.samples[0].loopLength.get(), 2000u * 2);
     const std::vector<int16_t> sine = sineFrames(100, 30);
-    EXPECT_EQ(piano.values[0], std::vector<int>(sine.begin(), sine.end()));
+    std::vector<int> expected; // the sine at the level of imported sets
+    for (int16_t v : sine) expected.push_back(int(std::lround(v * kSoundFontLevel)));
+    EXPECT_EQ(piano.values[0], expected);
     EXPECT_LE(std::fabs(centsBetween(xmSampleRate(piano.samples[0], 60), 22050)), 3.2);
 
     const ReadBack kit = readBack(loaded.DrumInst[0]);

@@ -128,14 +128,42 @@ double spectralShiftCents(const Signal& a, const Signal& b, double from, double 
     return double(int(best) - range) + offset;
 }
 
-double onsetSeconds(const Signal& s) {
-    const size_t window = size_t(0.01 * kRate);
+double peakDb(const Signal& s, double from, double to) {
+    constexpr double window = 0.01;
     double peak = -300;
-    for (size_t i = 0; i + window < s.size(); i += window)
-        peak = std::max(peak, levelDb(s, double(i) / kRate, double(i + window) / kRate));
-    for (size_t i = 0; i + window < s.size(); i += window)
-        if (levelDb(s, double(i) / kRate, double(i + window) / kRate) >= peak - 40) return double(i) / kRate;
-    return 0;
+    for (double t = from; t + window <= to; t += window) peak = std::max(peak, levelDb(s, t, t + window));
+    return peak;
+}
+
+double onsetSeconds(const Signal& s, double from, double to) {
+    constexpr double window = 0.01;
+    const double threshold = peakDb(s, from, to) - 40;
+    for (double t = from; t + window <= to; t += window)
+        if (levelDb(s, t, t + window) >= threshold) return t;
+    return from;
+}
+
+double centroidCents(const Signal& s, double from, double to) {
+    const size_t n = 1 << 15;
+    std::vector<std::complex<double>> a(n);
+    const size_t first = at(from, s), last = at(to, s);
+    const size_t len = std::min(n, last > first ? last - first : 0);
+    for (size_t i = 0; i < len; ++i) a[i] = s[first + i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(len)));
+    fft(a);
+    double weighted = 0, total = 0;
+    for (size_t b = size_t(40.0 * double(n) / kRate); b < size_t(16000.0 * double(n) / kRate); ++b) {
+        const double power = std::norm(a[b]);
+        weighted += power * double(b) * kRate / double(n);
+        total += power;
+    }
+    return total > 0 ? 1200 * std::log2(weighted / total) : 0;
+}
+
+double fallSeconds(const Signal& s, double from, double referenceDb, double dropDb, double limit) {
+    constexpr double window = 0.01;
+    for (double t = from; t < from + limit; t += window)
+        if (levelDb(s, t, t + window) < referenceDb - dropDb) return t - from;
+    return limit;
 }
 
 } // namespace korven::compare

@@ -16,7 +16,16 @@ double levelDb(const Signal& s, double from, double to);
 double fundamentalHz(const Signal& s, double from, double to, double expectedHz);
 // How many cents b sounds above a, from the magnitude spectra of [from, to).
 double spectralShiftCents(const Signal& a, const Signal& b, double from, double to);
-// The first time (seconds) the signal's 10 ms level reaches -40 dB of its peak.
-double onsetSeconds(const Signal& s);
+// The first time (seconds) in [from, to) that the signal's 10 ms level
+// reaches -40 dB of its peak there; from when it never does.
+double onsetSeconds(const Signal& s, double from, double to);
+// The loudest 10 ms level (dB) in [from, to).
+double peakDb(const Signal& s, double from, double to);
+// The power-weighted mean frequency of [from, to) from 40 Hz to 16 kHz, in
+// cents above 1 Hz: a sound's brightness.
+double centroidCents(const Signal& s, double from, double to);
+// Seconds after from until the 10 ms level has fallen by dropDb below
+// referenceDb, at most limit.
+double fallSeconds(const Signal& s, double from, double referenceDb, double dropDb, double limit);
 
 } // namespace korven::compare

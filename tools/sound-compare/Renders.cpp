@@ -2,6 +2,7 @@
 
 #include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -72,31 +73,47 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 } // namespace
 
-void writeNoteMidi(const std::string& path, const Note& note) {
-    const uint16_t division = 480;
-    const uint32_t held = uint32_t(note.seconds * 2 * division); // 120 beats per minute
-    const uint8_t channel = note.drum ? 9 : 0;
+void writeTakeMidi(const std::string& path, const Take& take) {
+    constexpr double kTicksPerSecond = 960; // 480 per beat at 120 beats per minute
+    const uint8_t channel = take.drum ? 9 : 0;
+    struct Event {
+        uint32_t tick;
+        int order; // at one tick: sound off before note on
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Event> events;
+    auto at = [&](double seconds) { return uint32_t(std::lround(seconds * kTicksPerSecond)); };
+    for (const Note& n : take.notes) {
+        events.push_back({at(n.start), 1, {uint8_t(0x90 | channel), uint8_t(n.key), uint8_t(n.velocity)}});
+        events.push_back({at(n.start + n.seconds), 0, {uint8_t(0x80 | channel), uint8_t(n.key), 0}});
+    }
+    // All sound off just before each next note and at the end.
+    for (size_t i = 1; i < take.notes.size(); ++i)
+        events.push_back({at(take.notes[i].start) - 1, 0, {uint8_t(0xB0 | channel), 120, 0}});
+    events.push_back({at(take.length), 0, {uint8_t(0xB0 | channel), 120, 0}});
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+    });
     Bytes track;
     delta(track, 0);
     track.insert(track.end(), {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}); // 500000 us per beat
-    if (!note.drum) {
+    if (!take.drum) {
         delta(track, 0);
-        track.insert(track.end(), {uint8_t(0xC0 | channel), uint8_t(note.program)});
+        track.insert(track.end(), {uint8_t(0xC0 | channel), uint8_t(take.program)});
     }
-    delta(track, 0);
-    track.insert(track.end(), {uint8_t(0x90 | channel), uint8_t(note.key), 100});
-    delta(track, held);
-    track.insert(track.end(), {uint8_t(0x80 | channel), uint8_t(note.key), 0});
-    // A controller that changes nothing, two seconds later, keeps the release in both renders.
-    delta(track, 4 * division);
-    track.insert(track.end(), {uint8_t(0xB0 | channel), 0x5B, 0});
+    uint32_t now = 0;
+    for (const Event& e : events) {
+        delta(track, e.tick - now);
+        now = e.tick;
+        track.insert(track.end(), e.bytes.begin(), e.bytes.end());
+    }
     delta(track, 0);
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
     Bytes file{'M', 'T', 'h', 'd'};
     be32(file, 6);
     be16(file, 0);
     be16(file, 1);
-    be16(file, division);
+    be16(file, 480);
     file.insert(file.end(), {'M', 'T', 'r', 'k'});
     be32(file, uint32_t(track.size()));
     file.insert(file.end(), track.begin(), track.end());
@@ -110,23 +127,30 @@ Signal Stereo::mono() const {
     return out;
 }
 
-Signal Stereo::interleavedEnergy() const {
-    // levelDb over [from, to) of this signal, read at twice the rate, is the
-    // RMS of both channels together; Analysis takes seconds, so the pair is
-    // folded into one value per frame with the same mean square.
+Signal Stereo::energy() const {
     Signal out(left.size());
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = float(std::sqrt(0.5 * (double(left[i]) * left[i] + double(right[i]) * right[i])));
     return out;
 }
 
-Stereo renderModule(const std::string& midi, const std::string& patchSet, const std::string& work) {
-    const std::string xm = work + "/note.xm";
+namespace {
+
+// The module korven-convert makes of midi with the patch set; empty on failure.
+Bytes convertedModule(const std::string& midi, const std::string& patchSet, const std::string& work) {
+    const std::string xm = work + "/take.xm";
     std::remove(xm.c_str());
     if (run(std::string(KORVEN_CONVERT) + " --no-settings -q --patches " + quoted(patchSet) + " -o " + quoted(xm) +
             " " + quoted(midi)) != 0)
         return {};
-    const Bytes bytes = readFile(xm);
+    return readFile(xm);
+}
+
+} // namespace
+
+Stereo renderModule(const std::string& midi, const std::string& patchSet, const std::string& work) {
+    const Bytes bytes = convertedModule(midi, patchSet, work);
+    if (bytes.empty()) return {};
     openmpt_module* mod = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr);
     if (!mod) return {};
@@ -155,6 +179,22 @@ Stereo renderTimidity(const std::string& midi, const std::string& config, const 
     run("timidity -c " + quoted(config) + " -EFreverb=0 -EFchorus=0 -Ow -s 44100 -o " + quoted(wav) + " " +
         quoted(midi));
     return readWave(wav);
+}
+
+Clipping moduleClipping(const std::string& midi, const std::string& patchSet, const std::string& work) {
+    Clipping c;
+    const Stereo s = renderModule(midi, patchSet, work);
+    if (s.size() == 0) return c;
+    c.rendered = true;
+    double peak = 0;
+    for (const Signal* channel : {&s.left, &s.right})
+        for (float v : *channel) {
+            peak = std::max(peak, double(std::fabs(v)));
+            c.clipped += std::fabs(v) >= 1.0f;
+            ++c.samples;
+        }
+    c.peakDb = 20 * std::log10(peak + 1e-12);
+    return c;
 }
 
 } // namespace korven::compare
