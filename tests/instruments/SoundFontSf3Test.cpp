@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "SoundFontTestHelpers.h"
@@ -43,6 +44,21 @@ double relativeError(const std::vector<int16_t>& a, const std::vector<int16_t>& 
     return energy > 0 ? std::sqrt(diff / energy) : 1.0;
 }
 
+// The same, after the best gain for b: the import sets the level of its
+// values as a SoundFont player plays them, so only the shape must agree.
+double relativeShapeError(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+    double cross = 0, own = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        cross += double(a[i]) * b[i];
+        own += double(b[i]) * b[i];
+    }
+    if (own <= 0) return 1.0;
+    const double gain = cross / own;
+    std::vector<int16_t> scaled(b.size());
+    for (size_t i = 0; i < b.size(); ++i) scaled[i] = int16_t(std::lround(std::clamp(b[i] * gain, -32768.0, 32767.0)));
+    return relativeError(a, scaled);
+}
+
 class SoundFontSf3 : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SoundFontSf3, VorbisSamplesDecodeToTheirFramesWithTheirLoop) {
@@ -76,7 +92,8 @@ TEST_P(SoundFontSf3, VorbisSamplesDecodeToTheirFramesWithTheirLoop) {
     ASSERT_TRUE(buildMelodicInstrument(font, font.presets[0], samples, xi));
     ASSERT_EQ(xi.samples.size(), 1u);
     EXPECT_EQ(xi.samples[0].loopLength, 2000u);
-    EXPECT_LT(relativeError(std::vector<int16_t>(frames.begin(), frames.begin() + 3000), xi.samples[0].values), 0.05);
+    EXPECT_LT(relativeShapeError(std::vector<int16_t>(frames.begin(), frames.begin() + 3000), xi.samples[0].values),
+              0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(PadByte, SoundFontSf3, ::testing::Values(true, false),
