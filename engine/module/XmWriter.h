@@ -75,6 +75,19 @@ inline bool writesSampleData(const Settings& settings, const ConversionStats& st
 // of an instrument (not of a drum kit) were given another sample.
 int ModuleNoteMap(uint8_t (&noteMap)[96], const std::vector<bool>& written, bool drumKit);
 
+// With PruneSamples, clears written[s] for each sample of a program
+// instrument (not a drum kit) that no note the song plays reaches through
+// noteMap, the module's note map over `written` (ModuleNoteMap). The notes
+// played keep their samples: the module's note map over the samples left
+// gives them the same ones.
+void PruneUnplayedSamples(const Settings& settings, const ConversionStats& stats, uint8_t code,
+                          const uint8_t (&noteMap)[96], std::vector<bool>& written);
+
+// Which of the first `count` samples of the open instrument file of XM
+// instrument code are written with data: writesSampleData for each, and
+// PruneUnplayedSamples over them.
+std::vector<bool> ModuleWrittenSamples(const Settings& settings, const ConversionStats& stats, uint8_t code, int count);
+
 // Counts the samples that will be written and makes their option words.
 // 1, or 0 with LastError 2 or 17 and the path in LastErrorName.
 int CheckModuleInstruments(const Settings& settings, ConversionStats& stats);
