@@ -37,17 +37,16 @@ TEST(GmCurveVolume, Cases) {
         int expected;
     };
     const Case cases[] = {
-        {127, 127, 127, 0, 128},  // full scale
+        {127, 127, 127, 0, 128},   // full scale
         {127, 127, 127, 100, 128}, // a boost beyond full scale stays at full scale
-        {100, 127, 127, 0, 80},   // 64 * (100/127)^2 = 39.7 steps
-        {40, 127, 127, 0, 12},    // 64 * (40/127)^2 = 6.35 steps
-        {100, 90, 127, 20, 48},   // 76.8 * 0.620 * 0.502 = 23.9 steps
-        {127, 64, 127, 0, 32},    // controller 7 at 64: 16.3 steps, -11.9 dB
-        {127, 127, 64, 0, 32},    // expression the same
-        {1, 127, 127, 0, 2},      // far below the first step: kept at it, not silent
-        {100, 0, 127, 20, 0},     // a channel at volume 0 is silent
-        {100, 127, 0, 20, 0},
-        {0, 127, 127, 20, 0},
+        {100, 127, 127, 0, 80},    // 64 * (100/127)^2 = 39.7 steps
+        {40, 127, 127, 0, 12},     // 64 * (40/127)^2 = 6.35 steps
+        {100, 90, 127, 20, 48},    // 76.8 * 0.620 * 0.502 = 23.9 steps
+        {127, 64, 127, 0, 32},     // controller 7 at 64: 16.3 steps, -11.9 dB
+        {127, 127, 64, 0, 32},     // expression the same
+        {1, 127, 127, 0, 2},       // far below the first step: kept at it, not silent
+        {100, 0, 127, 20, 0},      // a channel at volume 0 is silent
+        {100, 127, 0, 20, 0},      {0, 127, 127, 20, 0},
     };
     for (const Case& tc : cases)
         EXPECT_EQ(gmCurveVolume(tc.velocity, tc.volume, tc.expression, tc.boost), tc.expected)
@@ -90,10 +89,15 @@ TEST(VelocityCurve, NoteStartsOnTheCurve) {
 // for its velocity, and writes nothing when the column stays.
 TEST(VelocityCurve, ControllersMoveTheSoundingNoteAlongTheCurve) {
     MidiWriter w = heldNote(100);
-    w.track(1).at(rowTick(3)).controller(1, 7, 64)
-        .at(rowTick(5)).controller(1, 7, 65) // the same step
-        .at(rowTick(7)).controller(1, 11, 64)
-        .at(rowTick(9)).controller(1, 7, 0);
+    w.track(1)
+        .at(rowTick(3))
+        .controller(1, 7, 64)
+        .at(rowTick(5))
+        .controller(1, 7, 65) // the same step
+        .at(rowTick(7))
+        .controller(1, 11, 64)
+        .at(rowTick(9))
+        .controller(1, 7, 0);
     auto c = convert(w, curveSettings());
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->at(0, 0).volume, 0x10 + gmCurveVolume(100, 90, 127, 20) / 2);

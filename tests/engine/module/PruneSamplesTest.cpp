@@ -53,11 +53,11 @@ TEST(RecordPlayedNotes, ReadsThePatternsInSongOrder) {
     header.order[0] = 1;
     header.order[1] = 0;
     patterns.cell(1, 0, 0) = PatternCell{61, 1, 0, 0, 0, 0};
-    patterns.cell(0, 3, 0) = PatternCell{50, 0, 0, 0, 0, 0};         // program 0, from pattern 1
+    patterns.cell(0, 3, 0) = PatternCell{50, 0, 0, 0, 0, 0};          // program 0, from pattern 1
     patterns.cell(0, 4, 1) = PatternCell{kKeyOffNote, 1, 0, 0, 0, 0}; // not a note
     patterns.cell(0, 5, 1) = PatternCell{37, 2, 0, 0, 0, 0};
     patterns.cell(2, 0, 0) = PatternCell{20, 1, 0, 0, 0, 0}; // past the song length
-    stats.playedNotes[1].set(90);                           // what an earlier pass left is cleared
+    stats.playedNotes[1].set(90);                            // what an earlier pass left is cleared
     RecordPlayedNotes(header, patterns, stats);
     EXPECT_EQ(stats.playedNotes[1].count(), 2u);
     EXPECT_TRUE(stats.playedNotes[1][60]);
