@@ -111,8 +111,14 @@ protected:
     // libopenmpt's level of the note in the module of a one-note song.
     double moduleLevel(int program, int key, const Strike& s, int16_t curve) {
         MidiWriter midi(96);
-        midi.track().tempo(500000).program(1, program).controller(1, 7, s.volume).controller(1, 11, 127)
-            .noteOn(1, key, s.velocity).wait(192).noteOff(1, key);
+        midi.track()
+            .tempo(500000)
+            .program(1, program)
+            .controller(1, 7, s.volume)
+            .controller(1, 11, 127)
+            .noteOn(1, key, s.velocity)
+            .wait(192)
+            .noteOff(1, key);
         Settings settings = songSettings();
         settings.VelocityCurve = curve;
         const E2eConversion c = convert(settings, midi, "note.mid");
@@ -161,7 +167,8 @@ TEST_F(SoundFontSong, APrunedModuleSoundsExactlyLikeTheFullOne) {
     MidiWriter midi(96);
     midi.track().tempo(500000);
     MidiTrackWriter& piano = midi.track().program(1, 0);
-    for (int key : {36, 55, 64, 79, 91}) piano.noteOn(1, key, 90).noteOn(1, key + 4, 70).wait(96).noteOff(1, key).noteOff(1, key + 4);
+    for (int key : {36, 55, 64, 79, 91})
+        piano.noteOn(1, key, 90).noteOn(1, key + 4, 70).wait(96).noteOff(1, key).noteOff(1, key + 4);
     MidiTrackWriter& guitar = midi.track().program(2, 24).bendRange(2, 12);
     guitar.pitchWheel(2, 8192 + 4096).noteOn(2, 52, 100).wait(192).pitchWheel(2, 8192).noteOff(2, 52);
     MidiTrackWriter& bass = midi.track().program(3, 32);
