@@ -97,7 +97,7 @@ ConvXM::DrumMapping ConvXM::MapDrumNote(int channel, uint8_t note, int e) {
 }
 
 int ConvXM::CheckInstruments() {
-    RecordPlayedNotes(header_, patterns_, stats_);
+    recordPlayedNotes(header_, patterns_, stats_);
     return CheckModuleInstruments(settings_, stats_);
 }
 

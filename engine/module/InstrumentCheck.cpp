@@ -86,7 +86,7 @@ int ModuleNoteMap(uint8_t (&noteMap)[96], const std::vector<bool>& written, bool
     return changed;
 }
 
-void PruneUnplayedSamples(const Settings& settings, const ConversionStats& stats, uint8_t code,
+void pruneUnplayedSamples(const Settings& settings, const ConversionStats& stats, uint8_t code,
                           const uint8_t (&noteMap)[96], std::vector<bool>& written) {
     if (!settings.PruneSamples || isDrumKitCode(code)) return;
     std::vector<bool> reached(written.size());
@@ -96,7 +96,7 @@ void PruneUnplayedSamples(const Settings& settings, const ConversionStats& stats
     for (size_t s = 0; s < written.size(); ++s) written[s] = written[s] && reached[s];
 }
 
-std::vector<bool> ModuleWrittenSamples(const Settings& settings, const ConversionStats& stats, uint8_t code,
+std::vector<bool> moduleWrittenSamples(const Settings& settings, const ConversionStats& stats, uint8_t code,
                                        int count) {
     std::vector<bool> written(static_cast<size_t>(std::max(count, 0)));
     for (int s = 0; s < count; ++s) {
@@ -108,7 +108,7 @@ std::vector<bool> ModuleWrittenSamples(const Settings& settings, const Conversio
         InstrumentHeader instrument{};
         GetInstrumentHeader(instrument);
         ModuleNoteMap(instrument.body.noteMap, written, false);
-        PruneUnplayedSamples(settings, stats, code, instrument.body.noteMap, written);
+        pruneUnplayedSamples(settings, stats, code, instrument.body.noteMap, written);
     }
     return written;
 }
@@ -145,7 +145,7 @@ int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
         remark.remappedNotes = uint16_t(ModuleNoteMap(instrument.body.noteMap, written, isDrumKitCode(code)));
         // Notes the song never plays are no fault of the instrument: pruned
         // samples leave the remark as it was.
-        PruneUnplayedSamples(settings, stats, code, instrument.body.noteMap, written);
+        pruneUnplayedSamples(settings, stats, code, instrument.body.noteMap, written);
         for (int s = 0; s < count; ++s) {
             if (written[size_t(s)]) dataBytes += lengths[size_t(s)];
             else --total;

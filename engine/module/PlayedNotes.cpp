@@ -5,7 +5,7 @@
 
 namespace korven {
 
-void RecordPlayedNotes(const XmHeader& header, const PatternStore& patterns, ConversionStats& stats) {
+void recordPlayedNotes(const XmHeader& header, const PatternStore& patterns, ConversionStats& stats) {
     for (auto& notes : stats.playedNotes) notes.reset();
     const size_t channels = patterns.channels();
     if (channels == 0) return;

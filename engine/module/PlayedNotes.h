@@ -12,6 +12,6 @@ namespace korven {
 // Fills stats.playedNotes from the patterns of the order table's first
 // stats.songLength entries. A note cell without an instrument number plays
 // the channel's last instrument, as a player takes it; key offs play nothing.
-void RecordPlayedNotes(const XmHeader& header, const PatternStore& patterns, ConversionStats& stats);
+void recordPlayedNotes(const XmHeader& header, const PatternStore& patterns, ConversionStats& stats);
 
 } // namespace korven

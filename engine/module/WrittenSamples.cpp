@@ -34,7 +34,7 @@ std::optional<std::vector<WrittenSample>> ReadWrittenSamples(const Settings& set
     const InstrumentFileGuard file;
     std::vector<WrittenSample> samples;
     const int count = std::min(GetSampleCount(), kDrumKitSamples);
-    const std::vector<bool> written = ModuleWrittenSamples(settings, stats, code, count);
+    const std::vector<bool> written = moduleWrittenSamples(settings, stats, code, count);
     for (int i = 0; i < count; ++i) {
         if (written[size_t(i)]) samples.push_back(readSample(i));
     }

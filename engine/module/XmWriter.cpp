@@ -296,7 +296,7 @@ private:
         std::vector<SamplePlan> plans(static_cast<size_t>(count));
         std::vector<SampleHeader> headers(static_cast<size_t>(count));
         std::vector<bool> written(static_cast<size_t>(count));
-        const std::vector<bool> kept = ModuleWrittenSamples(src_.settings, src_.stats, code_, count);
+        const std::vector<bool> kept = moduleWrittenSamples(src_.settings, src_.stats, code_, count);
         for (int s = 0; s < count; ++s) {
             prepareSampleHeader(s, kept[size_t(s)], plans[size_t(s)], headers[size_t(s)]);
             written[size_t(s)] = plans[size_t(s)].sourceSamples > 0;
@@ -323,7 +323,7 @@ private:
     }
 
     // The header as the module holds it and the plan of the copy.
-    // kept: whether ModuleWrittenSamples writes the sample. A dropped drum
+    // kept: whether moduleWrittenSamples writes the sample. A dropped drum
     // sample and a pruned one are written as an empty header.
     void prepareSampleHeader(int s, bool kept, SamplePlan& plan, SampleHeader& h) {
         const int result = ReadModuleSampleHeader(h, s);

@@ -80,13 +80,13 @@ int ModuleNoteMap(uint8_t (&noteMap)[96], const std::vector<bool>& written, bool
 // noteMap, the module's note map over `written` (ModuleNoteMap). The notes
 // played keep their samples: the module's note map over the samples left
 // gives them the same ones.
-void PruneUnplayedSamples(const Settings& settings, const ConversionStats& stats, uint8_t code,
+void pruneUnplayedSamples(const Settings& settings, const ConversionStats& stats, uint8_t code,
                           const uint8_t (&noteMap)[96], std::vector<bool>& written);
 
 // Which of the first `count` samples of the open instrument file of XM
 // instrument code are written with data: writesSampleData for each, and
-// PruneUnplayedSamples over them.
-std::vector<bool> ModuleWrittenSamples(const Settings& settings, const ConversionStats& stats, uint8_t code, int count);
+// pruneUnplayedSamples over them.
+std::vector<bool> moduleWrittenSamples(const Settings& settings, const ConversionStats& stats, uint8_t code, int count);
 
 // Counts the samples that will be written and makes their option words.
 // 1, or 0 with LastError 2 or 17 and the path in LastErrorName.

@@ -1,4 +1,4 @@
-// PruneSamples: the notes a song's patterns play (RecordPlayedNotes), and a
+// PruneSamples: the notes a song's patterns play (recordPlayedNotes), and a
 // program instrument's samples that none of them reaches left out of the
 // module as empty headers, with the note map pointing at what is written.
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ void play(WriterRig& rig, uint8_t code, std::initializer_list<int> notes) {
 // Patterns in song order: a note without an instrument plays the channel's
 // last one, also when that was set in the pattern before it in the order
 // table; key offs and patterns past the song length play nothing.
-TEST(RecordPlayedNotes, ReadsThePatternsInSongOrder) {
+TEST(recordPlayedNotes, ReadsThePatternsInSongOrder) {
     XmHeader header{};
     PatternStore patterns;
     ASSERT_TRUE(patterns.create(3, 2));
@@ -58,7 +58,7 @@ TEST(RecordPlayedNotes, ReadsThePatternsInSongOrder) {
     patterns.cell(0, 5, 1) = PatternCell{37, 2, 0, 0, 0, 0};
     patterns.cell(2, 0, 0) = PatternCell{20, 1, 0, 0, 0, 0}; // past the song length
     stats.playedNotes[1].set(90);                            // what an earlier pass left is cleared
-    RecordPlayedNotes(header, patterns, stats);
+    recordPlayedNotes(header, patterns, stats);
     EXPECT_EQ(stats.playedNotes[1].count(), 2u);
     EXPECT_TRUE(stats.playedNotes[1][60]);
     EXPECT_TRUE(stats.playedNotes[1][49]);
