@@ -1,7 +1,8 @@
 // The XM module writer: packs the patterns, embeds every instrument of the
-// conversion with its samples (dropping unused drum samples, converting 16-bit
-// data to 8 bits and resampling under each sample's option word) and writes
-// the module file beside the MIDI file.
+// conversion with its samples (dropping unused drum samples and, with
+// PruneSamples, the samples no note plays, converting 16-bit data to 8 bits
+// and resampling under each sample's option word) and writes the module file
+// beside the MIDI file.
 #pragma once
 
 #include <cstdint>
