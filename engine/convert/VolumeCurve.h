@@ -10,10 +10,11 @@
 namespace korven {
 
 // The XM volume (0..128, in 1/128 steps of full volume) of a note with MIDI
-// velocity, volume and expression 0..127 and the volume boost in percent.
-// The value is even: the volume column, half of it, is the nearest of its
-// 64 steps to the curve; a note the curve leaves above silence keeps at
-// least the first step, and only a 0 among the three silences it.
+// velocity, volume and expression 0..127 and the volume boost in percent
+// (0..100; a value outside is taken at the nearest limit). The value is
+// even: the volume column, half of it, is the step (0..64) nearest to the
+// curve; a note the curve leaves above silence keeps at least the first
+// step, and only a 0 among the three silences it.
 uint8_t gmCurveVolume(int velocity, int volume, int expression, int boostPercent);
 
 } // namespace korven
