@@ -86,6 +86,7 @@ void compile(benchmark::State& state, int16_t optimization, int16_t percent) {
     korven::Settings settings = korven::defaultSettings();
     settings.Optimization = optimization;
     settings.Resample = percent;
+    settings.PruneSamples = 0; // the bench's patterns play no note: every sample is compiled
     korven::ConversionStats stats;
     for (int n = 0; n < kInstruments; ++n) {
         korven::setText(settings.ProgramInst[n], files.paths[size_t(n)]);

@@ -99,6 +99,8 @@ const std::vector<FlagOption>& flagOptions() {
         {"--remove-unused-drums", "--keep-unused-drums", setOptimizationBit(OptRemoveUnusedDrumSamples, true),
          setOptimizationBit(OptRemoveUnusedDrumSamples, false)},
         {"--8bit", "--no-8bit", setOptimizationBit(OptConvert16To8, true), setOptimizationBit(OptConvert16To8, false)},
+        {"--prune-samples", "--no-prune-samples", setFlag(&Settings::PruneSamples, 1),
+         setFlag(&Settings::PruneSamples, 0)},
     };
     return options;
 }
@@ -165,6 +167,7 @@ constexpr OptionScope kOptionScopes[] = {
     {"--channel-on", ForConvert},
     {"--channel-mask", ForConvert},
     {"--soundfont", ForConvert},
+    {"--velocity-curve", ForConvert},
     {"--bank", ForImportSf2},
     {"--programs", ForImportSf2},
     {"--drum-kit", ForImportSf2},
@@ -329,6 +332,7 @@ private:
         if (a == "--programs") return programList();
         if (a == "--drum-kit") return intValue(a, 0, 127, req_.drumKit);
         if (a == "--soundfont") return value(a, text) && (req_.soundfont = text, true);
+        if (a == "--velocity-curve") return velocityCurve();
         error_ = "unknown option '" + a + "'";
         return false;
     }
@@ -384,6 +388,18 @@ private:
         }
         int q = it->second;
         req_.overrides.push_back([q](Settings& s) { s.Quantize = int16_t(q); });
+        return true;
+    }
+
+    bool velocityCurve() {
+        std::string text;
+        if (!value("--velocity-curve", text)) return false;
+        if (text != "gm" && text != "linear") {
+            error_ = "--velocity-curve takes gm or linear, not '" + text + "'";
+            return false;
+        }
+        const int16_t curve = text == "gm" ? 1 : 0;
+        req_.overrides.push_back(setFlag(&Settings::VelocityCurve, curve));
         return true;
     }
 

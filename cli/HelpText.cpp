@@ -76,6 +76,10 @@ Events (which MIDI events are converted):
   --default-expression N expression before the file sets one, 1..127 (default 127)
   --default-tempo BPM    tempo before the file sets one, 10..300 (default 120)
   --volume-boost PCT     volume boost in percent, 0..100 (default 20)
+  --velocity-curve gm|linear
+                         how velocity, volume and expression set a note's volume:
+                         gm, the General MIDI curve of SoundFont players (40 log10,
+                         velocity 64 is 12 dB down), or linear (default gm)
 Quantization:
   --quantize 64|32|16|auto
                          rows per whole note, also written 1/64, 1/32, 1/16: the finest
@@ -97,6 +101,9 @@ Optimization:
   --remove-unused-drums | --keep-unused-drums
                          remove drum samples that no note plays (default: remove)
   --8bit | --no-8bit     write 16-bit samples as 8-bit (default: no)
+  --prune-samples | --no-prune-samples
+                         leave out the samples of an instrument that no note of
+                         the song plays (default: prune)
   --resample PCT | --no-resample
                          resample every sample to PCT percent of its rate, 25..100
                          (default: no resampling)

@@ -37,6 +37,8 @@ Settings defaultSettings() {
     s.VolumeBoost = 20;
     s.Resample = 100;
     for (auto& m : s.ChanMask) m = 0xFFFFFFFFu;
+    s.VelocityCurve = 1;
+    s.PruneSamples = 1;
     return s; // ModSens stays 0: no patch set is loaded
 }
 

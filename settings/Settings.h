@@ -56,6 +56,8 @@ struct Settings {
     int16_t VolumeBoost;           // 0..100 percent
     int16_t Resample;              // 25..100 percent
     uint32_t ChanMask[16];         // bit i = XM channel i allowed for this MIDI channel
+    int16_t VelocityCurve;         // 1 = velocity, volume and expression on the General MIDI curve; 0 = linear
+    int16_t PruneSamples;          // 1 = a program instrument's samples that no played note reaches are not written
 };
 
 // A zero-filled record, as the main window allocates it before loading.

@@ -38,6 +38,8 @@ constexpr IntegerKey kIntegerKeys[] = {
     {"Resample", &Settings::Resample, 100},
     {"ExactTempo", &Settings::ExactTempo, 1},
     {"AutoQuantize", &Settings::AutoQuantize, 1},
+    {"VelocityCurve", &Settings::VelocityCurve, 1},
+    {"PruneSamples", &Settings::PruneSamples, 1},
 };
 
 constexpr int16_t kMinimumResample = 25;

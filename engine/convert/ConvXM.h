@@ -101,6 +101,7 @@ private:
 
     // Controllers (ConvXMControllers.cpp).
     void SetVolume(int row, int channel, uint8_t value, bool expression);
+    void setCurvedVolume(int row, int channel, const MidiChannel& mc);
     void SetModulation(int channel, uint8_t m);
     void setModulationFor(int e);
     void stopVibrato(int channel);
@@ -120,6 +121,7 @@ private:
     int AllocateChannel(int channel, int row);
     int startBend(int e, int channel, PatternCell& cell);
     uint8_t startVolume(const MidiChannel& mc, int v) const;
+    uint8_t curvedVolume(const MidiChannel& mc, int v) const; // with VelocityCurve
     void AdvanceTimers();
     void EndTimedNotes();
     void endNote(XmChannel& ch);

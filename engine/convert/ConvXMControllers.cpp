@@ -31,6 +31,10 @@ int16_t ConvXM::channelFactor(const MidiChannel& mc) const {
 void ConvXM::SetVolume(int row, int channel, uint8_t value, bool expression) {
     MidiChannel& mc = midiChannels_[channel - 1];
     (expression ? mc.expression : mc.volume) = uint8_t(value + 1);
+    if (settings_.VelocityCurve) {
+        setCurvedVolume(row, channel, mc);
+        return;
+    }
     int32_t factor = std::min<int32_t>(channelFactor(mc), 128);
     for (int e = 0; e < channels_; ++e) {
         XmChannel& ch = xm_[e];
@@ -39,6 +43,19 @@ void ConvXM::SetVolume(int row, int channel, uint8_t value, bool expression) {
         if ((ch.volume >> 1) == (g >> 8)) continue; // the volume column would not change
         ch.volume = uint8_t(g >> 7);
         cellAt(row, e).volume = uint8_t((g >> 8) + kVolumeSetBase);
+    }
+}
+
+// On the General MIDI curve a sounding note's volume follows from its
+// velocity and the channel's new volume and expression alone.
+void ConvXM::setCurvedVolume(int row, int channel, const MidiChannel& mc) {
+    for (int e = 0; e < channels_; ++e) {
+        XmChannel& ch = xm_[e];
+        if (!ch.sounding() || ch.owner != channel) continue;
+        const uint8_t l = curvedVolume(mc, ch.velocity);
+        if ((ch.volume >> 1) == (l >> 1)) continue; // the volume column would not change
+        ch.volume = l;
+        cellAt(row, e).volume = uint8_t((l >> 1) + kVolumeSetBase);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "ConvXM.h"
 
+#include "engine/module/PlayedNotes.h"
 #include "engine/module/XmWriter.h"
 
 namespace korven {
@@ -95,6 +96,9 @@ ConvXM::DrumMapping ConvXM::MapDrumNote(int channel, uint8_t note, int e) {
     return DrumMapping::NoSample;
 }
 
-int ConvXM::CheckInstruments() { return CheckModuleInstruments(settings_, stats_); }
+int ConvXM::CheckInstruments() {
+    recordPlayedNotes(header_, patterns_, stats_);
+    return CheckModuleInstruments(settings_, stats_);
+}
 
 } // namespace korven

@@ -4,14 +4,21 @@
 
 #include "ConvXM.h"
 #include "PitchBend.h"
+#include "VolumeCurve.h"
 
 namespace korven {
 
 uint8_t ConvXM::startVolume(const MidiChannel& mc, int v) const {
+    if (settings_.VelocityCurve) return curvedVolume(mc, v);
     // In 32 bits: a full velocity at full volume, expression and boost
     // (128 x 256) is one past the 16-bit range.
     int32_t l = (int32_t(v) * channelFactor(mc)) >> 7;
     return uint8_t(std::clamp<int32_t>(l, 0, 128));
+}
+
+// Velocity, volume and expression are all stored + 1.
+uint8_t ConvXM::curvedVolume(const MidiChannel& mc, int v) const {
+    return gmCurveVolume(v - 1, mc.volume - 1, mc.expression - 1, settings_.VolumeBoost);
 }
 
 int ConvXM::NoteEvent(int row, int channel, uint8_t note, uint8_t velocity) {

@@ -3,6 +3,7 @@
 // drum kit data. The results dialog shows most of it.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct ConversionStats {
     uint64_t sampleDataBytes = 0;
     // The instruments that the instrument check has something to say about.
     std::vector<InstrumentRemark> instrumentRemarks;
+    // Per instrument code, the XM notes (bit n = note n + 1) that the song's
+    // patterns play: the samples of a program instrument that are heard.
+    std::bitset<96> playedNotes[256] = {};
 
     // The number of XM instruments: the codes from 1 up to the first 0.
     uint16_t instrumentCodeCount() const {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdlib>
 #include <vector>
 
@@ -93,6 +94,33 @@ int ModuleNoteMap(uint8_t (&noteMap)[96], const std::vector<bool>& written, bool
     return changed;
 }
 
+void pruneUnplayedSamples(const Settings& settings, const ConversionStats& stats, uint8_t code,
+                          const uint8_t (&noteMap)[96], std::vector<bool>& written) {
+    if (!settings.PruneSamples || isDrumKitCode(code)) return;
+    std::vector<bool> reached(written.size());
+    const std::bitset<96>& played = stats.playedNotes[code];
+    for (size_t n = 0; n < 96; ++n)
+        if (played[n] && noteMap[n] < reached.size()) reached[noteMap[n]] = true;
+    for (size_t s = 0; s < written.size(); ++s) written[s] = written[s] && reached[s];
+}
+
+std::vector<bool> moduleWrittenSamples(const Settings& settings, const ConversionStats& stats, uint8_t code,
+                                       int count) {
+    std::vector<bool> written(static_cast<size_t>(std::max(count, 0)));
+    for (int s = 0; s < count; ++s) {
+        SampleHeader header{};
+        ReadModuleSampleHeader(header, s);
+        written[size_t(s)] = writesSampleData(settings, stats, code, s, header);
+    }
+    if (settings.PruneSamples && !isDrumKitCode(code)) {
+        InstrumentHeader instrument{};
+        GetInstrumentHeader(instrument);
+        ModuleNoteMap(instrument.body.noteMap, written, false);
+        pruneUnplayedSamples(settings, stats, code, instrument.body.noteMap, written);
+    }
+    return written;
+}
+
 std::string instrumentPath(const Settings& settings, uint8_t code) {
     if (isDrumKitCode(code)) return settings.DrumInst[code - kDrumKitCodeBase];
     return settings.ProgramInst[code - 1];
@@ -113,16 +141,23 @@ int CheckModuleInstruments(const Settings& settings, ConversionStats& stats) {
         total += count;
         InstrumentRemark remark{code, 0, 0};
         std::vector<bool> written(static_cast<size_t>(count));
+        std::vector<uint32_t> lengths(static_cast<size_t>(count));
         for (int s = 0; s < count; ++s) {
             SampleHeader header{};
             if (ReadModuleSampleHeader(header, s) == 0) ++remark.unreadableSamples;
             written[size_t(s)] = writesSampleData(settings, stats, code, s, header);
-            if (written[size_t(s)]) dataBytes += header.length.get();
-            else --total;
+            lengths[size_t(s)] = header.length.get();
         }
         InstrumentHeader instrument{};
         GetInstrumentHeader(instrument);
         remark.remappedNotes = uint16_t(ModuleNoteMap(instrument.body.noteMap, written, isDrumKitCode(code)));
+        // Notes the song never plays are no fault of the instrument: pruned
+        // samples leave the remark as it was.
+        pruneUnplayedSamples(settings, stats, code, instrument.body.noteMap, written);
+        for (int s = 0; s < count; ++s) {
+            if (written[size_t(s)]) dataBytes += lengths[size_t(s)];
+            else --total;
+        }
         if (remark.remappedNotes != 0 || remark.unreadableSamples != 0) stats.instrumentRemarks.push_back(remark);
         progress.Step();
     }

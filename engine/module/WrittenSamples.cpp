@@ -29,21 +29,15 @@ std::vector<uint8_t> ModuleInstrumentCodes(const ConversionStats& stats) {
     return codes;
 }
 
-bool IsWrittenSample(const Settings& settings, const ConversionStats& stats, uint8_t code, int index,
-                     uint32_t length) {
-    if (length == 0 || index < 0 || index >= kDrumKitSamples) return false;
-    return !droppedDrumSample(settings, stats, code, index);
-}
-
 std::optional<std::vector<WrittenSample>> ReadWrittenSamples(const Settings& settings, const ConversionStats& stats,
                                                              uint8_t code) {
     if (!OpenModuleInstrument(settings, code)) return std::nullopt;
     const InstrumentFileGuard file;
     std::vector<WrittenSample> samples;
     const int count = std::min(GetSampleCount(), kDrumKitSamples);
+    const std::vector<bool> written = moduleWrittenSamples(settings, stats, code, count);
     for (int i = 0; i < count; ++i) {
-        WrittenSample sample = readSample(i);
-        if (IsWrittenSample(settings, stats, code, i, sample.length)) samples.push_back(std::move(sample));
+        if (written[size_t(i)]) samples.push_back(readSample(i));
     }
     return samples;
 }

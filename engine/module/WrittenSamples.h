@@ -1,8 +1,9 @@
 // Which samples of a conversion's instrument files go into the module, and
 // how they are numbered there: over the instruments in the order of the
 // instrument code list, within an instrument over its first 16 file samples,
-// skipping every sample without data, a drum kit's silent sample 0 and, when
-// unused drum samples are removed, the drum samples no note used. This is the
+// skipping every sample without data, a drum kit's silent sample 0, when
+// unused drum samples are removed the drum samples no note used and, with
+// PruneSamples, a program instrument's samples no played note reaches. This is the
 // rule by which the instrument check makes one option word per written
 // sample and the module writer applies them.
 #pragma once
@@ -30,11 +31,6 @@ struct WrittenSample {
 
 // The instrument codes of the module, one per XM instrument, in module order.
 std::vector<uint8_t> ModuleInstrumentCodes(const ConversionStats& stats);
-
-// Whether file sample `index` of instrument `code`, holding `length` bytes,
-// is written into the module.
-bool IsWrittenSample(const Settings& settings, const ConversionStats& stats, uint8_t code, int index,
-                     uint32_t length);
 
 // The written samples of instrument `code`'s file, in file order; nothing
 // when the file cannot be opened or is of no known format.

@@ -298,8 +298,9 @@ private:
         std::vector<SamplePlan> plans(static_cast<size_t>(count));
         std::vector<SampleHeader> headers(static_cast<size_t>(count));
         std::vector<bool> written(static_cast<size_t>(count));
+        const std::vector<bool> kept = moduleWrittenSamples(src_.settings, src_.stats, code_, count);
         for (int s = 0; s < count; ++s) {
-            prepareSampleHeader(s, plans[size_t(s)], headers[size_t(s)]);
+            prepareSampleHeader(s, kept[size_t(s)], plans[size_t(s)], headers[size_t(s)]);
             written[size_t(s)] = plans[size_t(s)].sourceSamples > 0;
         }
         ModuleNoteMap(ih.body.noteMap, written, isDrumKitCode(code_));
@@ -324,11 +325,14 @@ private:
     }
 
     // The header as the module holds it and the plan of the copy.
-    void prepareSampleHeader(int s, SamplePlan& plan, SampleHeader& h) {
+    // kept: whether moduleWrittenSamples writes the sample. A dropped drum
+    // sample and a pruned one are written as an empty header.
+    void prepareSampleHeader(int s, bool kept, SamplePlan& plan, SampleHeader& h) {
         const int result = ReadModuleSampleHeader(h, s);
         plan.flags = ReaderFlagsOf(result, h);
         plan.sourceSamples = int64_t(sourceSampleCount(h));
-        if (droppedDrumSample(src_.settings, src_.stats, code_, s)) {
+        const bool pruned = !kept && plan.sourceSamples > 0;
+        if (pruned || droppedDrumSample(src_.settings, src_.stats, code_, s)) {
             plan.sourceSamples = -1;
             h = SampleHeader{};
         }

@@ -1,7 +1,8 @@
 // The XM module writer: packs the patterns, embeds every instrument of the
-// conversion with its samples (dropping unused drum samples, converting 16-bit
-// data to 8 bits and resampling under each sample's option word) and writes
-// the module file beside the MIDI file.
+// conversion with its samples (dropping unused drum samples and, with
+// PruneSamples, the samples no note plays, converting 16-bit data to 8 bits
+// and resampling under each sample's option word) and writes the module file
+// beside the MIDI file.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +77,19 @@ inline bool writesSampleData(const Settings& settings, const ConversionStats& st
 // notes do. Returns how many notes of an instrument (not of a drum kit) were
 // given another sample.
 int ModuleNoteMap(uint8_t (&noteMap)[96], const std::vector<bool>& written, bool drumKit);
+
+// With PruneSamples, clears written[s] for each sample of a program
+// instrument (not a drum kit) that no note the song plays reaches through
+// noteMap, the module's note map over `written` (ModuleNoteMap). The notes
+// played keep their samples: the module's note map over the samples left
+// gives them the same ones.
+void pruneUnplayedSamples(const Settings& settings, const ConversionStats& stats, uint8_t code,
+                          const uint8_t (&noteMap)[96], std::vector<bool>& written);
+
+// Which of the first `count` samples of the open instrument file of XM
+// instrument code are written with data: writesSampleData for each, and
+// pruneUnplayedSamples over them.
+std::vector<bool> moduleWrittenSamples(const Settings& settings, const ConversionStats& stats, uint8_t code, int count);
 
 // Counts the samples that will be written and makes their option words.
 // 1, or 0 with LastError 2 or 17 and the path in LastErrorName.

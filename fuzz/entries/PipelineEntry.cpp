@@ -81,6 +81,8 @@ Settings conversionSettings(const Instruments& inst, size_t size) {
     s.PitchRange = int16_t(1 + (size / 19) % 12);
     s.HoldDrums = int16_t((size / 23) % 2);
     s.IgnoreZeroVol = int16_t((size / 29) % 2);
+    s.VelocityCurve = int16_t((size / 31) % 2);
+    s.PruneSamples = int16_t((size / 37) % 2);
     return s;
 }
 

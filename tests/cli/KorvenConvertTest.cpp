@@ -132,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--programs", "1", "a.mid"}, "'--programs' is not an option of convert"},
         UsageCase{{"import-sf2", "--soundfont", "a.sf2", "a.sf2", "out"},
                   "'--soundfont' is not an option of import-sf2"},
+        UsageCase{{"--velocity-curve", "loud", "a.mid"}, "--velocity-curve takes gm or linear, not 'loud'"},
+        UsageCase{{"wave2xi", "--velocity-curve", "gm", "a.wav"}, "'--velocity-curve' is not an option of wave2xi"},
+        UsageCase{{"import-sf2", "--no-prune-samples", "a.sf2", "out"},
+                  "'--no-prune-samples' is not an option of import-sf2"},
         UsageCase{{"--settings", "absent.ini", "a.mid"}, "settings file absent.ini does not exist"}));
 
 TEST_F(Cli, ConvertsBesideTheMidiFileWithTheSummary) {
@@ -511,6 +515,68 @@ TEST_F(Cli, ExactTempoIsOnByDefaultAndCanBeSwitchedOff) {
     EXPECT_EQ(bpmCommands({"--no-exact-tempo"}), 1);
     EXPECT_GT(bpmCommands({}), 5);
     EXPECT_GT(bpmCommands({"--exact-tempo"}), 5);
+}
+
+// The velocity curve reaches the conversion: gm (the default) and linear
+// make the modules the library makes with VelocityCurve 1 and 0.
+TEST_F(Cli, VelocityCurveChoosesTheVolumeFormula) {
+    writeSong("song.mid", 2);
+    auto moduleWith = [this](const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"--no-settings", "--patches", patches};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("song.mid");
+        const CliResult r = run(args);
+        EXPECT_EQ(r.exitCode, kOk) << r.err;
+        return readFile((work / "song.XM").string());
+    };
+    Settings linear = defaultSettings();
+    ReadPatchSet(linear, patches);
+    linear.VelocityCurve = 0;
+    const std::vector<uint8_t> linearModule = convertMidiFile(linear, (work / "song.mid").string()).module;
+    EXPECT_EQ(moduleWith({}), libraryModule("song.mid"));
+    EXPECT_EQ(moduleWith({"--velocity-curve", "gm"}), libraryModule("song.mid"));
+    EXPECT_EQ(moduleWith({"--velocity-curve", "linear"}), linearModule);
+    EXPECT_NE(linearModule, libraryModule("song.mid"));
+}
+
+// Pruning is on by default: of a two-sample piano whose upper sample no
+// note of the song reaches, only the lower one is written, unless
+// --no-prune-samples (or PruneSamples=0 in the settings file) keeps both.
+TEST_F(Cli, PruneSamplesLeavesOutWhatNoNotePlays) {
+    XiSpec spec;
+    spec.name = "Two Halves";
+    spec.samples = {xiSample8(std::vector<int>(400, 20), "low"), xiSample8(std::vector<int>(300, -20), "high")};
+    for (size_t n = 84; n < 96; ++n) spec.noteMap[n] = 1;
+    const std::string xi = (root.path() / "halves.xi").string();
+    writeFile(xi, makeXi(spec));
+    Settings s = e2eSettings(files);
+    setText(s.ProgramInst[kPianoProgram], xi);
+    const std::string halves = (root.path() / "halves.kvp").string();
+    ASSERT_EQ(WritePatchSet(s, halves), ReplaceStatus::Ok);
+    writeSong("song.mid", 2); // the piano plays below note 84
+    writeTextFile((work / "keep.ini").string(), "[Config]\r\nPruneSamples=0\r\n");
+    auto pianoSamples = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"--patches", halves};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("song.mid");
+        const CliResult r = run(args);
+        EXPECT_EQ(r.exitCode, kOk) << r.err;
+        const std::vector<uint8_t> module = readFile((work / "song.XM").string());
+        expectPlayersAcceptAsStored(module);
+        const XmModuleData m = parseXm(module);
+        for (const XmInstrumentData& ins : m.instruments)
+            if (ins.name.rfind("Two Halves", 0) == 0) {
+                std::vector<uint32_t> lengths;
+                for (const XmSampleData& smp : ins.samples) lengths.push_back(smp.length);
+                return lengths;
+            }
+        return std::vector<uint32_t>{};
+    };
+    EXPECT_EQ(pianoSamples({"--no-settings"}), (std::vector<uint32_t>{400, 0}));
+    EXPECT_EQ(pianoSamples({"--no-settings", "--prune-samples"}), (std::vector<uint32_t>{400, 0}));
+    EXPECT_EQ(pianoSamples({"--no-settings", "--no-prune-samples"}), (std::vector<uint32_t>{400, 300}));
+    EXPECT_EQ(pianoSamples({"--settings", "keep.ini"}), (std::vector<uint32_t>{400, 300}));
+    EXPECT_EQ(pianoSamples({"--settings", "keep.ini", "--prune-samples"}), (std::vector<uint32_t>{400, 0}));
 }
 
 // ---- hostile inputs -------------------------------------------------------------

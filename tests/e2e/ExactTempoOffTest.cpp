@@ -57,6 +57,7 @@ TEST_P(ExactTempoOff, GivesTheModuleOfTheConverterBeforeExactTempo) {
     Settings settings = e2eSettings(files);
     settings.Modulation = 0;
     settings.ExactTempo = 0;
+    settings.VelocityCurve = 0; // the volumes of that converter
     d.adjust(settings);
     const std::string path = dir.file("song.mid");
     d.song().midi.save(path);

@@ -32,7 +32,7 @@ const char* const defaultFile =
     "Quantize=0\r\nRoundDown=0\r\nChannels=0\r\nTempo=1\r\nPan=1\r\nHold=0\r\nHoldDrums=0\r\nVolume=1\r\n"
     "Expression=1\r\nPitch=1\r\nModulation=1\r\nDefTempo=120\r\nDefVolume=90\r\nDefExpression=127\r\n"
     "PitchRange=2\r\nVolumeBoost=20\r\nOptimization=3\r\nIgnoreZeroVol=0\r\nResample=100\r\n"
-    "ExactTempo=1\r\nAutoQuantize=1\r\n"
+    "ExactTempo=1\r\nAutoQuantize=1\r\nVelocityCurve=1\r\nPruneSamples=1\r\n"
     "PatchConfigFile=gm.kvp\r\n"
     "Cflags1=ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff\r\n"
     "Cflags2=ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff\r\n"
@@ -69,13 +69,15 @@ TEST(SettingsLoad, IntegerKeys) {
         "quantize=2\r\nRoundDown=1\r\nChannels=16\r\nTempo=0\r\nPan=0\r\nHold=1\r\nHoldDrums=1\r\nVolume=0\r\n"
         "Expression=0\r\nPitch=0\r\nModulation=0\r\nDefTempo=300\r\nDefVolume=1\r\nDefExpression=64\r\n"
         "PitchRange=12\r\nVolumeBoost=0\r\nOptimization=31\r\nIgnoreZeroVol=1\r\nResample=50\r\n"
-        "exacttempo=0\r\nAutoQuantize=0\r\n");
-    const std::array<int16_t, 21> got = {s.Quantize,    s.RoundDown,    s.Channels,      s.Tempo,         s.Pan,
-                                         s.Hold,        s.HoldDrums,    s.Volume,        s.Expression,    s.Pitch,
-                                         s.Modulation,  s.DefTempo,     s.DefVolume,     s.DefExpression, s.PitchRange,
-                                         s.VolumeBoost, s.Optimization, s.IgnoreZeroVol, s.Resample,      s.ExactTempo,
-                                         s.AutoQuantize};
-    const std::array<int16_t, 21> expected = {2, 1, 16, 0, 0, 1, 1, 0, 0, 0, 0, 300, 1, 64, 12, 0, 31, 1, 50, 0, 0};
+        "exacttempo=0\r\nAutoQuantize=0\r\nVelocityCurve=0\r\nprunesamples=0\r\n");
+    const std::array<int16_t, 23> got = {s.Quantize,     s.RoundDown,     s.Channels,    s.Tempo,
+                                         s.Pan,          s.Hold,          s.HoldDrums,   s.Volume,
+                                         s.Expression,   s.Pitch,         s.Modulation,  s.DefTempo,
+                                         s.DefVolume,    s.DefExpression, s.PitchRange,  s.VolumeBoost,
+                                         s.Optimization, s.IgnoreZeroVol, s.Resample,    s.ExactTempo,
+                                         s.AutoQuantize, s.VelocityCurve, s.PruneSamples};
+    const std::array<int16_t, 23> expected = {2, 1,  16, 0, 0,  1, 1,  0, 0, 0, 0, 300,
+                                              1, 64, 12, 0, 31, 1, 50, 0, 0, 0, 0};
     EXPECT_EQ(got, expected);
 }
 

@@ -5,10 +5,11 @@
 
 namespace korven::ui {
 
-const EventsDialog::Flag EventsDialog::kFlags[7] = {
-    {kPanBox, &Settings::Pan},         {kModulationBox, &Settings::Modulation}, {kHoldBox, &Settings::Hold},
-    {kExpressionBox, &Settings::Expression}, {kVolumeBox, &Settings::Volume}, {kPitchBox, &Settings::Pitch},
-    {kTempoBox, &Settings::Tempo},
+const EventsDialog::Flag EventsDialog::kFlags[8] = {
+    {kPanBox, &Settings::Pan},       {kModulationBox, &Settings::Modulation},
+    {kHoldBox, &Settings::Hold},     {kExpressionBox, &Settings::Expression},
+    {kVolumeBox, &Settings::Volume}, {kPitchBox, &Settings::Pitch},
+    {kTempoBox, &Settings::Tempo},   {kVelocityCurveBox, &Settings::VelocityCurve},
 };
 
 EventsDialog::EventsDialog(QWidget* parent, Settings& settings) : TemplateDialog(kTemplate, parent), settings_(settings) {

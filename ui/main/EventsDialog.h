@@ -1,6 +1,6 @@
 // The Events page: which MIDI events are converted, and the values assumed
 // before a file sets them (expression, volume, pitch wheel range, tempo),
-// with the volume boost.
+// with the volume boost and the velocity curve.
 #pragma once
 
 #include "ValueBar.h"
@@ -22,6 +22,8 @@ public:
     // "On" boxes.
     static constexpr int kPanBox = 40, kModulationBox = 26, kHoldBox = 31, kExpressionBox = 43, kVolumeBox = 41,
                          kPitchBox = 42, kTempoBox = 22;
+    // VelocityCurve: the General MIDI curve, or the linear formula when unchecked.
+    static constexpr int kVelocityCurveBox = 44;
     // Scroll bars and their value boxes.
     static constexpr int kExpressionBar = 23, kExpressionValue = 24;
     static constexpr int kVolumeBar = 25, kVolumeValue = 27;
@@ -45,7 +47,7 @@ private:
         int box;
         int16_t Settings::*field;
     };
-    static const Flag kFlags[7];
+    static const Flag kFlags[8];
 
     void loadFlags();
     void storeFlags();

@@ -18,7 +18,7 @@ OptimizDialog::OptimizDialog(QWidget* parent, Settings& settings)
     load();
     resample_->storeOnScroll();
     for (int id : {kDuplicatePatternsBox, kIgnoreZeroVolumeBox, kAutoDrumDurationBox, kUnusedDrumSamplesBox,
-                   kSixteenToEightBox, kResampleBox})
+                   kSixteenToEightBox, kResampleBox, kPruneSamplesBox})
         connect(box(id), &QCheckBox::clicked, this, &OptimizDialog::store);
 }
 
@@ -31,6 +31,7 @@ void OptimizDialog::load() {
     box(kAutoDrumDurationBox)->setChecked(settings_.HoldDrums != 0);
     for (const OptimizationBox& b : kBitBoxes) box(b.box)->setChecked((settings_.Optimization & b.bit) != 0);
     box(kIgnoreZeroVolumeBox)->setChecked(settings_.IgnoreZeroVol != 0);
+    box(kPruneSamplesBox)->setChecked(settings_.PruneSamples != 0);
     resample_->load();
     resample_->store();
 }
@@ -42,6 +43,7 @@ void OptimizDialog::store() {
     settings_.Optimization = optimization;
     settings_.IgnoreZeroVol = box(kIgnoreZeroVolumeBox)->isChecked() ? 1 : 0;
     settings_.HoldDrums = box(kAutoDrumDurationBox)->isChecked() ? 1 : 0;
+    settings_.PruneSamples = box(kPruneSamplesBox)->isChecked() ? 1 : 0;
 }
 
 } // namespace korven::ui

@@ -1,6 +1,7 @@
 // The Optimization page: duplicate pattern removal, zero-volume notes,
 // automatic drum durations and the sample reductions (unused drum samples,
-// 16 to 8 bits, resampling to a percentage of each sample's rate).
+// samples no note plays, 16 to 8 bits, resampling to a percentage of each
+// sample's rate).
 #pragma once
 
 #include "ValueBar.h"
@@ -20,7 +21,7 @@ class OptimizDialog : public TemplateDialog {
 public:
     static constexpr int kTemplate = 2007;
     static constexpr int kDuplicatePatternsBox = 28, kIgnoreZeroVolumeBox = 34, kAutoDrumDurationBox = 35,
-                         kUnusedDrumSamplesBox = 29, kSixteenToEightBox = 30, kResampleBox = 25;
+                         kUnusedDrumSamplesBox = 29, kSixteenToEightBox = 30, kResampleBox = 25, kPruneSamplesBox = 36;
     static constexpr int kResampleBar = 23, kResampleValue = 24;
 
     OptimizDialog(QWidget* parent, Settings& settings);

@@ -23,13 +23,14 @@ inline constexpr uint16_t kConvDivision = 96;
 inline constexpr uint32_t kTicksPerRow = 6;
 inline uint32_t rowTick(uint32_t absoluteRow) { return absoluteRow * kTicksPerRow; }
 
-// Defaults of a first start with four fixed channels, no optimisation, and
-// an instrument file name for every program (the names need not exist: the
-// pass itself opens only drum kits).
+// Defaults of a first start with four fixed channels, no optimisation, the
+// linear volume formula, and an instrument file name for every program (the
+// names need not exist: the pass itself opens only drum kits).
 inline Settings convSettings() {
     Settings s = defaultSettings();
     s.Channels = 4;
     s.Optimization = 0;
+    s.VelocityCurve = 0;
     for (int p = 0; p < 128; ++p) setText(s.ProgramInst[p], "program" + std::to_string(p) + ".xi");
     return s;
 }

@@ -36,6 +36,7 @@ struct WriterRig {
     explicit WriterRig(uint16_t channels = 2, uint16_t patternCount = 1) {
         settings = defaultSettings();
         settings.Optimization = 0;
+        settings.PruneSamples = 0; // the rig's patterns play no note: every sample is written
         const char name[20] = "Writer Rig";
         header = makeXmHeader(name, patternCount);
         header.channels = channels;

@@ -45,7 +45,8 @@ void clickBox(SampleOptDialog& d, int id) { QTest::mouseClick(d.box(id), Qt::Lef
 
 class SampleOpt : public ::testing::Test {
 protected:
-    explicit SampleOpt(int16_t optimization = OptRemoveUnusedDrumSamples) : fixture(optimization) {}
+    explicit SampleOpt(int16_t optimization = OptRemoveUnusedDrumSamples, int16_t pruneSamples = 0)
+        : fixture(optimization, 50, pruneSamples) {}
     void SetUp() override { ASSERT_TRUE(fixture.converted()) << fixture.firstMessage(); }
 
     void selectInstrument(SampleOptDialog& d, uint8_t code) {
@@ -115,6 +116,35 @@ TEST_F(SampleOptKeepingDrums, ListsUnplayedDrumSamplesWhenTheyAreKept) {
     SampleOptDialog d(nullptr, fixture.settings(), fixture.stats());
     selectInstrument(d, kKitCode);
     EXPECT_EQ(items(d.sampleList()), (QStringList{"1: kick", "2: snare", "3: hat"}));
+}
+
+class SampleOptPruning : public SampleOpt {
+protected:
+    SampleOptPruning() : SampleOpt(OptRemoveUnusedDrumSamples, 1) {}
+};
+
+// The song plays the piano at notes 40 and 72 (samples low and high) and the
+// many-sampled instrument at note 60 (s0): the rest are left out and the
+// module numbers its samples without them.
+TEST_F(SampleOptPruning, ListsOnlyTheSamplesTheSongPlays) {
+    SampleOptDialog d(nullptr, fixture.settings(), fixture.stats());
+    selectInstrument(d, kPianoCode);
+    EXPECT_EQ(items(d.sampleList()), (QStringList{"0: low", "1: high"}));
+    selectInstrument(d, kManyCode);
+    EXPECT_EQ(items(d.sampleList()), (QStringList{"0: s0"}));
+    selectInstrument(d, kKitCode);
+    EXPECT_EQ(items(d.sampleList()), (QStringList{"1: kick", "3: hat"}));
+
+    const std::vector<uint16_t>& first = d.firstSamples();
+    ASSERT_EQ(first.size(), 3u);
+    std::vector<int> counts(3);
+    counts[size_t(fixture.instrumentIndex(kPianoCode))] = 2;
+    counts[size_t(fixture.instrumentIndex(kManyCode))] = 1;
+    counts[size_t(fixture.instrumentIndex(kKitCode))] = 2;
+    EXPECT_EQ(first[1], counts[0]);
+    EXPECT_EQ(first[2], counts[0] + counts[1]);
+    EXPECT_EQ(fixture.stats().samples, 5);
+    EXPECT_EQ(fixture.stats().sampleOptions.size(), 5u);
 }
 
 TEST_F(SampleOpt, NumbersTheSamplesAsTheConversionCountedThem) {

@@ -76,7 +76,8 @@ void InfoTest::startWithPatchSet() {
     const std::string kvp = dir_.file("set.kvp");
     writeTextFile(kvp, "[Patches]\r\nName0=Piano\r\nName1=Bright Piano\r\nInst1=" + brightPath() +
                            "\r\nDrumChan=10\r\nDrumInst1=" + dir_.file("kit.xi") + "\r\n");
-    writeSettingsFile("PatchConfigFile=" + kvp + "\r\nChannels=0\r\n");
+    // Every sample with data is written, the low one that the song never plays too.
+    writeSettingsFile("PatchConfigFile=" + kvp + "\r\nChannels=0\r\nPruneSamples=0\r\n");
     start();
 }
 

@@ -148,6 +148,28 @@ TEST_F(OptionPages, EventFlagsAreShownAndAllStoredOnAnyClick) {
     EXPECT_EQ(settings().Tempo, 0);
 }
 
+// The velocity curve box: the General MIDI curve by default, the linear
+// formula unchecked; the GM Defaults button leaves it as it is.
+TEST_F(OptionPages, TheVelocityCurveBoxShowsAndStoresItsSetting) {
+    start();
+    EventsDialog* page = show<EventsDialog>(Events);
+    QCheckBox* curve = page->onBox(EventsDialog::kVelocityCurveBox);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->text(), "General MIDI");
+    EXPECT_TRUE(curve->isChecked());
+    clickBox(curve);
+    EXPECT_EQ(settings().VelocityCurve, 0);
+    EXPECT_EQ(settings().Tempo, 1); // the other flags stay
+    QTest::mouseClick(page->control<QPushButton>(EventsDialog::kGmDefaultsButton), Qt::LeftButton);
+    EXPECT_FALSE(curve->isChecked());
+    EXPECT_EQ(settings().VelocityCurve, 0);
+    stop();
+
+    writeSettingsFile("PatchConfigFile=\r\nVelocityCurve=0\r\n");
+    start();
+    EXPECT_FALSE(show<EventsDialog>(Events)->onBox(EventsDialog::kVelocityCurveBox)->isChecked());
+}
+
 struct BarCase {
     const char* key;
     const char* value;
@@ -338,6 +360,28 @@ TEST_F(OptionPages, EachOptimizationBoxStoresItsBitOrField) {
     clickBox(page->box(OptimizDialog::kAutoDrumDurationBox));
     EXPECT_EQ(settings().HoldDrums, 1);
     EXPECT_EQ(settings().Optimization, 27);
+}
+
+TEST_F(OptionPages, ThePruneSamplesBoxShowsAndStoresItsSetting) {
+    start();
+    OptimizDialog* page = show<OptimizDialog>(Optimization);
+    QCheckBox* prune = page->box(OptimizDialog::kPruneSamplesBox);
+    ASSERT_NE(prune, nullptr);
+    EXPECT_EQ(prune->text(), "Remove unplayed samples");
+    EXPECT_TRUE(prune->isChecked());
+    const int16_t optimization = settings().Optimization;
+    clickBox(prune);
+    EXPECT_EQ(settings().PruneSamples, 0);
+    EXPECT_EQ(settings().Optimization, optimization); // not a bit of Optimization
+    clickBox(page->box(OptimizDialog::kUnusedDrumSamplesBox));
+    EXPECT_EQ(settings().PruneSamples, 0);
+    clickBox(prune);
+    EXPECT_EQ(settings().PruneSamples, 1);
+    stop();
+
+    writeSettingsFile("PatchConfigFile=\r\nPruneSamples=0\r\n");
+    start();
+    EXPECT_FALSE(show<OptimizDialog>(Optimization)->box(OptimizDialog::kPruneSamplesBox)->isChecked());
 }
 
 TEST_F(OptionPages, ResampleShowsPercentAndStopsAtTwentyFive) {

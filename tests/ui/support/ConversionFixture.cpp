@@ -57,13 +57,15 @@ void writeSong(const std::string& path) {
 
 } // namespace
 
-ConversionFixture::ConversionFixture(int16_t optimization, int16_t resample) : settings_(defaultSettings()) {
+ConversionFixture::ConversionFixture(int16_t optimization, int16_t resample, int16_t pruneSamples)
+    : settings_(defaultSettings()) {
     writeInstruments();
     const std::string song = dir_.file("song.mid");
     writeSong(song);
     setText(settings_.MidiFile, song);
     settings_.Optimization = optimization;
     settings_.Resample = resample;
+    settings_.PruneSamples = pruneSamples;
     settings_.Quantize = 0;
     settings_.Channels = 8;
     settings_.DrumChan = 10;

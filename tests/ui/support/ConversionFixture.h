@@ -25,8 +25,9 @@ inline constexpr uint8_t kPianoCode = 1, kManyCode = 2, kKitCode = 200;
 class ConversionFixture {
 public:
     // `optimization` goes into Settings.Optimization, `resample` into
-    // Settings.Resample; the conversion runs at once.
-    explicit ConversionFixture(int16_t optimization = 0, int16_t resample = 50);
+    // Settings.Resample, `pruneSamples` into Settings.PruneSamples (off:
+    // every sample with data is written); the conversion runs at once.
+    explicit ConversionFixture(int16_t optimization = 0, int16_t resample = 50, int16_t pruneSamples = 0);
 
     Conversion& conversion() { return *conversion_; }
     Settings& settings() { return settings_; }
