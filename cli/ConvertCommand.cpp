@@ -151,8 +151,7 @@ FileReport convertOne(const CliRequest& request, const Settings& base, const std
     if (request.dryRun) {
         report.converted = true;
     } else {
-        if (conversion->Compile()) report.moduleBytes = conversion->image().size();
-        if (conversion->SaveAs(module)) {
+        if (conversion->StreamAs(module, &report.moduleBytes)) {
             report.converted = true;
             report.module = module;
         } else {

@@ -8,6 +8,8 @@ namespace korven {
 bool InstrumentReader::open(const std::string& path) {
     close();
     if (!file.open(path, BinaryFile::Mode::Read)) return false;
+    if (!readBuffer) readBuffer = std::make_unique<char[]>(kReadBufferSize);
+    file.useBuffer(readBuffer.get(), kReadBufferSize);
     fileSize = std::max<int64_t>(file.size(), 0);
     buffer.clear();
     previous = 0;

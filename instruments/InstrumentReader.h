@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "SampleBuffer.h"
@@ -19,6 +20,14 @@ struct PackedBits {
 };
 
 struct InstrumentReader {
+    // The file's read buffer: sample data are read in runs of this size
+    // (fewer system calls than the default few KiB), and a seek within the
+    // run just read reads nothing. Allocated on the first open and kept for
+    // the reader's life; declared before the file, which uses it until it
+    // is closed.
+    static constexpr size_t kReadBufferSize = 64 * 1024;
+    std::unique_ptr<char[]> readBuffer;
+
     BinaryFile file;
     int64_t fileSize = 0;
     SampleBuffer buffer;

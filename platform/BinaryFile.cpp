@@ -1,5 +1,7 @@
 #include "BinaryFile.h"
 
+#include <fcntl.h>
+
 namespace korven {
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
@@ -38,6 +40,8 @@ bool BinaryFile::adoptDescriptor(int fd, Mode mode) {
     f_ = ::fdopen(fd, mode == Mode::Create ? "r+b" : fopenMode(mode));
     return f_ != nullptr;
 }
+
+bool BinaryFile::useBuffer(char* bytes, size_t size) { return f_ && std::setvbuf(f_, bytes, _IOFBF, size) == 0; }
 
 void BinaryFile::close() {
     if (f_) {
@@ -90,6 +94,15 @@ size_t BinaryFile::write(const void* src, size_t n) {
 bool BinaryFile::flush() {
     if (!f_) return false;
     if (std::fflush(f_) != 0) { failed_ = true; return false; }
+    return true;
+}
+
+bool BinaryFile::startWriteBack() {
+    if (!flush()) return false;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // A hint only: whatever it says, the later sync reports the failures.
+    (void)::sync_file_range(fileno(f_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     return true;
 }
 

@@ -45,9 +45,8 @@ struct Measurement {
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr, "korven-paired-times: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: korven-paired-times [--rounds N] [--warmup N] [--label-a NAME] [--label-b NAME]\n"
-                 "         [--prep-a CMD... ;] --run-a CMD... ; [--prep-b CMD... ;] --run-b CMD... ;\n");
+    std::fprintf(stderr, "usage: korven-paired-times [--rounds N] [--warmup N] [--label-a NAME] [--label-b NAME]\n"
+                         "         [--prep-a CMD... ;] --run-a CMD... ; [--prep-b CMD... ;] --run-b CMD... ;\n");
     std::exit(2);
 }
 
@@ -162,12 +161,10 @@ int main(int argc, char** argv) {
         std::printf("round %2d: %s %.4f s, %s %.4f s, ratio %.3f\n", r + 1, a.label.c_str(), ma.seconds,
                     b.label.c_str(), mb.seconds, ratios.back());
     }
-    std::printf("%s: median %.4f s [%.4f..%.4f], cpu %.4f s, peak RSS %.1f MiB\n", a.label.c_str(),
-                quantile(ta, 0.5), quantile(ta, 0), quantile(ta, 1), quantile(cpuA, 0.5),
-                quantile(peakA, 0.5) / 1024.0);
-    std::printf("%s: median %.4f s [%.4f..%.4f], cpu %.4f s, peak RSS %.1f MiB\n", b.label.c_str(),
-                quantile(tb, 0.5), quantile(tb, 0), quantile(tb, 1), quantile(cpuB, 0.5),
-                quantile(peakB, 0.5) / 1024.0);
+    std::printf("%s: median %.4f s [%.4f..%.4f], cpu %.4f s, peak RSS %.1f MiB\n", a.label.c_str(), quantile(ta, 0.5),
+                quantile(ta, 0), quantile(ta, 1), quantile(cpuA, 0.5), quantile(peakA, 0.5) / 1024.0);
+    std::printf("%s: median %.4f s [%.4f..%.4f], cpu %.4f s, peak RSS %.1f MiB\n", b.label.c_str(), quantile(tb, 0.5),
+                quantile(tb, 0), quantile(tb, 1), quantile(cpuB, 0.5), quantile(peakB, 0.5) / 1024.0);
     std::printf("ratio %s / %s over %d paired rounds: median %.3f, quartiles %.3f..%.3f, range %.3f..%.3f\n",
                 a.label.c_str(), b.label.c_str(), rounds, quantile(ratios, 0.5), quantile(ratios, 0.25),
                 quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1));
