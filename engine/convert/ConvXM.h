@@ -121,6 +121,11 @@ private:
     int startBend(int e, int channel, PatternCell& cell);
     uint8_t startVolume(const MidiChannel& mc, int v) const;
     void AdvanceTimers();
+    // Gives XM channel e's note a timer of `seconds` (a held drum note).
+    void startTimer(int e, long double seconds);
+    // How long a row lasts at the current speed and BPM, worked out again
+    // only when either has changed.
+    long double rowSeconds();
     void EndTimedNotes();
     void endNote(XmChannel& ch);
 
@@ -157,6 +162,13 @@ private:
     XmHeader header_;
     PatternStore patterns_;
     XmChannel xm_[kMaxXmChannels];
+    // The per-row timers: false while no XM channel has a timer running, so
+    // that AdvanceTimers has nothing to do; the row length for the speed and
+    // BPM it was last worked out for.
+    bool timersMayRun_ = false;
+    uint16_t rowSecondsSpeed_ = 0;
+    uint16_t rowSecondsBpm_ = 0;
+    long double rowSeconds_ = 0;
     int current_ = -1; // XM channel most recently chosen for a note
     MidiChannel midiChannels_[kMidiChannels];
     CommandQueue tempoQueue_;

@@ -54,9 +54,8 @@ protected:
     // StreamModuleTo in a child process with a file-size limit: its
     // LastError on failure, kChildSucceeded on success.
     int streamUnderLimit(rlim_t maxFileSize) {
-        return runInChild({maxFileSize, false}, [&] {
-            return StreamModuleTo(rig().source(), module) ? kChildSucceeded : writerLastError();
-        });
+        return runInChild({maxFileSize, false},
+                          [&] { return StreamModuleTo(rig().source(), module) ? kChildSucceeded : writerLastError(); });
     }
 
     WriterRig& rig() { return *rigOwned; }
@@ -114,8 +113,7 @@ TEST_F(XmStream, FailuresBeforeAnyByteIsWritten) {
              return module;
          },
          ConvErrReplacesInput},
-        {"no directory for the file", [&] { return (songs / "no such dir" / "TUNE.XM").string(); },
-         ConvErrCreateFile},
+        {"no directory for the file", [&] { return (songs / "no such dir" / "TUNE.XM").string(); }, ConvErrCreateFile},
         {"an instrument file is gone",
          [&] {
              fs::remove(rig().settings.ProgramInst[1]);
