@@ -248,7 +248,11 @@ int runConvert(const CliRequest& request) {
         std::cerr << "korven-convert: -o/--output takes exactly one MIDI file, and " << files << " were found\n";
         return kExitUsage;
     }
-    const std::vector<ModuleTarget> modules = moduleTargets(request, inputs);
+    // A dry run writes nothing: its inputs need no module paths, and finding
+    // them (every path resolved, every module looked up) is work done on
+    // one thread before the conversions start.
+    const std::vector<ModuleTarget> modules =
+        request.dryRun ? std::vector<ModuleTarget>(inputs.size()) : moduleTargets(request, inputs);
 
     OrderedPrinter printer(request, inputs.size());
     const bool showBar = request.jobs == 1 && !request.quiet && !request.json && isatty(STDERR_FILENO);

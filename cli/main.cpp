@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocatorTuning.h"
 #include "CliOptions.h"
 #include "ConvertCommand.h"
 #include "HelpText.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv) {
     using namespace korven::cli;
+    tuneAllocatorForBatches();
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = parseCommandLine(args);
     if (!parsed.request) {

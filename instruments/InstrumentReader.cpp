@@ -5,11 +5,13 @@
 
 namespace korven {
 
-bool InstrumentReader::open(const std::string& path) {
+bool InstrumentReader::open(const std::string& path, bool longReads) {
     close();
     if (!file.open(path, BinaryFile::Mode::Read)) return false;
-    if (!readBuffer) readBuffer = std::make_unique<char[]>(kReadBufferSize);
-    file.useBuffer(readBuffer.get(), kReadBufferSize);
+    if (longReads) {
+        if (!readBuffer) readBuffer = std::make_unique<char[]>(kReadBufferSize);
+        file.useBuffer(readBuffer.get(), kReadBufferSize);
+    }
     fileSize = std::max<int64_t>(file.size(), 0);
     buffer.clear();
     previous = 0;

@@ -20,11 +20,11 @@ struct PackedBits {
 };
 
 struct InstrumentReader {
-    // The file's read buffer: sample data are read in runs of this size
-    // (fewer system calls than the default few KiB), and a seek within the
-    // run just read reads nothing. Allocated on the first open and kept for
-    // the reader's life; declared before the file, which uses it until it
-    // is closed.
+    // The read buffer of a file opened for long reads: sample data are read
+    // in runs of this size (fewer system calls than the default few KiB),
+    // and a seek within the run just read reads nothing. Allocated on the
+    // first such open and kept for the reader's life; declared before the
+    // file, which uses it until it is closed.
     static constexpr size_t kReadBufferSize = 64 * 1024;
     std::unique_ptr<char[]> readBuffer;
 
@@ -42,7 +42,10 @@ struct InstrumentReader {
     // 2/5 of it are ticks a second).
     uint16_t tempoBpm = 125;
 
-    bool open(const std::string& path);
+    // longReads: through readBuffer (a reader that copies whole samples),
+    // else through the default buffer (a walk over headers, which reads
+    // less around each seek that way).
+    bool open(const std::string& path, bool longReads = false);
     void close();
 
     // Reads n bytes at offset; false on a short read (or a negative offset).

@@ -361,6 +361,7 @@ uint64_t imageSizeBound(const ModuleSource& src, int instruments) {
 // The module's bytes in file order: the header, the patterns, then each
 // instrument with its samples. 1, or 0 with LastError set.
 int writeModule(const ModuleSource& src, ModuleSink& out) {
+    const LongInstrumentReads wholeSamples;
     const int instruments = src.stats.instrumentCodeCount();
     ProgInt progress(int16_t(src.patterns.size() + size_t(instruments) + 1), "Compiling XM");
     if (!out.append(&src.header, sizeof src.header)) return 0;
