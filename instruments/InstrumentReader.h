@@ -3,8 +3,11 @@
 // the sample buffer, and the two ways sample data turn into value changes.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -111,6 +114,27 @@ int32_t changeOfValues(InstrumentReader& reader, int count, NextValue nextValue)
     return changeTo(reader, nextValue());
 }
 
+// The changes over count (>= 1) whole 16-bit values at p, low byte first,
+// after the value `previous`; returns the last value. Each change is
+// worked out from its two values, without a running value from one to the
+// next, so that the compiler can do many values at a time.
+template <class Value>
+int32_t changesOfRun16(const uint8_t* __restrict p, int count, int32_t* __restrict changes, int32_t previous,
+                       Value value) {
+    const auto word = [p](int i) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint16_t w;
+            std::memcpy(&w, p + 2 * i, 2);
+            return w;
+        } else {
+            return uint16_t(p[2 * i] | (p[2 * i + 1] << 8));
+        }
+    };
+    changes[0] = value(word(0)) - previous;
+    for (int i = 1; i < count; ++i) changes[i] = value(word(i)) - value(word(i - 1));
+    return value(word(count - 1));
+}
+
 // The run path of formats that store absolute 16-bit values: the changes
 // over each of the next n values, decoded straight from the buffer, with the
 // previous-value rule of changeOfValues (a value split across a refill is
@@ -118,18 +142,19 @@ int32_t changeOfValues(InstrumentReader& reader, int count, NextValue nextValue)
 template <class Value>
 void changesOfValues16(InstrumentReader& reader, int32_t* changes, int n, Value value) {
     int32_t previous = reader.previous;
-    const auto take = [&](uint16_t word) {
-        const int32_t v = value(word);
-        *changes++ = v - previous;
-        previous = v;
-    };
     while (n > 0) {
         if (reader.buffer.empty()) reader.buffer.fillFrom(reader.file);
-        int got = reader.buffer.takeLe16Run(n, take);
-        if (got == 0) {
-            take(reader.nextLe16());
-            got = 1;
+        const int got = std::min(n, reader.buffer.wholeValuesLeft());
+        if (got <= 0) {
+            const int32_t v = value(reader.nextLe16());
+            *changes++ = v - previous;
+            previous = v;
+            --n;
+            continue;
         }
+        previous = changesOfRun16(reader.buffer.current(), got, changes, previous, value);
+        reader.buffer.skip(2 * got);
+        changes += got;
         n -= got;
     }
     reader.previous = previous;

@@ -90,7 +90,22 @@ private:
     int64_t k_ = 0;
 };
 
-// Copies one sample's value changes into the image. XM sample data are
+// Stores n changes wrapped to the sample's width, 16-bit ones low byte
+// first. The pointers never overlap, which lets the compiler store many at
+// a time.
+template <bool Source16>
+void storeWrapped(const int32_t* __restrict changes, int n, uint8_t* __restrict out) {
+    for (int i = 0; i < n; ++i) {
+        if constexpr (Source16) {
+            out[2 * i] = uint8_t(changes[i]);
+            out[2 * i + 1] = uint8_t(changes[i] >> 8);
+        } else {
+            out[i] = uint8_t(changes[i]);
+        }
+    }
+}
+
+// Copies one sample's value changes into the module. XM sample data are
 // differences that wrap in the sample's width, so a copy that takes every
 // source value at its own width writes each change wrapped and rebuilds the
 // values exactly. Resampling (which sums changes over several values) and
@@ -214,14 +229,7 @@ private:
             else ReadSampleChanges8(run, n, plan_.flags);
             uint8_t* out = out_.grow(uint32_t(n) * kWidth);
             if (!out) return false;
-            for (int i = 0; i < n; ++i) {
-                if constexpr (Source16) {
-                    out[2 * i] = uint8_t(run[i]);
-                    out[2 * i + 1] = uint8_t(run[i] >> 8);
-                } else {
-                    out[i] = uint8_t(run[i]);
-                }
-            }
+            storeWrapped<Source16>(run, n, out);
             produced_ += uint64_t(n) * kWidth;
             left -= uint64_t(n);
             sincePump += uint32_t(n) * kWidth;
