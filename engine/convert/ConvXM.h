@@ -147,7 +147,10 @@ private:
     void renderTempo(int row);
     void ContinueVibrato(int row);
 
-    PatternCell& cellAt(int row, int e) { return patterns_.cell(patternIndex_, row, e); }
+    // The cell of XM channel e in `row` of the block being converted (of
+    // the one pattern that the counting pass reuses).
+    PatternCell& cellAt(int row, int e) { return patterns_.cell(countingPass_ ? 0 : patternIndex_, row, e); }
+    void clearCountingPattern();
     int16_t channelFactor(const MidiChannel& mc) const;
 
     const MIDIfile& midi_;
@@ -174,6 +177,7 @@ private:
     CommandQueue tempoQueue_;
     ExactTempo exactTempo_;
     DrumKit drumKits_[kDrumKits];
+    bool kitsFromCount_ = false; // drumKits_ hold what the counting pass just read
     MessageHandler messageHandler_;
     InstrumentCheck instrumentCheck_;
 };
