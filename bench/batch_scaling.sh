@@ -15,6 +15,9 @@
 # The machine should be otherwise idle: other processes take the cores that
 # the jobs need, and the helper also prints each side's CPU time, whose
 # growth with N is what contention inside the program costs.
+# On a machine that others share, BENCH_REALTIME=1 (as root) runs the
+# rounds at a real-time priority (chrt -f 10), so that other processes
+# don't take the cores in the middle of a timed run.
 set -euo pipefail
 
 build=${1:-build}
@@ -25,6 +28,8 @@ timer=$build/bench/paired-times/korven-paired-times
 timidity_cfg=/etc/timidity/freepats.cfg
 [ -x "$convert" ] || { echo "no korven-convert at $convert" >&2; exit 2; }
 [ -x "$timer" ] || { echo "no timing helper at $timer (build with KORVEN_BUILD_BENCH)" >&2; exit 2; }
+run_timer=("$timer")
+[ "${BENCH_REALTIME:-0}" = 1 ] && run_timer=(chrt -f 10 "$timer")
 [ -f "$timidity_cfg" ] || { echo "$timidity_cfg is absent (package freepats)" >&2; exit 2; }
 
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/batch_scaling.XXXXXX")
@@ -52,12 +57,12 @@ rm -rf "$work/one"
 "$convert" import-timidity "$timidity_cfg" "$work/freepats.kvp" -q
 cores=$(nproc)
 
-echo "korven-convert $convert; $cores cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "korven-convert $convert; $cores cores; load $(cut -d' ' -f1-3 /proc/loadavg); real-time priority: ${BENCH_REALTIME:-0}"
 echo "batch: $((n * copies)) MIDI files ($n distinct, $copies copies of each), --dry-run"
 for jobs in 2 4 8 "$cores"; do
   echo
   echo "== 1 job against $jobs"
-  "$timer" --rounds "$rounds" --warmup 1 --label-a "1 job" --label-b "$jobs jobs" \
+  "${run_timer[@]}" --rounds "$rounds" --warmup 1 --label-a "1 job" --label-b "$jobs jobs" \
     --run-a "$convert" --no-settings --patches "$work/freepats.kvp" -q --dry-run -j 1 "${sets[@]}" \; \
     --run-b "$convert" --no-settings --patches "$work/freepats.kvp" -q --dry-run -j "$jobs" "${sets[@]}" \;
 done

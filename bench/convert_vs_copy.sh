@@ -18,6 +18,9 @@
 # Only the helper's clock runs inside the timed intervals: no other process
 # is started there. Before each side its target is removed and the disks
 # are synced, untimed, so that both write a new file.
+# On a machine that others share, BENCH_REALTIME=1 (as root) runs the
+# rounds at a real-time priority (chrt -f 10), so that other processes
+# don't take the cores in the middle of a timed run.
 set -euo pipefail
 
 build=${1:-build}
@@ -29,6 +32,8 @@ timidity_cfg=/etc/timidity/freepats.cfg
 soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
 [ -x "$convert" ] || { echo "no korven-convert at $convert" >&2; exit 2; }
 [ -x "$timer" ] || { echo "no timing helper at $timer (build with KORVEN_BUILD_BENCH)" >&2; exit 2; }
+run_timer=("$timer")
+[ "${BENCH_REALTIME:-0}" = 1 ] && run_timer=(chrt -f 10 "$timer")
 [ -f "$song_gz" ] || { echo "$song_gz is absent (package playmidi)" >&2; exit 2; }
 [ -f "$timidity_cfg" ] || { echo "$timidity_cfg is absent (package freepats)" >&2; exit 2; }
 [ -f "$soundfont" ] || { echo "$soundfont is absent (package fluid-soundfont-gm)" >&2; exit 2; }
@@ -42,7 +47,7 @@ export XDG_CACHE_HOME=$work/cache
 zcat "$song_gz" > "$work/jazz.mid"
 "$convert" import-timidity "$timidity_cfg" "$work/freepats.kvp" -q
 
-echo "korven-convert $convert; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "korven-convert $convert; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg); real-time priority: ${BENCH_REALTIME:-0}"
 echo "filesystem of the work directory: $(stat -f -c %T "$work")"
 
 # compare NAME OPTIONS...: the conversion with these options against a copy
@@ -56,7 +61,7 @@ compare() {
   sync
   echo
   echo "== jazz.mid with $name: module $(stat -c %s "$module") bytes"
-  "$timer" --rounds "$rounds" --warmup 1 --label-a convert --label-b "cp+sync" \
+  "${run_timer[@]}" --rounds "$rounds" --warmup 1 --label-a convert --label-b "cp+sync" \
     --prep-a rm -f "$module" \; --prep-a sync \; \
     --run-a "$convert" --no-settings "$@" -q -o "$module" "$work/jazz.mid" \; \
     --prep-b rm -f "$work/copy.bin" \; --prep-b sync \; \
