@@ -27,8 +27,7 @@ void InstrumentReader::close() {
 }
 
 bool InstrumentReader::readAt(int64_t offset, void* dst, size_t n) {
-    if (offset < 0 || !file.seek(offset)) return false;
-    return file.readExact(dst, n);
+    return offset >= 0 && file.readAt(offset, dst, n) == n;
 }
 
 bool InstrumentReader::startSampleData(int64_t offset) {

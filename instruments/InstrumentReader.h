@@ -52,6 +52,8 @@ struct InstrumentReader {
     void close();
 
     // Reads n bytes at offset; false on a short read (or a negative offset).
+    // The position of the sample data reads stays where it was: they start
+    // at startSampleData or startSampleDataLazily.
     bool readAt(int64_t offset, void* dst, size_t n);
     template <class Record>
     bool readRecordAt(int64_t offset, Record& record) { return readAt(offset, &record, sizeof record); }

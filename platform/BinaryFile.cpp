@@ -1,6 +1,9 @@
 #include "BinaryFile.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace korven {
 
@@ -53,6 +56,18 @@ void BinaryFile::close() {
 size_t BinaryFile::read(void* dst, size_t n) {
     if (!f_ || n == 0) return 0;
     return std::fread(dst, 1, n, f_);
+}
+
+size_t BinaryFile::readAt(int64_t offset, void* dst, size_t n) {
+    if (!f_ || offset < 0) return 0;
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fileno(f_), static_cast<char*>(dst) + done, n - done, off_t(offset) + off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += size_t(got);
+    }
+    return done;
 }
 
 bool BinaryFile::readLe16(uint16_t& v) {

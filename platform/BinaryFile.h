@@ -41,6 +41,11 @@ public:
 
     // Number of bytes read (less than n at end of file or on error).
     size_t read(void* dst, size_t n);
+    // Reads up to n bytes at offset of a file opened for reading, in one
+    // system call past the buffer, without moving the position that read()
+    // and seek() use: for records scattered through a file, where a seek
+    // would refill the whole buffer around each. Bytes read.
+    size_t readAt(int64_t offset, void* dst, size_t n);
     // True only when all n bytes were read.
     bool readExact(void* dst, size_t n) { return read(dst, n) == n; }
     bool readU8(uint8_t& v) { return readExact(&v, 1); }
