@@ -30,9 +30,7 @@ TEST(BinaryFileReadAt, ReadsInPlaceWithoutMovingTheReads) {
     for (const bool largeBuffer : {false, true}) {
         BinaryFile f(dir.file("data.bin"), BinaryFile::Mode::Read);
         ASSERT_TRUE(f.isOpen());
-        if (largeBuffer) {
-            ASSERT_TRUE(f.useBuffer(buffer.data(), buffer.size()));
-        }
+        if (largeBuffer) { ASSERT_TRUE(f.useBuffer(buffer.data(), buffer.size())); }
         uint8_t first[10];
         ASSERT_TRUE(f.readExact(first, sizeof first));
         struct Case {
