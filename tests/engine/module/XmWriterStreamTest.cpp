@@ -130,3 +130,37 @@ TEST_F(XmStream, FailuresBeforeAnyByteIsWritten) {
         expectOldModuleIntact();
     }
 }
+
+// A thread reuses its last sink's buffer for the next; two sinks alive at
+// once on one thread (a module written while another is) keep their own.
+TEST(ModuleFileSink, SinksAliveAtOnceKeepTheirOwnBytes) {
+    TempDir dir;
+    const auto bytesOf = [](uint8_t seed, size_t n) {
+        std::vector<uint8_t> v(n);
+        for (size_t i = 0; i < n; ++i) v[i] = uint8_t(seed + i * 13 + i / 251);
+        return v;
+    };
+    const size_t n = ModuleFileSink::kBufferSize + 12345;
+    const std::vector<uint8_t> a = bytesOf(1, n), b = bytesOf(2, n);
+    for (int round = 0; round < 2; ++round) { // the second round runs on the kept buffers
+        BinaryFile fa(dir.file("a.bin"), BinaryFile::Mode::Create), fb(dir.file("b.bin"), BinaryFile::Mode::Create);
+        {
+            ModuleFileSink sa(fa, "a.bin");
+            ModuleFileSink sb(fb, "b.bin");
+            for (size_t at = 0; at < n; at += 1000) {
+                const uint32_t k = uint32_t(std::min<size_t>(1000, n - at));
+                ASSERT_TRUE(sa.append(a.data() + at, k));
+                uint8_t* to = sb.grow(k);
+                ASSERT_NE(to, nullptr);
+                std::copy(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + k), to);
+            }
+            ASSERT_TRUE(sa.finish());
+            ASSERT_TRUE(sb.finish());
+            EXPECT_EQ(sa.size(), n);
+        }
+        fa.close();
+        fb.close();
+        EXPECT_EQ(readFile(dir.file("a.bin")), a) << round;
+        EXPECT_EQ(readFile(dir.file("b.bin")), b) << round;
+    }
+}
