@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/AllocatorTuning.h"
 #include "cli/CliOptions.h"
 #include "cli/ConvertCommand.h"
 #include "instruments/XiFormat.h"
@@ -164,6 +165,7 @@ const BatchFiles& files() {
 }
 
 void BM_BatchConvert(benchmark::State& state) {
+    korven::cli::tuneAllocatorForBatches(); // as korven-convert does
     const BatchFiles& f = files();
     korven::cli::CliRequest request;
     request.inputs = {(f.dir / "songs").string()};

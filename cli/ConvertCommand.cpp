@@ -174,8 +174,7 @@ FileReport convertOne(const CliRequest& request, const Settings& base, const std
     if (request.dryRun) {
         report.converted = true;
     } else {
-        if (conversion->Compile()) report.moduleBytes = conversion->image().size();
-        if (conversion->SaveAs(module)) {
+        if (conversion->StreamAs(module, &report.moduleBytes)) {
             report.converted = true;
             report.module = module;
         } else {
@@ -317,7 +316,11 @@ int runConvert(const CliRequest& request) {
         return kExitUsage;
     }
     markFilesOfTheRun(request, *base, inputs);
-    const std::vector<ModuleTarget> modules = moduleTargets(request, inputs);
+    // A dry run writes nothing: its inputs need no module paths, and finding
+    // them (every path resolved, every module looked up) is work done on
+    // one thread before the conversions start.
+    const std::vector<ModuleTarget> modules =
+        request.dryRun ? std::vector<ModuleTarget>(inputs.size()) : moduleTargets(request, inputs);
 
     OrderedPrinter printer(request, inputs.size());
     const bool showBar = request.jobs == 1 && !request.quiet && !request.json && isatty(STDERR_FILENO);

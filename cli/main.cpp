@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocatorTuning.h"
 #include "CliOptions.h"
 #include "ConvertCommand.h"
 #include "HelpText.h"
@@ -20,6 +21,7 @@ namespace {
 
 int runCommand(int argc, char** argv) {
     using namespace korven::cli;
+    tuneAllocatorForBatches();
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = parseCommandLine(args);
     if (!parsed.request) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cstring>
+#include <utility>
 
 #include "InstrumentFormat.h"
 
@@ -16,6 +17,7 @@ struct OpenInstrument {
 };
 
 thread_local OpenInstrument tOpenFile;
+thread_local bool tLongReads = false;
 
 // The current format, or null when no file is open or none was detected:
 // opening and closing clear it, and only detection on an open file sets it.
@@ -46,9 +48,12 @@ int openAndDetect(const std::string& path, int formats) {
 
 } // namespace
 
+LongInstrumentReads::LongInstrumentReads() : previous_(std::exchange(tLongReads, true)) {}
+LongInstrumentReads::~LongInstrumentReads() { tLongReads = previous_; }
+
 int OpenInstrumentFile(const std::string& path) {
     tOpenFile.format = nullptr;
-    return tOpenFile.reader.open(path) ? 1 : 0;
+    return tOpenFile.reader.open(path, tLongReads) ? 1 : 0;
 }
 
 void CloseInstrumentFile() {

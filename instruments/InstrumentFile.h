@@ -49,6 +49,21 @@ private:
     bool opened_ = true;
 };
 
+// While one lives on a thread, the instrument files opened there are read
+// in long runs (InstrumentReader::kReadBufferSize), for code that copies
+// whole samples in order (the module writer). Without one a file is read
+// in the few KiB that suit a walk over its headers (the instrument check).
+class LongInstrumentReads {
+public:
+    LongInstrumentReads();
+    ~LongInstrumentReads();
+    LongInstrumentReads(const LongInstrumentReads&) = delete;
+    LongInstrumentReads& operator=(const LongInstrumentReads&) = delete;
+
+private:
+    bool previous_;
+};
+
 // 1..4, the number of the first format in table order (1 XI, 2 PAT, 3 SMP,
 // 4 IST) that accepts the open file, which then becomes current; or 0.
 int DetectInstrumentFormat();

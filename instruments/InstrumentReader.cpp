@@ -5,9 +5,13 @@
 
 namespace korven {
 
-bool InstrumentReader::open(const std::string& path) {
+bool InstrumentReader::open(const std::string& path, bool longReads) {
     close();
     if (!file.open(path, BinaryFile::Mode::Read)) return false;
+    if (longReads) {
+        if (!readBuffer) readBuffer = std::make_unique<char[]>(kReadBufferSize);
+        file.useBuffer(readBuffer.get(), kReadBufferSize);
+    }
     fileSize = std::max<int64_t>(file.size(), 0);
     buffer.clear();
     previous = 0;
@@ -23,8 +27,7 @@ void InstrumentReader::close() {
 }
 
 bool InstrumentReader::readAt(int64_t offset, void* dst, size_t n) {
-    if (offset < 0 || !file.seek(offset)) return false;
-    return file.readExact(dst, n);
+    return offset >= 0 && file.readAt(offset, dst, n) == n;
 }
 
 bool InstrumentReader::startSampleData(int64_t offset) {

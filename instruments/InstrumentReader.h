@@ -3,8 +3,12 @@
 // the sample buffer, and the two ways sample data turn into value changes.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "SampleBuffer.h"
@@ -19,6 +23,14 @@ struct PackedBits {
 };
 
 struct InstrumentReader {
+    // The read buffer of a file opened for long reads: sample data are read
+    // in runs of this size (fewer system calls than the default few KiB),
+    // and a seek within the run just read reads nothing. Allocated on the
+    // first such open and kept for the reader's life; declared before the
+    // file, which uses it until it is closed.
+    static constexpr size_t kReadBufferSize = 64 * 1024;
+    std::unique_ptr<char[]> readBuffer;
+
     BinaryFile file;
     int64_t fileSize = 0;
     SampleBuffer buffer;
@@ -33,10 +45,15 @@ struct InstrumentReader {
     // 2/5 of it are ticks a second).
     uint16_t tempoBpm = 125;
 
-    bool open(const std::string& path);
+    // longReads: through readBuffer (a reader that copies whole samples),
+    // else through the default buffer (a walk over headers, which reads
+    // less around each seek that way).
+    bool open(const std::string& path, bool longReads = false);
     void close();
 
     // Reads n bytes at offset; false on a short read (or a negative offset).
+    // The position of the sample data reads stays where it was: they start
+    // at startSampleData or startSampleDataLazily.
     bool readAt(int64_t offset, void* dst, size_t n);
     template <class Record>
     bool readRecordAt(int64_t offset, Record& record) { return readAt(offset, &record, sizeof record); }
@@ -99,6 +116,27 @@ int32_t changeOfValues(InstrumentReader& reader, int count, NextValue nextValue)
     return changeTo(reader, nextValue());
 }
 
+// The changes over count (>= 1) whole 16-bit values at p, low byte first,
+// after the value `previous`; returns the last value. Each change is
+// worked out from its two values, without a running value from one to the
+// next, so that the compiler can do many values at a time.
+template <class Value>
+int32_t changesOfRun16(const uint8_t* __restrict p, int count, int32_t* __restrict changes, int32_t previous,
+                       Value value) {
+    const auto word = [p](int i) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint16_t w;
+            std::memcpy(&w, p + 2 * i, 2);
+            return w;
+        } else {
+            return uint16_t(p[2 * i] | (p[2 * i + 1] << 8));
+        }
+    };
+    changes[0] = value(word(0)) - previous;
+    for (int i = 1; i < count; ++i) changes[i] = value(word(i)) - value(word(i - 1));
+    return value(word(count - 1));
+}
+
 // The run path of formats that store absolute 16-bit values: the changes
 // over each of the next n values, decoded straight from the buffer, with the
 // previous-value rule of changeOfValues (a value split across a refill is
@@ -106,18 +144,19 @@ int32_t changeOfValues(InstrumentReader& reader, int count, NextValue nextValue)
 template <class Value>
 void changesOfValues16(InstrumentReader& reader, int32_t* changes, int n, Value value) {
     int32_t previous = reader.previous;
-    const auto take = [&](uint16_t word) {
-        const int32_t v = value(word);
-        *changes++ = v - previous;
-        previous = v;
-    };
     while (n > 0) {
         if (reader.buffer.empty()) reader.buffer.fillFrom(reader.file);
-        int got = reader.buffer.takeLe16Run(n, take);
-        if (got == 0) {
-            take(reader.nextLe16());
-            got = 1;
+        const int got = std::min(n, reader.buffer.wholeValuesLeft());
+        if (got <= 0) {
+            const int32_t v = value(reader.nextLe16());
+            *changes++ = v - previous;
+            previous = v;
+            --n;
+            continue;
         }
+        previous = changesOfRun16(reader.buffer.current(), got, changes, previous, value);
+        reader.buffer.skip(2 * got);
+        changes += got;
         n -= got;
     }
     reader.previous = previous;

@@ -40,18 +40,11 @@ public:
         return uint16_t(bytes_[i] | (bytes_[i + 1] << 8));
     }
 
-    // Takes as many whole 16-bit values as the buffer holds, at most n,
-    // handing each word to f; returns how many.
-    template <class F>
-    int takeLe16Run(int n, F f) {
-        const int whole = (kSize - index_) / 2;
-        const int count = n < whole ? n : whole;
-        if (count <= 0) return 0;
-        const uint8_t* p = bytes_.data() + index_;
-        for (int i = 0; i < count; ++i) f(uint16_t(p[2 * i] | (p[2 * i + 1] << 8)));
-        index_ = int16_t(index_ + 2 * count);
-        return count;
-    }
+    // The whole 16-bit values left, their bytes from current() on, and
+    // taking n bytes of them.
+    int wholeValuesLeft() const { return (kSize - index_) / 2; }
+    const uint8_t* current() const { return bytes_.data() + index_; }
+    void skip(int n) { index_ = int16_t(index_ + n); }
 
     // Takes as many whole 16-bit values as the buffer holds, at most n, as
     // signed numbers; returns how many.

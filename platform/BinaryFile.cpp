@@ -1,5 +1,10 @@
 #include "BinaryFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace korven {
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
@@ -42,6 +47,8 @@ bool BinaryFile::adoptDescriptor(int fd, Mode mode) {
     return f_ != nullptr;
 }
 
+bool BinaryFile::useBuffer(char* bytes, size_t size) { return f_ && std::setvbuf(f_, bytes, _IOFBF, size) == 0; }
+
 void BinaryFile::close() {
     if (f_) {
         if (std::fclose(f_) != 0) failed_ = true;
@@ -52,6 +59,18 @@ void BinaryFile::close() {
 size_t BinaryFile::read(void* dst, size_t n) {
     if (!f_ || n == 0) return 0;
     return std::fread(dst, 1, n, f_);
+}
+
+size_t BinaryFile::readAt(int64_t offset, void* dst, size_t n) {
+    if (!f_ || offset < 0) return 0;
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fileno(f_), static_cast<char*>(dst) + done, n - done, off_t(offset) + off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += size_t(got);
+    }
+    return done;
 }
 
 bool BinaryFile::readLe16(uint16_t& v) {
@@ -93,6 +112,15 @@ size_t BinaryFile::write(const void* src, size_t n) {
 bool BinaryFile::flush() {
     if (!f_) return false;
     if (std::fflush(f_) != 0) { failed_ = true; return false; }
+    return true;
+}
+
+bool BinaryFile::startWriteBack() {
+    if (!flush()) return false;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // A hint only: whatever it says, the later sync reports the failures.
+    (void)::sync_file_range(fileno(f_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     return true;
 }
 

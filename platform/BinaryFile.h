@@ -34,9 +34,19 @@ public:
     bool adoptDescriptor(int fd, Mode mode);
     void close();
     bool isOpen() const { return f_ != nullptr; }
+    // Reads and writes through `bytes` (size bytes, owned by the caller and
+    // kept until the file is closed) instead of the default buffer of a few
+    // KiB: a reader that goes through a file in long runs makes fewer
+    // system calls. Call it right after opening. False when it can't be used.
+    bool useBuffer(char* bytes, size_t size);
 
     // Number of bytes read (less than n at end of file or on error).
     size_t read(void* dst, size_t n);
+    // Reads up to n bytes at offset of a file opened for reading, in one
+    // system call past the buffer, without moving the position that read()
+    // and seek() use: for records scattered through a file, where a seek
+    // would refill the whole buffer around each. Bytes read.
+    size_t readAt(int64_t offset, void* dst, size_t n);
     // True only when all n bytes were read.
     bool readExact(void* dst, size_t n) { return read(dst, n) == n; }
     bool readU8(uint8_t& v) { return readExact(&v, 1); }
@@ -50,6 +60,10 @@ public:
     size_t write(const void* src, size_t n);
     bool writeAll(const void* src, size_t n) { return write(src, n) == n; }
     bool flush();
+    // Flushes, then has the system start writing the file's changed pages
+    // to the disk without waiting for them, so that a writer which syncs at
+    // its end waits only for the last part instead of the whole file.
+    bool startWriteBack();
 
     bool seek(int64_t offset, int whence = SEEK_SET);
     int64_t tell() const;

@@ -29,7 +29,7 @@ enum SlotState : int { Free = 0, Filling = 1, Used = 2 };
 constexpr int kSignalSlots = 256;
 struct SignalSlot {
     std::atomic<int> state{Free};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {}; // zero-initialised: the table lies in .bss and costs no page until used
 };
 SignalSlot gSlots[kSignalSlots];
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "PatternOptimizer.h"
 #include "engine/module/ConversionErrorCodes.h"
@@ -54,6 +55,7 @@ int ConvXM::CountChannels() {
         return -1;
     }
     countingPass_ = 0;
+    kitsFromCount_ = settings_.DrumChan != 0; // the full pass that follows reads the same files
     int used = usedChannels_;
     int n = used + 1 - ((used + 1) % 2); // rounded up to an even count
     if (n == 0) n = 2;
@@ -81,7 +83,9 @@ int ConvXM::runPass() {
         return 0;
     }
     if (settings_.DrumChan != 0 && !loadDrumKits()) return 0;
-    if (!patterns_.create(midi_.blockCount, channels_)) {
+    // The counting pass looks at the cells of the row it is in only: one
+    // pattern, cleared for each block, does for all of them.
+    if (!patterns_.create(countingPass_ ? 1 : midi_.blockCount, channels_)) {
         setLastError(ConvErrMemory);
         return 0;
     }
@@ -109,10 +113,16 @@ int ConvXM::runPass() {
 }
 
 int ConvXM::loadDrumKits() {
+    // The kits that the counting pass has just read serve the full pass too.
+    const bool loaded = std::exchange(kitsFromCount_, false);
     for (int k = 0; k < kDrumKits; ++k) {
-        drumKits_[k] = DrumKit{};
-        if (settings_.DrumInst[k][0] == '\0') continue;
-        if (!LoadDrumKit(settings_.DrumInst[k], drumKits_[k])) return 0;
+        if (!loaded) {
+            drumKits_[k] = DrumKit{};
+            if (settings_.DrumInst[k][0] == '\0') continue;
+            if (!LoadDrumKit(settings_.DrumInst[k], drumKits_[k])) return 0;
+        } else if (settings_.DrumInst[k][0] == '\0') {
+            continue;
+        }
         std::copy(std::begin(drumKits_[k].seconds), std::end(drumKits_[k].seconds),
                   std::begin(stats_.drumSampleSeconds[k]));
     }
@@ -121,6 +131,7 @@ int ConvXM::loadDrumKits() {
 
 int ConvXM::convertBlock(uint16_t block) {
     if (!countingPass_) header_.order[patternIndex_] = uint8_t(patternIndex_);
+    else clearCountingPattern();
     for (int row = 0; row < kPatternRows; ++row) {
         if (row % 16 == 0) PumpMessage();
         for (const MidiEvent* e = midi_.firstEvent(block, row); e; e = midi_.next(*e)) {
@@ -134,6 +145,11 @@ int ConvXM::convertBlock(uint16_t block) {
         if (exact) exactTempo_.endRow(header_.defaultSpeed, header_.defaultBpm);
     }
     return 1;
+}
+
+void ConvXM::clearCountingPattern() {
+    for (int row = 0; row < kPatternRows; ++row)
+        for (int e = 0; e < channels_; ++e) patterns_.cell(0, row, e).clear();
 }
 
 int ConvXM::applyEvent(int row, const MidiEvent& event) {

@@ -123,6 +123,11 @@ private:
     uint8_t startVolume(const MidiChannel& mc, int v) const;
     uint8_t curvedVolume(const MidiChannel& mc, int v) const; // with VelocityCurve
     void AdvanceTimers();
+    // Gives XM channel e's note a timer of `seconds` (a held drum note).
+    void startTimer(int e, long double seconds);
+    // How long a row lasts at the current speed and BPM, worked out again
+    // only when either has changed.
+    long double rowSeconds();
     void EndTimedNotes();
     void endNote(XmChannel& ch);
 
@@ -144,7 +149,10 @@ private:
     void renderTempo(int row);
     void ContinueVibrato(int row);
 
-    PatternCell& cellAt(int row, int e) { return patterns_.cell(patternIndex_, row, e); }
+    // The cell of XM channel e in `row` of the block being converted (of
+    // the one pattern that the counting pass reuses).
+    PatternCell& cellAt(int row, int e) { return patterns_.cell(countingPass_ ? 0 : patternIndex_, row, e); }
+    void clearCountingPattern();
     int16_t channelFactor(const MidiChannel& mc) const;
 
     const MIDIfile& midi_;
@@ -159,11 +167,19 @@ private:
     XmHeader header_;
     PatternStore patterns_;
     XmChannel xm_[kMaxXmChannels];
+    // The per-row timers: false while no XM channel has a timer running, so
+    // that AdvanceTimers has nothing to do; the row length for the speed and
+    // BPM it was last worked out for.
+    bool timersMayRun_ = false;
+    uint16_t rowSecondsSpeed_ = 0;
+    uint16_t rowSecondsBpm_ = 0;
+    long double rowSeconds_ = 0;
     int current_ = -1; // XM channel most recently chosen for a note
     MidiChannel midiChannels_[kMidiChannels];
     CommandQueue tempoQueue_;
     ExactTempo exactTempo_;
     DrumKit drumKits_[kDrumKits];
+    bool kitsFromCount_ = false; // drumKits_ hold what the counting pass just read
     MessageHandler messageHandler_;
     InstrumentCheck instrumentCheck_;
 };

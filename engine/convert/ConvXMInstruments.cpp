@@ -88,7 +88,7 @@ ConvXM::DrumMapping ConvXM::MapDrumNote(int channel, uint8_t note, int e) {
         if (s == 0 || s >= kDrumKitSamples) continue;
         mc.instrument = instrumentNumberFor(uint8_t(kDrumKitCodeBase + k));
         if (mc.instrument == 0) return DrumMapping::NoInstrumentNumber;
-        if (settings_.HoldDrums && drumKits_[k].seconds[s] != 0) xm_[e].timer = drumKits_[k].seconds[s];
+        if (settings_.HoldDrums && drumKits_[k].seconds[s] != 0) startTimer(e, drumKits_[k].seconds[s]);
         ++stats_.drumSampleUse[k][s];
         return DrumMapping::Mapped;
     }

@@ -145,19 +145,38 @@ void ConvXM::endNote(XmChannel& ch) {
     ch.queueCommand(CmdKeyOff, 0);
 }
 
+void ConvXM::startTimer(int e, long double seconds) {
+    xm_[e].timer = seconds;
+    timersMayRun_ = true;
+}
+
+long double ConvXM::rowSeconds() {
+    if (speed_ != rowSecondsSpeed_ || bpm_ != rowSecondsBpm_) {
+        // One row lasts 2.5 * speed / BPM seconds.
+        rowSeconds_ = 1.0L / ((bpm_ * 24.0L) / (speed_ * 60.0L));
+        rowSecondsSpeed_ = speed_;
+        rowSecondsBpm_ = bpm_;
+    }
+    return rowSeconds_;
+}
+
 void ConvXM::AdvanceTimers() {
-    if (speed_ == 0 || bpm_ == 0) return;
-    // One row lasts 2.5 * speed / BPM seconds.
-    const long double rowSeconds = 1.0L / ((bpm_ * 24.0L) / (speed_ * 60.0L));
+    // Most rows of most songs have no timed note: nothing to count down.
+    if (!timersMayRun_ || speed_ == 0 || bpm_ == 0) return;
+    const long double rowLength = rowSeconds();
+    bool running = false;
     for (int e = 0; e < channels_; ++e) {
         XmChannel& ch = xm_[e];
         if (ch.timer == 0) continue;
-        ch.timer -= rowSeconds;
+        ch.timer -= rowLength;
         if (ch.timer <= 0) {
             ch.timer = 0;
             endNote(ch);
+        } else {
+            running = true;
         }
     }
+    timersMayRun_ = running;
 }
 
 void ConvXM::EndTimedNotes() {

@@ -41,6 +41,10 @@ int Conversion::Save() { return SaveModule(source(), image_); }
 
 int Conversion::SaveAs(const std::string& modulePath) { return SaveModuleTo(source(), image_, modulePath); }
 
+int Conversion::StreamAs(const std::string& modulePath, uint32_t* moduleBytes) {
+    return StreamModuleTo(source(), modulePath, moduleBytes);
+}
+
 namespace {
 
 // One conversion on one grid. A refusal that a coarser grid can mend (a

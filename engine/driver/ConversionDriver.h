@@ -44,6 +44,10 @@ public:
     int Compile();
     int Save();
     int SaveAs(const std::string& modulePath);
+    // Writes the module to modulePath as it is compiled, without an image
+    // (StreamModuleTo), for a front end that doesn't play it; moduleBytes,
+    // when given, receives its size.
+    int StreamAs(const std::string& modulePath, uint32_t* moduleBytes = nullptr);
     void ReleaseImage() { image_.release(); }
     const ModuleImage& image() const { return image_; }
 

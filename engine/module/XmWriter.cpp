@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ConversionErrorCodes.h"
+#include "ModuleFileSink.h"
 #include "ModuleInstrumentName.h"
+#include "ModuleSink.h"
 #include "PatternPacking.h"
 #include "instruments/InstrumentFile.h"
 #include "platform/ErrorState.h"
@@ -27,12 +29,6 @@ struct SamplePlan {
     uint16_t flags = 0;         // ReaderFlags for the reads
     uint16_t option = 0;        // the sample's option word
 };
-
-bool appendOrFail(ModuleImage& image, const void* bytes, uint32_t n) {
-    if (image.append(bytes, n)) return true;
-    setLastError(ConvErrMemory);
-    return false;
-}
 
 // Halves the data of a 16-bit sample that is written as 8 bits.
 void convertHeaderTo8Bit(SampleHeader& h) {
@@ -95,7 +91,22 @@ private:
     int64_t k_ = 0;
 };
 
-// Copies one sample's value changes into the image. XM sample data are
+// Stores n changes wrapped to the sample's width, 16-bit ones low byte
+// first. The pointers never overlap, which lets the compiler store many at
+// a time.
+template <bool Source16>
+void storeWrapped(const int32_t* __restrict changes, int n, uint8_t* __restrict out) {
+    for (int i = 0; i < n; ++i) {
+        if constexpr (Source16) {
+            out[2 * i] = uint8_t(changes[i]);
+            out[2 * i + 1] = uint8_t(changes[i] >> 8);
+        } else {
+            out[i] = uint8_t(changes[i]);
+        }
+    }
+}
+
+// Copies one sample's value changes into the module. XM sample data are
 // differences that wrap in the sample's width, so a copy that takes every
 // source value at its own width writes each change wrapped and rebuilds the
 // values exactly. Resampling (which sums changes over several values) and
@@ -104,7 +115,7 @@ private:
 // track.
 class SampleCopier {
 public:
-    SampleCopier(ModuleImage& image, const SamplePlan& plan) : image_(image), plan_(plan) {}
+    SampleCopier(ModuleSink& out, const SamplePlan& plan) : out_(out), plan_(plan) {}
 
     bool copy() {
         const bool source16 = (plan_.flags & Sample16Bit) != 0;
@@ -120,11 +131,7 @@ public:
             ok = source16 ? (to8 ? every<true, true>() : every<true, false>()) : every<false, false>();
         }
         if (!ok) return false;
-        if (produced_ < plan_.targetBytes && !image_.appendZeros(plan_.targetBytes - uint32_t(produced_))) {
-            setLastError(ConvErrMemory);
-            return false;
-        }
-        return true;
+        return produced_ >= plan_.targetBytes || out_.appendZeros(plan_.targetBytes - uint32_t(produced_));
     }
 
 private:
@@ -208,7 +215,7 @@ private:
     }
 
     // Every source sample at its own width: the wrapped changes go straight
-    // into the image, a run at a time, and messages are pumped about every
+    // into the module, a run at a time, and messages are pumped about every
     // 20 000 bytes as with the batches.
     template <bool Source16>
     bool copyAsStored() {
@@ -221,19 +228,9 @@ private:
             const int n = int(std::min<uint64_t>(left, kRun));
             if (Source16) ReadSampleChanges16(run, n, plan_.flags);
             else ReadSampleChanges8(run, n, plan_.flags);
-            uint8_t* out = image_.grow(uint32_t(n) * kWidth);
-            if (!out) {
-                setLastError(ConvErrMemory);
-                return false;
-            }
-            for (int i = 0; i < n; ++i) {
-                if constexpr (Source16) {
-                    out[2 * i] = uint8_t(run[i]);
-                    out[2 * i + 1] = uint8_t(run[i] >> 8);
-                } else {
-                    out[i] = uint8_t(run[i]);
-                }
-            }
+            uint8_t* out = out_.grow(uint32_t(n) * kWidth);
+            if (!out) return false;
+            storeWrapped<Source16>(run, n, out);
             produced_ += uint64_t(n) * kWidth;
             left -= uint64_t(n);
             sincePump += uint32_t(n) * kWidth;
@@ -263,20 +260,20 @@ private:
 
     bool flush(const uint8_t* bytes, uint32_t n) {
         if (n == 0) return true;
-        if (!appendOrFail(image_, bytes, n)) return false;
+        if (!out_.append(bytes, n)) return false;
         PumpMessage();
         return true;
     }
 
-    ModuleImage& image_;
+    ModuleSink& out_;
     const SamplePlan& plan_;
     uint64_t produced_ = 0;
 };
 
 class InstrumentWriter {
 public:
-    InstrumentWriter(const ModuleSource& source, ModuleImage& image, size_t& optionIndex)
-        : src_(source), image_(image), optionIndex_(optionIndex) {}
+    InstrumentWriter(const ModuleSource& source, ModuleSink& out, size_t& optionIndex)
+        : src_(source), out_(out), optionIndex_(optionIndex) {}
 
     int write(uint8_t code) {
         code_ = code;
@@ -304,16 +301,16 @@ private:
             written[size_t(s)] = plans[size_t(s)].sourceSamples > 0;
         }
         ModuleNoteMap(ih.body.noteMap, written, isDrumKitCode(code_));
-        if (!appendOrFail(image_, &ih, sizeof ih)) return 0;
+        if (!out_.append(&ih, sizeof ih)) return 0;
         for (const SampleHeader& h : headers)
-            if (!appendOrFail(image_, &h, sizeof h)) return 0;
+            if (!out_.append(&h, sizeof h)) return 0;
         optionIndex_ = firstOption;
         for (int s = 0; s < count; ++s) {
             SeekSampleData(s);
             PumpMessage();
             const SamplePlan& plan = plans[size_t(s)];
             if (plan.sourceSamples <= 0) continue;
-            if (!SampleCopier(image_, plan).copy()) return 0;
+            if (!SampleCopier(out_, plan).copy()) return 0;
             ++optionIndex_;
         }
         return 1;
@@ -349,19 +346,19 @@ private:
     }
 
     const ModuleSource& src_;
-    ModuleImage& image_;
+    ModuleSink& out_;
     size_t& optionIndex_;
     uint8_t code_ = 0;
 };
 
-bool appendPattern(ModuleImage& image, const Pattern& pattern, std::vector<uint8_t>& work) {
+bool appendPattern(ModuleSink& out, const Pattern& pattern, std::vector<uint8_t>& work) {
     const uint32_t packed = packPattern(pattern, work.data());
     uint8_t header[9] = {};
     writeLe32(header, 9);             // header length
     header[4] = 0;                    // packing type
     writeLe16(header + 5, kPatternRows);
     writeLe16(header + 7, uint16_t(packed));
-    return appendOrFail(image, header, sizeof header) && appendOrFail(image, work.data(), packed);
+    return out.append(header, sizeof header) && out.append(work.data(), packed);
 }
 
 // The most the image can take: the header, every pattern packed at five
@@ -375,31 +372,39 @@ uint64_t imageSizeBound(const ModuleSource& src, int instruments) {
            src.stats.sampleDataBytes;
 }
 
-} // namespace
-
-int CompileModule(const ModuleSource& src, ModuleImage& image) {
-    if (image.built()) return 1;
+// The module's bytes in file order: the header, the patterns, then each
+// instrument with its samples. 1, or 0 with LastError set.
+int writeModule(const ModuleSource& src, ModuleSink& out) {
+    const LongInstrumentReads wholeSamples;
     const int instruments = src.stats.instrumentCodeCount();
-    // One allocation for the whole image; if it fails, the image grows step
-    // by step and fails where memory really runs out.
-    image.reserve(uint32_t(std::min<uint64_t>(imageSizeBound(src, instruments), UINT32_MAX)));
     ProgInt progress(int16_t(src.patterns.size() + size_t(instruments) + 1), "Compiling XM");
-    if (!appendOrFail(image, &src.header, sizeof src.header)) return 0;
+    if (!out.append(&src.header, sizeof src.header)) return 0;
     progress.Step();
 
     std::vector<uint8_t> work(size_t(kPatternRows) * std::max<uint16_t>(src.patterns.channels(), 1) * 5);
     for (const Pattern& pattern : src.patterns) {
         PumpMessage();
-        if (!appendPattern(image, pattern, work)) return 0;
+        if (!appendPattern(out, pattern, work)) return 0;
         progress.Step();
     }
     size_t optionIndex = 0;
     for (int n = 1; n <= instruments; ++n) {
         PumpMessage();
-        if (!InstrumentWriter(src, image, optionIndex).write(src.stats.instrumentCode[n])) return 0;
+        if (!InstrumentWriter(src, out, optionIndex).write(src.stats.instrumentCode[n])) return 0;
         progress.Step();
     }
     return 1;
+}
+
+} // namespace
+
+int CompileModule(const ModuleSource& src, ModuleImage& image) {
+    if (image.built()) return 1;
+    // One allocation for the whole image; if it fails, the image grows step
+    // by step and fails where memory really runs out.
+    image.reserve(uint32_t(std::min<uint64_t>(imageSizeBound(src, src.stats.instrumentCodeCount()), UINT32_MAX)));
+    ModuleImageSink sink(image);
+    return writeModule(src, sink);
 }
 
 std::string modulePathFor(const std::string& midiPath) {
@@ -416,13 +421,33 @@ int SaveModule(const ModuleSource& src, ModuleImage& image) {
     return SaveModuleTo(src, image, modulePathFor(src.settings.MidiFile));
 }
 
-int SaveModuleTo(const ModuleSource& src, ModuleImage& image, const std::string& modulePath) {
-    // A MIDI file named tune.XM, or a module path naming the MIDI file
-    // through another name or a link: writing would destroy the song.
+namespace {
+
+// A MIDI file named tune.XM, or a module path naming the MIDI file through
+// another name or a link: writing would destroy the song. True (with
+// LastError set) when modulePath is the MIDI file.
+bool modulePathIsInput(const ModuleSource& src, const std::string& modulePath) {
     const std::string midiPath = src.settings.MidiFile;
-    if (sameFile(modulePath, midiPath)) {
+    if (!sameFile(modulePath, midiPath)) return false;
+    setLastError(ConvErrReplacesInput, modulePath + " is " + midiPath);
+    return true;
+}
+
+// Puts the complete temporary file in the module's place. 1, or 0 with
+// LastError set (the temporary file is gone).
+int commitModule(SafeReplace& out, const std::string& modulePath) {
+    const ReplaceStatus status = out.commit();
+    if (status == ReplaceStatus::Ok) return 1;
+    setLastSystemError(status == ReplaceStatus::WriteFailed ? ConvErrWriteFile : ConvErrCreateFile, modulePath,
+                       out.error());
+    return 0;
+}
+
+} // namespace
+
+int SaveModuleTo(const ModuleSource& src, ModuleImage& image, const std::string& modulePath) {
+    if (modulePathIsInput(src, modulePath)) {
         image.release();
-        setLastError(ConvErrReplacesInput, modulePath + " is " + midiPath);
         return 0;
     }
     if (!CompileModule(src, image)) {
@@ -442,11 +467,22 @@ int SaveModuleTo(const ModuleSource& src, ModuleImage& image, const std::string&
         setLastSystemError(ConvErrWriteFile, modulePath, writeErrno);
         return 0; // out's destructor removes the temporary file
     }
-    const ReplaceStatus status = out.commit();
-    if (status == ReplaceStatus::Ok) return 1;
-    setLastSystemError(status == ReplaceStatus::WriteFailed ? ConvErrWriteFile : ConvErrCreateFile, modulePath,
-                       out.error());
-    return 0;
+    return commitModule(out, modulePath);
+}
+
+int StreamModuleTo(const ModuleSource& src, const std::string& modulePath, uint32_t* moduleBytes) {
+    if (modulePathIsInput(src, modulePath)) return 0;
+    SafeReplace out(modulePath);
+    if (!out.isOpen()) {
+        setLastSystemError(ConvErrCreateFile, modulePath, out.error());
+        return 0;
+    }
+    ModuleFileSink sink(out.file(), modulePath);
+    // On any failure out's destructor removes the temporary file.
+    if (!writeModule(src, sink) || !sink.finish()) return 0;
+    if (!commitModule(out, modulePath)) return 0;
+    if (moduleBytes) *moduleBytes = uint32_t(sink.size());
+    return 1;
 }
 
 } // namespace korven

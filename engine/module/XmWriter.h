@@ -110,5 +110,12 @@ std::string modulePathFor(const std::string& midiPath);
 int SaveModule(const ModuleSource& source, ModuleImage& image);
 // The same, to an explicit module path.
 int SaveModuleTo(const ModuleSource& source, ModuleImage& image, const std::string& modulePath);
+// SaveModuleTo without an image: the module goes into the temporary file as
+// it is compiled, so that it never lies in memory whole, and the file
+// replaces modulePath once complete, byte for byte the module that
+// SaveModuleTo writes. The same results, except that the temporary file is
+// made first (a path where none can be made fails with 1 before any
+// instrument is read). moduleBytes, when given, receives the module's size.
+int StreamModuleTo(const ModuleSource& source, const std::string& modulePath, uint32_t* moduleBytes = nullptr);
 
 } // namespace korven
