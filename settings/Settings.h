@@ -56,6 +56,13 @@ struct Settings {
     int16_t VolumeBoost;           // 0..100 percent
     int16_t Resample;              // 25..100 percent
     uint32_t ChanMask[16];         // bit i = XM channel i allowed for this MIDI channel
+    // The folders the desktop application's file dialogs last opened in, one
+    // per kind of file (empty: none yet). They change no module.
+    char MidiFolder[kPathFieldSize];   // MIDI File page
+    char WaveFolder[kPathFieldSize];   // WAVE browser (Create XI, Load Sample)
+    char XiFolder[kPathFieldSize];     // instrument browser
+    char PatchFolder[kPathFieldSize];  // patch set load, save and import
+    char ModuleFolder[kPathFieldSize]; // Save As of the results
 };
 
 // A zero-filled record, as the main window allocates it before loading.

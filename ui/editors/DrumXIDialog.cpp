@@ -79,6 +79,7 @@ long DrumXIDialog::frequencyAt(const SampleHeader& sample, int note) {
 
 void DrumXIDialog::connectControls() {
     connect(button(kDoneButton), &MyButton::clicked, this, &DrumXIDialog::finish);
+    setHelpContext(this, kHelpContext);
     connect(button(kHelpButton), &MyButton::clicked, this, [] { showHelpTopic(kHelpContext); });
     connect(slotList(), &QComboBox::currentIndexChanged, this, &DrumXIDialog::showDetails);
     // Only what the user types is stored: showing a name must not cut it.
@@ -303,7 +304,9 @@ bool DrumXIDialog::insertWave(int s) {
     WaveReadOptions options;
     if (WAVFileDialog(this, wave, options, kWaveCaption, previewConfig_).Execute() != 1 || wave.empty()) return true;
     int16_t note = 0;
-    if (NoteDialog(this, kNoteCaption, note, std::span<const uint8_t, kNotes>(noteMap_)).Execute() != 1) return true;
+    NoteDialog notes(this, kNoteCaption, note, std::span<const uint8_t, kNotes>(noteMap_));
+    setHelpContext(&notes, kHelpContext);
+    if (notes.Execute() != 1) return true;
     WaveInfo info;
     if (!ReadWaveInfo(wave, info, options)) {
         showError(QString::fromLocal8Bit(FileErrorText()), QStringLiteral("WAVE Error"));

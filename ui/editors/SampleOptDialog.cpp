@@ -39,6 +39,7 @@ SampleOptDialog::SampleOptDialog(QWidget* parent, const Settings& settings, Conv
     connect(percentBar(), &QScrollBar::valueChanged, this, &SampleOptDialog::storePercent);
     connect(box(kInstrumentNamesBox), &QCheckBox::clicked, this, &SampleOptDialog::setInstrumentNames);
     connect(control<QPushButton>(kOk), &QPushButton::clicked, this, [this] { done(kOk); });
+    setHelpContext(this, kHelpContext);
     connect(control<QPushButton>(kHelp), &QPushButton::clicked, this, [] { showHelpTopic(kHelpContext); });
 }
 

@@ -192,9 +192,19 @@ void PatchesDialog::loadPatchSet() {
         showMessage(tooLongText(kMaxPatchFileChars).toStdString(), kPatchLoadErrorTitle, false);
         return;
     }
+    // Any other file would empty every program: the set in use stays.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(*chosen, error) && !hasPatchSection(*chosen)) {
+        showMessage("The file " + *chosen +
+                        " is not a patch set: it has no [Patches] section.\n"
+                        "The patch set in use is kept.",
+                    kPatchLoadErrorTitle, false);
+        return;
+    }
     const auto report = [this](const Message& m) { showMessage(m.text, m.title, m.showHelp); };
     if (!LoadPatchSetFile(settings_, *chosen, report)) return;
     showLoadedPatchSet();
+    emit patchSetStored();
 }
 
 void PatchesDialog::showLoadedPatchSet() {
@@ -223,6 +233,8 @@ void PatchesDialog::savePatchSet() {
         setText(settings_.PatchConfigFile, previous);
         showMessage("Can't write patch file - " + target + "\n" + replaceStatusText(status), kPatchSaveErrorTitle,
                     false);
+    } else {
+        emit patchSetStored();
     }
     showPatchFile();
 }
@@ -238,7 +250,10 @@ void PatchesDialog::importPatchSet() {
     const auto report = [this](const Message& m) { showMessage(m.text, m.title, m.showHelp); };
     // A SoundFont or TiMidity++ set becomes a whole patch set, loaded as LOAD loads one.
     if (isInstrumentSetFile(*chosen)) {
-        if (ImportInstrumentSet(settings_, *chosen, report)) showLoadedPatchSet();
+        if (ImportInstrumentSet(settings_, *chosen, report)) {
+            showLoadedPatchSet();
+            emit patchSetStored();
+        }
         return;
     }
     if (ImportUltraSound(settings_, *chosen, report) == ImportResult::Imported) showProgram();

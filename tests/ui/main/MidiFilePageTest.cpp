@@ -116,10 +116,24 @@ TEST_F(MidiFilePageTest, AFileFromTheCommandLineIsChosenAtStart) {
     EXPECT_EQ(static_cast<ui::MidiFilePage&>(dialog().page(1)).directory(), (dir_.path() / "songs").string());
 }
 
-TEST_F(MidiFilePageTest, AFileFromTheCommandLineThatIsNoMidiFileIsNotChosen) {
+// ... and one that is no MIDI file, or can't be opened, is named with the
+// reason it is not chosen.
+TEST_F(MidiFilePageTest, AFileFromTheCommandLineThatIsNoMidiFileIsNotChosenAndSaysWhy) {
     test::writeTextFile(dir_.file("notes.txt"), "not a MIDI file");
-    for (const char* name : {"notes.txt", "missing.mid"}) {
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"notes.txt", "The file " + dir_.file("notes.txt") +
+                          " is not a MIDI file that can be converted (a Standard MIDI File of format 0 or 1)."},
+        {"missing.mid", "Can't open the file " + dir_.file("missing.mid") + ": No such file or directory"},
+    };
+    for (const auto& [name, text] : cases) {
+        messages_.clear();
         startWithFile(name);
+        ASSERT_EQ(messages_.seen().size(), 1u) << name;
+        EXPECT_EQ(messages_.seen()[0].title, "MIDI File Error");
+        EXPECT_EQ(messages_.seen()[0].text, text);
         EXPECT_STREQ(settings().MidiFile, "") << name;
         EXPECT_EQ(page()->fileBox()->text(), "") << name;
         EXPECT_EQ(static_cast<ui::MidiFilePage&>(dialog().page(1)).directory(), dir_.path().string()) << name;

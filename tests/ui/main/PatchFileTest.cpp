@@ -171,6 +171,21 @@ TEST_F(PatchFiles, LoadOfAFileThatCannotBeOpenedShowsTheMessageAndChangesNothing
     EXPECT_EQ(text(Ids::kProgramNameBox), "");
 }
 
+// A MIDI file (any file without a [Patches] section) would empty every
+// program: LOAD refuses it and the set in use stays, file name included.
+TEST_F(PatchFiles, LoadRefusesAFileThatIsNoPatchSetAndKeepsTheSetInUse) {
+    const Settings before = settings();
+    const std::string midi = dir_.file("song.mid");
+    test::writeTextFile(midi, std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\0", 22));
+    fileDialogs_.answer(midi);
+    press(Ids::kLoadButton);
+    expectOneMessage("Patch File Load Error", "The file " + midi +
+                                                  " is not a patch set: it has no [Patches] section.\nThe patch "
+                                                  "set in use is kept.");
+    expectRecord(before);
+    EXPECT_EQ(text(Ids::kPatchFileBox).toStdString(), dir_.file("current.kvp"));
+}
+
 TEST_F(PatchFiles, APathLongerThanThePatchFileFieldIsRefusedBeforeItIsCut) {
     const std::string longPath = dir_.file(std::string(kMaxPathChars, 'p') + ".kvp");
     const Settings before = settings();
