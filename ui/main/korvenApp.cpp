@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QSessionManager>
+#include <QWidget>
 
 namespace korven::ui {
 
@@ -46,7 +47,8 @@ void korvenApp::showMainWindow() {
 bool korvenApp::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        if (const int context = helpContextInFront()) {
+        const auto* receiver = qobject_cast<const QWidget*>(watched);
+        if (const int context = receiver ? helpContextOf(receiver) : helpContextInFront()) {
             showHelpTopic(context);
             return true;
         }

@@ -19,6 +19,7 @@
 #include "ui/common/ProgressGadget.h"
 #include "ui/main/BusyFlag.h"
 #include "ui/main/ChannelsDialog.h"
+#include "ui/main/HelpWindow.h"
 #include "ui/main/MainDialogIds.h"
 #include "ui/main/MainFrame.h"
 
@@ -291,6 +292,16 @@ INSTANTIATE_TEST_SUITE_P(Ways, Leaving, ::testing::Values(Leave::CancelButton, L
                          [](const ::testing::TestParamInfo<Leave>& p) {
                              return p.param == Leave::CancelButton ? "CancelButton" : "EscapeKey";
                          });
+
+TEST_F(InfoTest, F1ShowsTopic10001) {
+    startWithPatchSet();
+    InfoDialog* info = convert(definedSong());
+    ASSERT_NE(info, nullptr);
+    QTest::keyClick(info->button(InfoDialog::kSave), Qt::Key_F1);
+    EXPECT_TRUE(app().helpWindow().isVisible());
+    EXPECT_EQ(app().helpWindow().currentTopic(), 10001);
+    EXPECT_EQ(shown(), info);
+}
 
 TEST_F(InfoTest, HelpShowsTopic10001AndKeepsTheResults) {
     startWithPatchSet();

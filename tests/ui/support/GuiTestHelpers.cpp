@@ -20,6 +20,7 @@ void MessageCatcher::closeMessage() {
     auto* dialog = qobject_cast<ui::MessageDialog*>(QApplication::activeModalWidget());
     if (!dialog || !dialog->isVisible()) return;
     seen_.push_back({dialog->title().toStdString(), dialog->text().toStdString(), dialog->showsHelp()});
+    if (inspect_) inspect_(*dialog);
     int id = 1;
     if (!answers_.empty()) {
         id = answers_.front();

@@ -7,8 +7,13 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace korven::ui {
+class MessageDialog;
+}
 
 namespace korven::test {
 
@@ -31,6 +36,8 @@ public:
     void clear() { seen_.clear(); }
     // The button the next message is closed with (6 YES, 7 NO, 2 Escape ...).
     void answer(int id) { answers_.push_back(id); }
+    // Runs on every message dialog before it is closed (a screenshot, a key).
+    void inspect(std::function<void(ui::MessageDialog&)> look) { inspect_ = std::move(look); }
 
 private:
     void closeMessage();
@@ -38,6 +45,7 @@ private:
     QTimer timer_;
     std::vector<Seen> seen_;
     std::deque<int> answers_;
+    std::function<void(ui::MessageDialog&)> inspect_;
 };
 
 // Changes the current directory for its lifetime.
