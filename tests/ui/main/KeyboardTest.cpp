@@ -74,8 +74,8 @@ TEST_F(Keyboard, AltAndTheUnderlinedLetterPressesTheButton) {
     const struct {
         Qt::Key key;
         int page;
-    } pages[] = {{Qt::Key_E, Events},        {Qt::Key_Q, Quantization}, {Qt::Key_O, Optimization},
-                 {Qt::Key_P, Patches},       {Qt::Key_N, Channels},     {Qt::Key_M, MidiFile}};
+    } pages[] = {{Qt::Key_E, Events},  {Qt::Key_Q, Quantization}, {Qt::Key_O, Optimization},
+                 {Qt::Key_P, Patches}, {Qt::Key_N, Channels},     {Qt::Key_M, MidiFile}};
     for (const auto& [key, page] : pages) {
         QTest::keyClick(&app().frame(), key, Qt::AltModifier);
         // A shortcut presses the button as a click does, releasing it after a moment.
