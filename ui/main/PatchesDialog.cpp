@@ -58,6 +58,18 @@ void addEntries(QComboBox* box, int first, int last) {
     box->setCurrentIndex(0);
 }
 
+// What an import brought in: the programs (and drum kits) that now have an
+// instrument file.
+std::string importedText(const Settings& s, const std::string& file, bool withKits) {
+    int programs = 0, kits = 0;
+    for (const auto& inst : s.ProgramInst) programs += inst[0] != '\0' ? 1 : 0;
+    for (const auto& kit : s.DrumInst) kits += kit[0] != '\0' ? 1 : 0;
+    std::string text =
+        "Imported " + file + ":\n" + std::to_string(programs) + " of the 128 programs have an instrument";
+    if (withKits) text += ", " + std::to_string(kits) + " of the 6 drum kits an XI file";
+    return text + ".";
+}
+
 QString tooLongText(size_t maxChars) {
     return QStringLiteral("The path of this file is longer than %1 characters; move the file to a directory with "
                           "a shorter path to use it.")
@@ -240,12 +252,8 @@ void PatchesDialog::savePatchSet() {
 }
 
 void PatchesDialog::importPatchSet() {
-    const std::optional<std::string> chosen = fileDialogs().open({this,
-                                                                  kInstrumentSetImportFilter,
-                                                                  "",
-                                                                  kImportInitialName,
-                                                                  kImportTitle,
-                                                                  {.hideReadOnly = true, .fileMustExist = true}});
+    const std::optional<std::string> chosen = fileDialogs().open(
+        {this, kInstrumentSetImportFilter, "", "", kImportTitle, {.hideReadOnly = true, .fileMustExist = true}});
     if (!chosen) return;
     const auto report = [this](const Message& m) { showMessage(m.text, m.title, m.showHelp); };
     // A SoundFont or TiMidity++ set becomes a whole patch set, loaded as LOAD loads one.
@@ -253,10 +261,14 @@ void PatchesDialog::importPatchSet() {
         if (ImportInstrumentSet(settings_, *chosen, report)) {
             showLoadedPatchSet();
             emit patchSetStored();
+            showMessage(importedText(settings_, *chosen, true), kImportedTitle, false);
         }
         return;
     }
-    if (ImportUltraSound(settings_, *chosen, report) == ImportResult::Imported) showProgram();
+    if (ImportUltraSound(settings_, *chosen, report) == ImportResult::Imported) {
+        showProgram();
+        showMessage(importedText(settings_, *chosen, false), kImportedTitle, false);
+    }
 }
 
 // ---- instruments ----------------------------------------------------------------------

@@ -49,6 +49,20 @@ void showMessage(QWidget* owner, const Message& message) {
         .Execute();
 }
 
+// "A higher quantization value" leaves open which way is higher: the
+// message goes on to say what to choose on the Quantization page.
+std::string quantizationAdvice(const std::string& text, const Settings& s) {
+    if (text.find("quantization value") == std::string::npos) return {};
+    const bool finer = text.find("LOWER") != std::string::npos;
+    if (finer)
+        return s.Quantize == 0 ? "\nThe grid is the finest already, 1/64."
+                               : "\nA lower value is a finer grid: choose 1/32 or 1/64 on the Quantization page.";
+    if (s.AutoQuantize != 0) return "\nEven the coarsest grid, 1/16, was tried (\"Coarser grid when needed\").";
+    if (s.Quantize >= 2) return "\nThe grid is the coarsest already, 1/16.";
+    return "\nA higher value is a coarser grid: choose 1/32 or 1/16 on the Quantization page, or check \"Coarser "
+           "grid when needed\".";
+}
+
 // Why a file named on the command line is not taken.
 std::string unconvertibleFileText(const std::string& path) {
     struct stat st {};
@@ -174,6 +188,7 @@ void korvenDialog::convert() {
                 else if (S_ISDIR(st.st_mode)) shown.text += ": " + std::string(std::strerror(EISDIR));
             }
         }
+        shown.text += quantizationAdvice(m.text, *settings_);
         showMessage(this, shown);
     });
     if (conversion_) showResults();

@@ -101,7 +101,7 @@ TEST_P(PatchFileDialogs, OpenWithTheirFilterDirectoryNameAndTitle) {
     EXPECT_EQ(call.request.owner, page_);
     EXPECT_EQ(call.request.filter, c.filter);
     EXPECT_EQ(call.request.initialDirectory, c.inPatchDirectory ? dir_.path().string() : "");
-    EXPECT_EQ(call.request.fileName, c.inPatchDirectory ? "current.kvp" : "ultramid.ini");
+    EXPECT_EQ(call.request.fileName, c.inPatchDirectory ? "current.kvp" : "");
     EXPECT_EQ(call.request.title, c.title);
     EXPECT_TRUE(call.request.options.hideReadOnly);
     EXPECT_EQ(call.request.options.fileMustExist, c.fileMustExist);
@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{Ids::kLoadButton, "open", "KORVEN patches (*.kvp)|*.kvp|", true, "Load KORVEN patch file", true},
         DialogCase{Ids::kSaveButton, "save", "KORVEN patches (*.kvp)|*.kvp|", true, "Save KORVEN patch file", false},
         DialogCase{Ids::kImportButton, "open",
-                   "ULTRAMID.INI|ultramid.ini|ULTRASND.INI|ultrasnd.ini|SoundFont (*.sf2)|*.sf2|"
-                   "TiMidity++ configuration (*.cfg)|*.cfg|",
+                   "SoundFont (*.sf2)|*.sf2|TiMidity++ configuration (*.cfg)|*.cfg|ULTRAMID.INI|ultramid.ini|"
+                   "ULTRASND.INI|ultrasnd.ini|",
                    false, "Import Patch Set", true}),
     buttonName);
 
@@ -260,9 +260,12 @@ TEST_F(PatchFiles, ImportOfAnUltramidFileSetsThePrograms) {
     fileDialogs_.answer(ini);
     press(Ids::kImportButton);
 
-    ASSERT_EQ(messages_.seen().size(), 1u);
+    ASSERT_EQ(messages_.seen().size(), 2u);
     EXPECT_EQ(messages_.seen()[0].title, "Missing Patch");
     EXPECT_EQ(messages_.seen()[0].text, dir_.file("missing.pat"));
+    // Then what the import brought in.
+    EXPECT_EQ(messages_.seen()[1].title, "Patch Set Imported");
+    EXPECT_EQ(messages_.seen()[1].text, "Imported " + ini + ":\n1 of the 128 programs have an instrument.");
     EXPECT_EQ(std::string(settings().ProgramName[0]), "acpiano");
     EXPECT_EQ(std::string(settings().ProgramInst[0]), dir_.file("acpiano.pat"));
     EXPECT_EQ(std::string(settings().ProgramName[1]), "missing");
