@@ -6,6 +6,7 @@
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/FileDialogs.h"
 #include "ui/common/NoteDialog.h"
+#include "ui/common/RememberedFolder.h"
 #include "ui/common/SampleConvInfoDialog.h"
 #include "ui/common/WAVFileDialog.h"
 #include "ui/common/XIFileDialog.h"
@@ -43,12 +44,18 @@ QString pathText(const char* path) { return QFile::decodeName(path); }
 // 0, or -1 (no selection) for a value that has none.
 int entryFor(int value, int entries) { return value >= 0 && value < entries ? value : -1; }
 
-// The patch file dialogs open in the directory of the current patch set file
-// and offer its name; with none, in the current directory.
+// The patch file dialogs open in the folder a patch set was last loaded
+// from or saved to, else in the directory of the current patch set file, and
+// offer the current file's name; with neither, in the current directory.
 FileDialogRequest patchFileRequest(QWidget* owner, const Settings& settings, const char* title,
                                    FileDialogOptions options) {
     const fs::path current(settings.PatchConfigFile);
-    return {owner, kPatchFileFilter, current.parent_path().string(), current.filename().string(), title, options};
+    return {owner,
+            kPatchFileFilter,
+            rememberedFolder(settings.PatchFolder, current.parent_path().string()),
+            current.filename().string(),
+            title,
+            options};
 }
 
 // The numbers first..last; the box selects the first, silently.
@@ -215,6 +222,7 @@ void PatchesDialog::loadPatchSet() {
     }
     const auto report = [this](const Message& m) { showMessage(m.text, m.title, m.showHelp); };
     if (!LoadPatchSetFile(settings_, *chosen, report)) return;
+    rememberFolderOf(settings_.PatchFolder, *chosen);
     showLoadedPatchSet();
     emit patchSetStored();
 }
@@ -246,19 +254,25 @@ void PatchesDialog::savePatchSet() {
         showMessage("Can't write patch file - " + target + "\n" + replaceStatusText(status), kPatchSaveErrorTitle,
                     false);
     } else {
+        rememberFolderOf(settings_.PatchFolder, target);
         emit patchSetStored();
     }
     showPatchFile();
 }
 
 void PatchesDialog::importPatchSet() {
-    const std::optional<std::string> chosen = fileDialogs().open(
-        {this, kInstrumentSetImportFilter, "", "", kImportTitle, {.hideReadOnly = true, .fileMustExist = true}});
+    const std::optional<std::string> chosen = fileDialogs().open({this,
+                                                                  kInstrumentSetImportFilter,
+                                                                  rememberedFolder(settings_.PatchFolder, ""),
+                                                                  "",
+                                                                  kImportTitle,
+                                                                  {.hideReadOnly = true, .fileMustExist = true}});
     if (!chosen) return;
     const auto report = [this](const Message& m) { showMessage(m.text, m.title, m.showHelp); };
     // A SoundFont or TiMidity++ set becomes a whole patch set, loaded as LOAD loads one.
     if (isInstrumentSetFile(*chosen)) {
         if (ImportInstrumentSet(settings_, *chosen, report)) {
+            rememberFolderOf(settings_.PatchFolder, *chosen);
             showLoadedPatchSet();
             emit patchSetStored();
             showMessage(importedText(settings_, *chosen, true), kImportedTitle, false);
@@ -266,6 +280,7 @@ void PatchesDialog::importPatchSet() {
         return;
     }
     if (ImportUltraSound(settings_, *chosen, report) == ImportResult::Imported) {
+        rememberFolderOf(settings_.PatchFolder, *chosen);
         showProgram();
         showMessage(importedText(settings_, *chosen, false), kImportedTitle, false);
     }
@@ -275,9 +290,10 @@ void PatchesDialog::importPatchSet() {
 
 std::optional<std::string> PatchesDialog::browse(QLineEdit* pathBox, const QString& caption, int16_t xiOnly) {
     std::string file = QFile::encodeName(pathBox->text()).toStdString();
-    if (file.empty()) file = currentDirectory() + "/";
+    if (file.empty()) file = rememberedFolder(settings_.XiFolder, currentDirectory()) + "/";
     if (XIFileDialog(this, file, caption, xiOnly).Execute() != 1) return std::nullopt;
     file = chosenPathCase(file);
+    rememberFolderOf(settings_.XiFolder, file);
     if (file.size() > kMaxPathChars) {
         showMessage(tooLongText(kMaxPathChars).toStdString(), kPathErrorTitle, false);
         return std::nullopt;
@@ -299,11 +315,12 @@ void PatchesDialog::browseDrumXi() {
 
 // The XI is written beside the WAVE; the user picks it with browse.
 void PatchesDialog::createXi() {
-    std::string wave = currentDirectory() + "/";
+    std::string wave = rememberedFolder(settings_.WaveFolder, currentDirectory()) + "/";
     WaveReadOptions options;
     if (WAVFileDialog(this, wave, options, QStringLiteral("Select a WAVE to convert into a XI")).Execute() != 1 ||
         wave.empty())
         return;
+    rememberFolderOf(settings_.WaveFolder, wave);
     int16_t key = 0;
     if (NoteDialog(this, QStringLiteral("Select the key of this sample"), key).Execute() != 1) return;
     InPlaceHost* main = inPlaceHost();

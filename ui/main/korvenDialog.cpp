@@ -313,6 +313,7 @@ bool korvenDialog::savePatchSetForExit() {
 // The settings are written again when the dialog goes; this write is the
 // one that can still tell the user.
 void korvenDialog::reportUnsavedSettings() {
+    static_cast<MidiFilePage&>(page(MidiFile)).rememberDirectory();
     errno = 0;
     if (SaveSettings(*settings_, startDirectory_)) return;
     const int reason = errno;
@@ -326,6 +327,7 @@ void korvenDialog::reportUnsavedSettings() {
 // question; the settings are saved here.
 void korvenDialog::end() {
     conversion_.reset();
+    if (pages_[MidiFile - 1]) static_cast<MidiFilePage&>(page(MidiFile)).rememberDirectory();
     SaveSettings(*settings_, startDirectory_);
     saveSoundFontSetting(soundFont_, startDirectory_);
 }

@@ -333,6 +333,21 @@ TEST_F(MidiFilePageTest, AChangeInTheFolderListsItAgain) {
     EXPECT_GE(relisted.count(), 1);
 }
 
+// The page opens in the folder it showed at the last exit.
+TEST_F(MidiFilePageTest, ThePageOpensWhereItWasLeft) {
+    fs::create_directories(dir_.path() / "songs");
+    start();
+    open("songs");
+    stop();
+    EXPECT_NE(test::readTextFile(dir_.file("KORVEN.INI")).find("MidiFolder=" + dir_.file("songs")), std::string::npos);
+    start();
+    EXPECT_EQ(pageObject().directory(), dir_.file("songs"));
+    stop();
+    fs::remove_all(dir_.path() / "songs"); // gone: the current directory again
+    start();
+    EXPECT_EQ(pageObject().directory(), dir_.path().string());
+}
+
 TEST_F(MidiFilePageTest, ScreenshotsOfATypedPath) {
     fs::create_directories(dir_.path() / "songs");
     test::writeFile(dir_.file("songs/four.mid"), fourTrackSong());

@@ -171,6 +171,23 @@ TEST_F(PatchFiles, LoadOfAFileThatCannotBeOpenedShowsTheMessageAndChangesNothing
     EXPECT_EQ(text(Ids::kProgramNameBox), "");
 }
 
+// The patch set dialogs open in the folder a set was last saved to or
+// loaded from (Import too), rather than in the current set's folder.
+TEST_F(PatchFiles, ThePatchSetDialogsOpenWhereASetWasLastSavedOrLoaded) {
+    fs::create_directories(dir_.path() / "sets");
+    fileDialogs_.answer(dir_.file("sets/mine.kvp"));
+    press(Ids::kSaveButton);
+    EXPECT_EQ(std::string(settings().PatchFolder), dir_.file("sets"));
+    setText(settings().PatchConfigFile, "/elsewhere/other.kvp");
+    fileDialogs_.answer(std::nullopt);
+    press(Ids::kLoadButton);
+    fileDialogs_.answer(std::nullopt);
+    press(Ids::kImportButton);
+    ASSERT_EQ(fileDialogs_.calls().size(), 3u);
+    EXPECT_EQ(fileDialogs_.calls()[1].request.initialDirectory, dir_.file("sets"));
+    EXPECT_EQ(fileDialogs_.calls()[2].request.initialDirectory, dir_.file("sets"));
+}
+
 // A MIDI file (any file without a [Patches] section) would empty every
 // program: LOAD refuses it and the set in use stays, file name included.
 TEST_F(PatchFiles, LoadRefusesAFileThatIsNoPatchSetAndKeepsTheSetInUse) {
