@@ -64,7 +64,12 @@ void SampleOptDialog::fillInstrumentList() {
     const QSignalBlocker quiet(list);
     const int selected = list->currentRow();
     list->clear();
-    for (uint8_t code : codes_) list->addItem(instrumentText(code));
+    // A path too long for the list loses its middle, not the file's name.
+    list->setTextElideMode(Qt::ElideMiddle);
+    for (uint8_t code : codes_) {
+        list->addItem(instrumentText(code));
+        list->item(list->count() - 1)->setToolTip(QString::fromStdString(instrumentPath(settings_, code)));
+    }
     list->setCurrentRow(selected);
 }
 

@@ -147,10 +147,14 @@ void PatchesDialog::fillBoxes() {
 
 // ---- showing the record ---------------------------------------------------------
 
-// A text too long for its box shows its beginning.
+// A name too long for its box shows its beginning; a path its end, the
+// file's name (the tooltip holds the whole path).
 void PatchesDialog::showText(int id, const QString& text) {
-    box(id)->setText(text);
-    box(id)->setCursorPosition(0);
+    QLineEdit* shown = box(id);
+    shown->setText(text);
+    const bool path = id == kPatchFileBox || id == kInstrumentBox || id == kDrumXiBox;
+    shown->setCursorPosition(path ? int(text.size()) : 0);
+    if (path) shown->setToolTip(text);
 }
 
 void PatchesDialog::showPatchFile() { showText(kPatchFileBox, pathText(settings_.PatchConfigFile)); }
@@ -326,7 +330,8 @@ void PatchesDialog::createXi() {
     InPlaceHost* main = inPlaceHost();
     QWidget* host = main ? main->hostWidget() : this;
     const DisabledWhileConverting disabled(host);
-    ConvertWaveToXi(wave, options, key, waveToXiDialogs(this));
+    if (ConvertWaveToXi(wave, options, key, waveToXiDialogs(this)) && main)
+        main->showStatus(QStringLiteral("Created ") + QFile::decodeName(xiPathForWave(wave).c_str()));
 }
 
 // The editor takes the main dialog's place, which keeps the application

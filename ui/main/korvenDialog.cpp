@@ -11,6 +11,7 @@
 #include "PatchesDialog.h"
 #include "PreviewSettings.h"
 #include "QuantizDialog.h"
+#include "korvenApp.h"
 
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/FileDialogs.h"
@@ -219,8 +220,10 @@ void korvenDialog::setChildrenEnabled(bool enabled) {
         if (TemplateDialog* w = page(currentPage_).window()) w->setEnabled(enabled);
 }
 
+// The results name the MIDI file in the bottom bar while they are shown.
 void korvenDialog::showResults() {
     if (frame_) frame_->showNormal();
+    showStatus(QStringLiteral("Results of ") + QFile::decodeName(settings_->MidiFile));
     QWidget* view = resultsView_ ? resultsView_(*this, *conversion_)
                                  : new InfoDialog(*this, *settings_, conversion_->midiInfo(), conversion_->stats());
     showInPlace(view);
@@ -249,13 +252,20 @@ void korvenDialog::returnAsClient() {
     endBusy();
 }
 
+// A conversion left without saving gives the bar its notice back.
 void korvenDialog::endConversion() {
     conversion_.reset();
+    if (frame_ && frame_->bottomBar()->text().startsWith(QStringLiteral("Results of ")))
+        showStatus(QString::fromLatin1(kProductNotice));
     returnAsClient();
 }
 
 void korvenDialog::moduleSaved(const std::string& path) {
-    if (frame_) frame_->bottomBar()->setText(QStringLiteral("Saved ") + QFile::decodeName(path.c_str()));
+    showStatus(QStringLiteral("Saved ") + QFile::decodeName(path.c_str()));
+}
+
+void korvenDialog::showStatus(const QString& text) {
+    if (frame_) frame_->bottomBar()->setText(text);
 }
 
 void korvenDialog::cleanUpAfterFailure() {

@@ -87,6 +87,7 @@ public:
     void endBusy() override;
     void showInPlace(QWidget* view) override;
     void returnAsClient() override;
+    void showStatus(const QString& text) override;
 
     // The conversion from a successful CONVERT until its results end.
     Conversion* conversion() const override { return conversion_.get(); }

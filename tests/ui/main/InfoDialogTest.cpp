@@ -22,6 +22,7 @@
 #include "ui/main/HelpWindow.h"
 #include "ui/main/MainDialogIds.h"
 #include "ui/main/MainFrame.h"
+#include "ui/main/korvenApp.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -276,11 +277,13 @@ TEST_P(Leaving, GivesTheMainDialogBackWithAutoChannelsAndWritesNothing) {
     click(kPages[shownPage - 1].button);
     InfoDialog* info = convert(knownSong());
     ASSERT_NE(info, nullptr);
+    EXPECT_EQ(app().frame().bottomBar()->text().toStdString(), "Results of " + dir_.file("song.mid"));
     EXPECT_EQ(info->labelText(InfoDialog::kChannels), "Chans\t: 4");
     if (GetParam() == Leave::CancelButton) clickInfo(*info, InfoDialog::kCancel);
     else QTest::keyClick(info, Qt::Key_Escape);
     expectMainDialogBack(info);
     EXPECT_TRUE(messages_.seen().empty());
+    EXPECT_EQ(app().frame().bottomBar()->text(), ui::kProductNotice) << "the notice is back";
     EXPECT_EQ(settings().Channels, 0);
     EXPECT_EQ(dialog().currentPage(), shownPage);
     EXPECT_EQ(pageWindow<ui::ChannelsDialog>()->channelCountBox()->currentText(), "Auto");

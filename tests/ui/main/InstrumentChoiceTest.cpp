@@ -12,11 +12,13 @@
 
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/WaveWriter.h"
+#include "ui/common/ProgressGadget.h"
 #include "ui/common/SampleConvInfoDialog.h"
 #include "ui/common/XIFileDialog.h"
 #include "ui/editors/DrumXIDialog.h"
 #include "ui/main/BusyFlag.h"
 #include "ui/main/MainDialogIds.h"
+#include "ui/main/MainFrame.h"
 #include "ui/main/PatchesDialog.h"
 
 using namespace korven;
@@ -188,8 +190,9 @@ TEST_F(CreateXi, WritesTheXiBesideTheWavePlayingAtItsRateOnTheKey) {
     EXPECT_EQ(xi.samples[0].length.get(), 2u * 1100); // the quiet tail stays
     EXPECT_EQ(xi.samples[0].type & Sample16Bit, Sample16Bit);
     EXPECT_EQ(DrumXIDialog::frequencyAt(xi.samples[0], 36), 22046);
-    // The new XI goes into no box.
+    // The new XI goes into no box; the bottom bar says where it is.
     EXPECT_EQ(text(Ids::kInstrumentBox), "");
+    EXPECT_EQ(app().frame().bottomBar()->text().toStdString(), "Created " + dir_.file("kick.xi"));
     EXPECT_TRUE(shownErrors().empty());
     expectAllEnabled();
 }
