@@ -294,10 +294,11 @@ bool korvenDialog::confirmExit() {
     return true;
 }
 
-// To the file the set came from; a set without one is given a name first.
+// To the file the set came from; a set without one, or from the bundled
+// file (which belongs to the installation), is given a name first.
 bool korvenDialog::savePatchSetForExit() {
     std::string path = settings_->PatchConfigFile;
-    if (path.empty()) {
+    if (path.empty() || path == bundledPatchSetPath().value_or("")) {
         const std::optional<std::string> chosen = fileDialogs().save({this,
                                                                       kPatchFileFilter,
                                                                       rememberedFolder(settings_->PatchFolder, ""),
