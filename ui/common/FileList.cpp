@@ -132,8 +132,16 @@ void FileList::refresh() {
 void FileList::keyPressEvent(QKeyEvent* event) {
     const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     const int key = event->key();
-    if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (plain && key == Qt::Key_Space) {
         QMetaObject::invokeMethod(this, &FileList::openRequested, Qt::QueuedConnection);
+        return;
+    }
+    // Enter opens at once; on a file in a dialog window it then goes on to
+    // the dialog, whose default button (OK) takes the file just opened.
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        emit openRequested();
+        const bool file = hasEntry(currentRow()) && entry(currentRow()).kind == EntryKind::File;
+        if (file && parentWidget() && parentWidget()->isWindow()) event->ignore();
         return;
     }
     if (plain && key == Qt::Key_F5) {

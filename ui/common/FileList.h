@@ -42,7 +42,9 @@ public:
     void refresh();
 
 signals:
-    // Double-click, the space bar or Enter (delivered through the event queue).
+    // Double-click, the space bar (delivered through the event queue) or Enter
+    // (at once; on a file in a dialog window Enter then presses the default
+    // button).
     void openRequested();
     // The directory was listed again (F5 or a change in it).
     void refreshed();
