@@ -108,6 +108,24 @@ bool LoadPatchSetFile(Settings& s, const std::string& chosenPath, const MessageC
     return true;
 }
 
+bool hasPatchSection(const std::string& path) {
+    IniFile ini;
+    return ini.load(path) == IniFile::LoadStatus::Loaded && ini.hasSection(kPatchSection);
+}
+
+bool samePatchSet(const Settings& a, const Settings& b) {
+    const auto same = [](const char* x, const char* y, size_t width) { return std::strncmp(x, y, width) == 0; };
+    for (int p = 0; p < 128; ++p) {
+        if (!same(a.ProgramName[p], b.ProgramName[p], sizeof a.ProgramName[p])) return false;
+        if (!same(a.ProgramInst[p], b.ProgramInst[p], sizeof a.ProgramInst[p])) return false;
+        if (a.ModSens[p] != b.ModSens[p]) return false;
+    }
+    if (a.DrumChan != b.DrumChan) return false;
+    for (int d = 0; d < 6; ++d)
+        if (!same(a.DrumInst[d], b.DrumInst[d], sizeof a.DrumInst[d])) return false;
+    return true;
+}
+
 std::string patchSavePath(const std::string& chosenPath) {
     std::string path = chosenPathCase(chosenPath);
     // A dot anywhere, also in a directory name, counts as an extension.

@@ -51,6 +51,14 @@ bool LoadPatchSetFile(Settings& settings, const std::string& chosenPath, const M
 // and writes the patch set there.
 ReplaceStatus SavePatchSetFile(Settings& settings, const std::string& chosenPath);
 
+// The file is a readable document with a "Patches" section: what LOAD
+// takes for a patch set (a MIDI file or any other file is refused).
+bool hasPatchSection(const std::string& path);
+
+// The patch set fields (program names, instrument files, modulation
+// sensitivities, drum channel, drum XI files) of both records are the same.
+bool samePatchSet(const Settings& a, const Settings& b);
+
 // The PatchConfigFile value that SAVE derives from a chosen path.
 std::string patchSavePath(const std::string& chosenPath);
 

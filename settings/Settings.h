@@ -58,6 +58,13 @@ struct Settings {
     uint32_t ChanMask[16];         // bit i = XM channel i allowed for this MIDI channel
     int16_t VelocityCurve;         // 1 = velocity, volume and expression on the General MIDI curve; 0 = linear
     int16_t PruneSamples;          // 1 = a program instrument's samples that no played note reaches are not written
+    // The folders the desktop application's file dialogs last opened in, one
+    // per kind of file (empty: none yet). They change no module.
+    char MidiFolder[kPathFieldSize];   // MIDI File page
+    char WaveFolder[kPathFieldSize];   // WAVE browser (Create XI, Load Sample)
+    char XiFolder[kPathFieldSize];     // instrument browser
+    char PatchFolder[kPathFieldSize];  // patch set load, save and import
+    char ModuleFolder[kPathFieldSize]; // Save As of the results
 };
 
 // A zero-filled record, as the main window allocates it before loading.

@@ -43,6 +43,16 @@ constexpr IntegerKey kIntegerKeys[] = {
 };
 
 constexpr int16_t kMinimumResample = 25;
+// The folders the file dialogs remember, one key each.
+struct FolderKey {
+    const char* key;
+    char (Settings::*field)[kPathFieldSize];
+};
+constexpr FolderKey kFolderKeys[] = {
+    {"MidiFolder", &Settings::MidiFolder},   {"WaveFolder", &Settings::WaveFolder}, {"XiFolder", &Settings::XiFolder},
+    {"PatchFolder", &Settings::PatchFolder}, {"XmFolder", &Settings::ModuleFolder},
+};
+
 constexpr size_t kChanMaskTextChars = 69;
 constexpr size_t kChanOffTextChars = 19;
 constexpr size_t kPatchConfigFileChars = kMaxPathChars;
@@ -118,6 +128,8 @@ void LoadSettings(Settings& s, const IniFile& ini) {
     loadChanOff(s, ini.getString(kSettingsSection, "ChanOff", kNoChannelOff, kChanOffTextChars));
     s.DrumChan = 10; // a "DrumChan" key here is ignored: it belongs to the patch set
     setText(s.PatchConfigFile, ini.getString(kSettingsSection, "PatchConfigFile", "gm.kvp", kPatchConfigFileChars));
+    for (const FolderKey& k : kFolderKeys)
+        setText(s.*k.field, ini.getString(kSettingsSection, k.key, "", kMaxPathChars));
 }
 
 void LoadSettings(Settings& s, const std::string& path, const MessageCallback& report) {
@@ -142,6 +154,10 @@ void storeSettings(const Settings& s, IniFile& ini) {
     ini.setString(kSettingsSection, "Cflags1", formatChannelMasks(s.ChanMask));
     ini.setString(kSettingsSection, "Cflags2", formatChannelMasks(s.ChanMask + 8));
     ini.setString(kSettingsSection, "ChanOff", chanOffText(s));
+    // Written once a dialog has opened somewhere, so that files of programs
+    // that never browse keep their keys.
+    for (const FolderKey& k : kFolderKeys)
+        if ((s.*k.field)[0] != '\0') ini.setString(kSettingsSection, k.key, fieldText(s.*k.field, sizeof(s.*k.field)));
 }
 
 std::string settingsWritePath(const std::string& startDir) {

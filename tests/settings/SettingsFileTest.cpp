@@ -314,3 +314,31 @@ TEST(SettingsLoad, QuotedValuesReadWithoutTheirQuotes) {
     EXPECT_STREQ(loadFromText("PatchConfigFile=\" spaced.kvp \"\r\n").PatchConfigFile, " spaced.kvp ");
     EXPECT_EQ(loadFromText("ChanOff=\"1\"\r\n").ChanOff[0], 1);
 }
+
+// The folders the desktop application's file dialogs remember: read back as
+// written, after the option keys; a folder never used is not written (the
+// defaults' file above has none).
+TEST(SettingsSave, TheRememberedFoldersComeLastAndOnlyOnceUsed) {
+    Settings s = defaultSettings();
+    setText(s.MidiFolder, "/home/u/songs");
+    setText(s.PatchFolder, "/home/u/sets with spaces");
+    setText(s.ModuleFolder, "/media/usb/modules");
+    IniFile ini;
+    storeSettings(s, ini);
+    const std::string text = ini.text();
+    EXPECT_NE(text.find("ChanOff=0000000000000000\r\nMidiFolder=/home/u/songs\r\nPatchFolder=/home/u/sets with "
+                        "spaces\r\nXmFolder=/media/usb/modules\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("WaveFolder"), std::string::npos);
+    EXPECT_EQ(text.find("XiFolder"), std::string::npos);
+
+    Settings back = defaultSettings();
+    setText(back.WaveFolder, "/stale");
+    LoadSettings(back, ini);
+    EXPECT_STREQ(back.MidiFolder, "/home/u/songs");
+    EXPECT_STREQ(back.PatchFolder, "/home/u/sets with spaces");
+    EXPECT_STREQ(back.ModuleFolder, "/media/usb/modules");
+    EXPECT_STREQ(back.WaveFolder, "") << "absent: none";
+    EXPECT_STREQ(back.XiFolder, "");
+}

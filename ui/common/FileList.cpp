@@ -13,7 +13,7 @@ namespace korven::ui {
 
 namespace {
 
-enum Role { KindRole = Qt::UserRole, DepthRole, NameRole, PathRole };
+enum Role { KindRole = Qt::UserRole, DepthRole, NameRole, PathRole, CodedRole };
 
 constexpr int kBitmapHeight = 13;
 constexpr int kTextOffset = 20; // from the bitmap's left edge to the name
@@ -64,10 +64,16 @@ FileList::FileList(QWidget* parent) : QListWidget(parent) {
     // The scroll bar stays, disabled, when everything fits.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit openRequested(); });
+    // A change lists the directory again once the current event is done
+    // (a file being written changes it several times: one listing for all).
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
+            [this] { QMetaObject::invokeMethod(this, &FileList::refresh, Qt::QueuedConnection); });
 }
 
 void FileList::addEntry(const FileListEntry& entry) {
-    auto* item = new QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(entry.text())));
+    // The name is the item's text, which the type-ahead search looks at.
+    auto* item = new QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(entry.name)));
+    item->setData(CodedRole, QFile::decodeName(QByteArray::fromStdString(entry.text())));
     item->setData(KindRole, int(entry.kind));
     item->setData(DepthRole, entry.depth);
     item->setData(NameRole, QByteArray::fromStdString(entry.name));
@@ -92,9 +98,14 @@ int FileList::selectedRow() const {
     return rows.isEmpty() ? -1 : rows.front().row();
 }
 
+QString FileList::codedText(int row) const {
+    const QListWidgetItem* it = item(row);
+    return it ? it->data(CodedRole).toString() : QString();
+}
+
 int FileList::selectText(const QString& text) {
     for (int row = 0; row < count(); ++row) {
-        if (item(row)->text() != text) continue;
+        if (codedText(row) != text) continue;
         setCurrentRow(row);
         scrollToItem(item(row));
         return row;
@@ -103,9 +114,38 @@ int FileList::selectText(const QString& text) {
     return -1;
 }
 
+void FileList::setListing(const std::string& directory, std::function<void()> relist) {
+    relist_ = std::move(relist);
+    if (directory == listedDirectory_) return;
+    if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+    listedDirectory_ = directory;
+    if (!directory.empty()) watcher_.addPath(QFile::decodeName(QByteArray::fromStdString(directory)));
+}
+
+void FileList::refresh() {
+    if (!relist_) return;
+    const std::function<void()> relist = relist_; // the listing sets it anew
+    relist();
+    emit refreshed();
+}
+
 void FileList::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    const int key = event->key();
+    if (plain && key == Qt::Key_Space) {
         QMetaObject::invokeMethod(this, &FileList::openRequested, Qt::QueuedConnection);
+        return;
+    }
+    // Enter opens at once; on a file in a dialog window it then goes on to
+    // the dialog, whose default button (OK) takes the file just opened.
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        emit openRequested();
+        const bool file = hasEntry(currentRow()) && entry(currentRow()).kind == EntryKind::File;
+        if (file && parentWidget() && parentWidget()->isWindow()) event->ignore();
+        return;
+    }
+    if (plain && key == Qt::Key_F5) {
+        refresh();
         return;
     }
     QListWidget::keyPressEvent(event);

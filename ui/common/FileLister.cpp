@@ -159,12 +159,13 @@ void FileLister(FileList& list, const std::string& path, const FileFilter& filte
                 const std::vector<FilesystemRoot>& roots) {
     WaitCursor wait(list);
     const int selected = list.selectedRow();
-    const QString previous = selected >= 0 ? list.item(selected)->text() : QString();
+    const QString previous = selected >= 0 ? list.codedText(selected) : QString();
     list.clear();
     for (const FileListEntry& entry : listFileEntries(path, filter, roots)) list.addEntry(entry);
     if (!previous.isEmpty()) list.selectText(previous);
 
     const std::string directory = normalisedDirectory(path);
+    list.setListing(directory, [&list, directory, filter, roots] { FileLister(list, directory, filter, roots); });
     if (const FilesystemRoot* holder = rootHolding(roots, directory)) tRootDirectories[holder->path] = directory;
 }
 

@@ -54,6 +54,13 @@ QColor MyButton::flatFaceColor(Face face, bool active) {
     return active ? QColor(0, 255, 255) : QColor(192, 191, 191);
 }
 
+// Black on the shaded and light faces, white on the dark pressed face of the
+// flat style, so
+// that the frame stands out from the face by at least 3:1.
+QColor MyButton::focusFrameColor(Face face) {
+    return face == Face::Pressed && !displayUsesShadedStyle() ? QColor(Qt::white) : QColor(Qt::black);
+}
+
 QColor MyButton::captionColor(Face face) { return face == Face::Pressed ? QColor(Qt::white) : QColor(Qt::black); }
 
 void MyButton::paintEvent(QPaintEvent*) {
@@ -70,9 +77,13 @@ void MyButton::paintEvent(QPaintEvent*) {
     } else {
         painter.fillRect(r, flatFaceColor(f, isActive()));
     }
-    painter.setPen(hasFocus() ? Qt::white : Qt::black);
+    painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(r.adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        painter.setPen(focusFrameColor(f));
+        painter.drawRect(r.adjusted(2, 2, -3, -3));
+    }
     paintCaption(painter, captionColor(f));
 }
 

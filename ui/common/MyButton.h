@@ -1,6 +1,7 @@
 // The program's owner-drawn push button: a shaded face (light at the top on
 // a normal button, reversed while it is pressed), blue-tinted while it stands
-// for the current choice, a one-pixel frame that turns white with the focus,
+// for the current choice, a black one-pixel frame, a second one inside it
+// with the focus,
 // and a caption with a black shadow.
 #pragma once
 
@@ -32,6 +33,8 @@ public:
     // Colour of the whole face on displays of 256 colours or fewer.
     static QColor flatFaceColor(Face face, bool active);
     static QColor captionColor(Face face);
+    // The inner frame that marks the focus, two pixels inside the border.
+    static QColor focusFrameColor(Face face);
     // Where the caption may be drawn in a button of rectangle `r`: inside the
     // frame, two pixels clear of its sides, less the shadow's pixel.
     static QRect captionRect(const QRect& r);

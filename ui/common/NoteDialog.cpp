@@ -1,5 +1,7 @@
 #include "NoteDialog.h"
 
+#include "Help.h"
+
 #include "platform/NoteName.h"
 
 namespace korven::ui {
@@ -7,6 +9,9 @@ namespace korven::ui {
 namespace {
 
 constexpr int kNoteCount = 96;
+constexpr int kFirstChoice = 48; // C4
+constexpr int kHelpButton = 998;
+constexpr int kWaveToXiHelpContext = 10017;
 
 QString noteText(int note) {
     return QStringLiteral("%1 - %2").arg(note, 2, 10, QLatin1Char('0')).arg(NoteName(int16_t(note)));
@@ -30,7 +35,11 @@ NoteDialog::NoteDialog(QWidget* owner, const QString& caption, int16_t& result, 
     connect(noteList(), &QComboBox::currentIndexChanged, this, &NoteDialog::takeSelectedNote);
     connect(okButton(), &QPushButton::clicked, this, &NoteDialog::accept);
     connect(control<QPushButton>(2), &QPushButton::clicked, this, [this] { done(2); });
-    // Help has no topic of its own here.
+    // The key of a sample is the WAVE to XI topic; the drum editor gives
+    // the dialog its own.
+    setHelpContext(this, kWaveToXiHelpContext);
+    connect(control<QPushButton>(kHelpButton), &QPushButton::clicked, this,
+            [this] { showHelpTopic(helpContextOf(this)); });
 }
 
 // Each item carries its note, which its text begins with as well.
@@ -39,7 +48,9 @@ void NoteDialog::fillNotes(const uint8_t* noteMap) {
         if (noteMap && noteMap[note] != 0) continue;
         noteList()->addItem(noteText(note), note);
     }
-    noteList()->setCurrentIndex(noteList()->count() > 0 ? 0 : -1);
+    // C4, the usual key of a sample, when it is offered; else the first note.
+    const int middle = noteList()->findData(kFirstChoice);
+    noteList()->setCurrentIndex(middle >= 0 ? middle : (noteList()->count() > 0 ? 0 : -1));
 }
 
 void NoteDialog::takeSelectedNote() {

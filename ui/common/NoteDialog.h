@@ -1,6 +1,7 @@
 // Asks for a note: the key of a new sample, or the note a drum sample is to
 // play on. The list offers every note C0 to B7, or with a note map only the
-// notes that no sample is mapped to yet.
+// notes that no sample is mapped to yet; C4 is chosen first when offered.
+// Help shows the WAVE to XI topic unless setHelpContext gives another.
 //
 //   int16_t key;
 //   if (NoteDialog(this, "Select the key of this sample", key).Execute() == 1) use(key);

@@ -12,6 +12,12 @@ ProgressGadget::ProgressGadget(const QString& text, QWidget* parent) : QWidget(p
     resize(100, 20);
 }
 
+void ProgressGadget::setText(const QString& text) {
+    text_ = text;
+    setToolTip(text);
+    update();
+}
+
 void ProgressGadget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int w = width();
@@ -28,7 +34,8 @@ void ProgressGadget::paintEvent(QPaintEvent*) {
     }
     painter.setPen(Qt::black);
     const int top = (h - painter.fontMetrics().height()) / 2;
-    painter.drawText(QRect(0, top, w, h - top), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text_);
+    painter.drawText(QRect(0, top, w, h - top), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(text_, Qt::ElideMiddle, std::max(0, w - 8)));
 }
 
 } // namespace korven::ui

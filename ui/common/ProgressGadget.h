@@ -13,6 +13,9 @@ public:
     explicit ProgressGadget(const QString& text, QWidget* parent = nullptr);
 
     QString text() const { return text_; }
+    // A status in place of the notice (a name too long for the bar loses
+    // its middle; the tooltip holds it whole).
+    void setText(const QString& text);
     QSize sizeHint() const override { return {100, 20}; }
 
 protected:

@@ -25,8 +25,20 @@ int pumpQtEvents() {
     return dispatcher->processEvents(QEventLoop::AllEvents) ? 1 : 0;
 }
 
-GuiProgress::GuiProgress(QWidget* mainWindow)
-    : sink_(mainWindow), previousSink_(setProgressSink(&sink_)), previousPump_(setMessagePump(pumpQtEvents)) {}
+ThrottledPump::ThrottledPump(Clock clock, std::function<int()> pass, std::chrono::milliseconds interval)
+    : clock_(std::move(clock)), pass_(std::move(pass)), interval_(interval) {}
+
+int ThrottledPump::operator()() {
+    const auto now = clock_();
+    if (last_ && now - *last_ < interval_) return 0;
+    last_ = now;
+    ++passes_;
+    return pass_();
+}
+
+GuiProgress::GuiProgress(QWidget* mainWindow, ThrottledPump::Clock clock)
+    : pump_(std::make_shared<ThrottledPump>(std::move(clock))), sink_(mainWindow),
+      previousSink_(setProgressSink(&sink_)), previousPump_(setMessagePump([pump = pump_] { return (*pump)(); })) {}
 
 GuiProgress::~GuiProgress() {
     setProgressSink(previousSink_);

@@ -10,7 +10,10 @@
 
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace korven::ui {
 
@@ -41,18 +44,46 @@ private:
 // unit it delivers, and like a single message it never blocks.
 int pumpQtEvents();
 
-// Installs a ProgressWindowSink and pumpQtEvents for this thread while it
+// The pump of the long operations: a full pass of the event dispatcher
+// (pumpQtEvents) on the first call and then when `interval` has gone by since
+// the last pass; else nothing (0). The operations call the pump far more
+// often than a screen can show (a pass on every call spent most of a
+// conversion in the dispatcher); a pass every 10 ms still shows the progress
+// and takes the user's input at once. An operation shorter than that is not
+// held up to show its progress window.
+class ThrottledPump {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::milliseconds kInterval{10};
+
+    explicit ThrottledPump(Clock clock = &std::chrono::steady_clock::now, std::function<int()> pass = pumpQtEvents,
+                           std::chrono::milliseconds interval = kInterval);
+    int operator()();
+    // Passes made so far.
+    long passes() const { return passes_; }
+
+private:
+    Clock clock_;
+    std::function<int()> pass_;
+    std::chrono::milliseconds interval_;
+    std::optional<std::chrono::steady_clock::time_point> last_;
+    long passes_ = 0;
+};
+
+// Installs a ProgressWindowSink and a ThrottledPump for this thread while it
 // lives, and puts back what was installed before.
 class GuiProgress {
 public:
-    explicit GuiProgress(QWidget* mainWindow = nullptr);
+    explicit GuiProgress(QWidget* mainWindow = nullptr, ThrottledPump::Clock clock = &std::chrono::steady_clock::now);
     ~GuiProgress();
     GuiProgress(const GuiProgress&) = delete;
     GuiProgress& operator=(const GuiProgress&) = delete;
 
     ProgressWindowSink& sink() { return sink_; }
+    ThrottledPump& pump() { return *pump_; }
 
 private:
+    std::shared_ptr<ThrottledPump> pump_;
     ProgressWindowSink sink_;
     ProgressSink* previousSink_;
     std::function<int()> previousPump_;

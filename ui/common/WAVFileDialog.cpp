@@ -54,6 +54,7 @@ WAVFileDialog::WAVFileDialog(QWidget* owner, std::string& fileBuffer, WaveReadOp
     connect(loopBox(), &QCheckBox::clicked, this, [this] { options_.useLoop = loopBox()->isChecked(); });
     connect(control<QPushButton>(1), &QPushButton::clicked, this, [this] { done(1); });
     connect(control<QPushButton>(2), &QPushButton::clicked, this, [this] { done(2); });
+    setHelpContext(this, kWaveDialogHelpContext);
     connect(control<QPushButton>(kHelpButton), &QPushButton::clicked, this,
             [] { showHelpTopic(kWaveDialogHelpContext); });
 }

@@ -8,6 +8,7 @@ YesNoDialog::YesNoDialog(QWidget* owner, const QString& text, const QString& tit
     : MessageDialog(message::kYesNoTemplate, owner, text, title, showHelp) {
     closeOnClick(message::kYes);
     closeOnClick(message::kNo);
+    keepOnScreen();
 }
 
 } // namespace korven::ui

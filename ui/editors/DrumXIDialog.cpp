@@ -6,6 +6,7 @@
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/Help.h"
 #include "ui/common/NoteDialog.h"
+#include "ui/common/RememberedFolder.h"
 #include "ui/common/SampleConvInfoDialog.h"
 #include "ui/common/WAVFileDialog.h"
 #include "ui/common/YesNoDialog.h"
@@ -79,6 +80,7 @@ long DrumXIDialog::frequencyAt(const SampleHeader& sample, int note) {
 
 void DrumXIDialog::connectControls() {
     connect(button(kDoneButton), &MyButton::clicked, this, &DrumXIDialog::finish);
+    setHelpContext(this, kHelpContext);
     connect(button(kHelpButton), &MyButton::clicked, this, [] { showHelpTopic(kHelpContext); });
     connect(slotList(), &QComboBox::currentIndexChanged, this, &DrumXIDialog::showDetails);
     // Only what the user types is stored: showing a name must not cut it.
@@ -299,11 +301,16 @@ void DrumXIDialog::loadSample() {
 // Asks for the WAVE, its options and its note, and puts it into slot s.
 // False when the XI could not be read again and the editor is closing.
 bool DrumXIDialog::insertWave(int s) {
-    std::string wave = currentDirectory() + "/";
+    // The WAVE browser opens where it was last used (Create XI shares it).
+    Settings& settings = currentSettings();
+    std::string wave = rememberedFolder(settings.WaveFolder, currentDirectory()) + "/";
     WaveReadOptions options;
     if (WAVFileDialog(this, wave, options, kWaveCaption, previewConfig_).Execute() != 1 || wave.empty()) return true;
+    rememberFolderOf(settings.WaveFolder, wave);
     int16_t note = 0;
-    if (NoteDialog(this, kNoteCaption, note, std::span<const uint8_t, kNotes>(noteMap_)).Execute() != 1) return true;
+    NoteDialog notes(this, kNoteCaption, note, std::span<const uint8_t, kNotes>(noteMap_));
+    setHelpContext(&notes, kHelpContext);
+    if (notes.Execute() != 1) return true;
     WaveInfo info;
     if (!ReadWaveInfo(wave, info, options)) {
         showError(QString::fromLocal8Bit(FileErrorText()), QStringLiteral("WAVE Error"));

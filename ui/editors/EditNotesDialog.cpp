@@ -32,6 +32,7 @@ EditNotesDialog::EditNotesDialog(QWidget* owner, std::span<uint8_t, 96> noteMap,
     connect(removeButton(), &QPushButton::clicked, this, &EditNotesDialog::removeSelected);
     connect(control<QPushButton>(1), &QPushButton::clicked, this, &EditNotesDialog::writeMap);
     connect(control<QPushButton>(2), &QPushButton::clicked, this, [this] { done(2); });
+    setHelpContext(this, kHelpContext);
     connect(control<QPushButton>(kHelpButton), &QPushButton::clicked, this, [] { showHelpTopic(kHelpContext); });
 }
 

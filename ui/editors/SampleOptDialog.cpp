@@ -39,6 +39,7 @@ SampleOptDialog::SampleOptDialog(QWidget* parent, const Settings& settings, Conv
     connect(percentBar(), &QScrollBar::valueChanged, this, &SampleOptDialog::storePercent);
     connect(box(kInstrumentNamesBox), &QCheckBox::clicked, this, &SampleOptDialog::setInstrumentNames);
     connect(control<QPushButton>(kOk), &QPushButton::clicked, this, [this] { done(kOk); });
+    setHelpContext(this, kHelpContext);
     connect(control<QPushButton>(kHelp), &QPushButton::clicked, this, [] { showHelpTopic(kHelpContext); });
 }
 
@@ -63,7 +64,12 @@ void SampleOptDialog::fillInstrumentList() {
     const QSignalBlocker quiet(list);
     const int selected = list->currentRow();
     list->clear();
-    for (uint8_t code : codes_) list->addItem(instrumentText(code));
+    // A path too long for the list loses its middle, not the file's name.
+    list->setTextElideMode(Qt::ElideMiddle);
+    for (uint8_t code : codes_) {
+        list->addItem(instrumentText(code));
+        list->item(list->count() - 1)->setToolTip(QString::fromStdString(instrumentPath(settings_, code)));
+    }
     list->setCurrentRow(selected);
 }
 

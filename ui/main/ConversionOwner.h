@@ -6,6 +6,8 @@
 
 #include "engine/driver/ConversionDriver.h"
 
+#include <string>
+
 namespace korven::ui {
 
 class ConversionOwner {
@@ -14,6 +16,8 @@ public:
     virtual Conversion* conversion() const = 0;
     // Destroys the conversion and gives the owner its place back.
     virtual void endConversion() = 0;
+    // The module was written to `path` (the owner tells the user where).
+    virtual void moduleSaved(const std::string& path) = 0;
 
 protected:
     ~ConversionOwner() = default;

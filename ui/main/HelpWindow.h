@@ -1,6 +1,7 @@
 // The help window: one page per help context number, compiled in from
 // resources/help/<context>.html. Links between pages work like a browser's,
-// with Back and Forward; Contents goes to the list of all topics.
+// with Back and Forward; Contents goes to the list of all topics. Escape
+// closes the window.
 #pragma once
 
 #include <QWidget>

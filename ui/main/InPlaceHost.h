@@ -3,6 +3,7 @@
 // that they do not depend on the main dialog.
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace korven::ui {
@@ -20,6 +21,8 @@ public:
     // The host becomes the client again (the view that had its place is
     // destroyed), then endBusy().
     virtual void returnAsClient() = 0;
+    // A line in the frame's bottom bar: what was just done (a file written).
+    virtual void showStatus(const QString& text) = 0;
 
 protected:
     ~InPlaceHost() = default;

@@ -3,19 +3,36 @@
 #include "ConversionOwner.h"
 
 #include "ui/common/ErrorDialog.h"
+#include "ui/common/FileDialogs.h"
 #include "ui/common/Help.h"
+#include "ui/common/MessageDialogIds.h"
+#include "ui/common/RememberedFolder.h"
 #include "ui/common/VantirDialog.h"
+#include "ui/common/YesNoDialog.h"
 #include "ui/editors/SampleOptDialog.h"
 
 #include "engine/driver/ConversionErrorText.h"
 #include "player/VantirLoader.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace korven::ui {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kModuleFilter = "XM modules (*.xm)|*.xm|All files (*)|*|";
+constexpr const char* kSaveAsTitle = "Save the XM Module As";
+constexpr const char* kSaveElsewhereText = "\n\nThe conversion is kept: Save As writes the module to another folder.";
 
 // A value label's template text is read into a buffer of 20 characters.
 constexpr qsizetype kTemplateTextChars = 19;
@@ -43,6 +60,7 @@ InfoDialog::InfoDialog(ConversionOwner& owner, Settings& settings, const MidiFil
                        ConversionStats& conversionStats)
     : TemplateDialog(kTemplate, nullptr), owner_(owner), settings_(settings), midiFileInfo_(midiFileInfo),
       conversionStats_(conversionStats) {
+    setHelpContext(this, kHelpContext);
     attach<MyList>(kProgramList);
     attach<MyList>(kDrumList);
     attachFigureLabels();
@@ -122,20 +140,62 @@ QString InfoDialog::templateText(int id) const {
 
 void InfoDialog::connectButtons() {
     connect(button(kSave), &MyButton::clicked, this, &InfoDialog::save);
+    connect(button(kSaveAs), &MyButton::clicked, this, &InfoDialog::saveAs);
     connect(button(kCancel), &MyButton::clicked, this, &InfoDialog::cancel);
     connect(button(kPlay), &MyButton::clicked, this, &InfoDialog::playXm);
     connect(button(kSampleOptions), &MyButton::clicked, this, &InfoDialog::editSampleOptimizations);
     connect(button(kHelp), &MyButton::clicked, this, &InfoDialog::help);
 }
 
-// A failed save ends the conversion all the same: the user converts again.
 void InfoDialog::save() {
+    if (ended_ || working_ || !owner_.conversion()) return;
+    writeModule(modulePathFor(settings_.MidiFile), false);
+}
+
+// The dialog opens in the folder last saved to (else the MIDI file's) and
+// offers the module's name; a name without an extension gets ".XM".
+void InfoDialog::saveAs() {
+    if (ended_ || working_ || !owner_.conversion()) return;
+    const fs::path module(modulePathFor(settings_.MidiFile));
+    const std::string folder = rememberedFolder(settings_.ModuleFolder, module.parent_path().string());
+    std::optional<std::string> chosen =
+        fileDialogs().save({this, kModuleFilter, folder, module.filename().string(), kSaveAsTitle, {}});
+    if (!chosen || chosen->empty()) return;
+    if (fs::path(*chosen).extension().empty()) *chosen += ".XM";
+    rememberFolderOf(settings_.ModuleFolder, *chosen);
+    writeModule(*chosen, true);
+}
+
+// A failed save keeps the conversion: the user can choose another folder
+// with Save As, or Cancel.
+void InfoDialog::writeModule(const std::string& path, bool chosen) {
     Conversion* conversion = owner_.conversion();
-    if (ended_ || working_ || !conversion) return;
+    if (!conversion || !replaceConfirmed(path)) return;
     beginWork();
-    if (!conversion->Save())
-        ErrorDialog(this, QString::fromStdString(ConversionErrorText()), QStringLiteral("File Error"), 1).Execute();
+    const bool saved = (chosen ? conversion->SaveAs(path) : conversion->Save()) != 0;
+    if (!saved) {
+        ErrorDialog(this, QString::fromStdString(ConversionErrorText()) + QLatin1String(kSaveElsewhereText),
+                    QStringLiteral("File Error"), 1)
+            .Execute();
+        endWork();
+        if (MyButton* other = button(kSaveAs)) other->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    owner_.moduleSaved(path);
     endConversion();
+}
+
+// An existing module (not the MIDI file itself, which the save refuses
+// anyway) is replaced only after YES.
+bool InfoDialog::replaceConfirmed(const std::string& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return true;
+    if (fs::equivalent(path, settings_.MidiFile, error)) return true;
+    const QFileInfo info(QFile::decodeName(path.c_str()));
+    const QString question = QStringLiteral("The module %1 already exists (last changed %2).\nReplace it?")
+                                 .arg(QFile::decodeName(path.c_str()),
+                                      QLocale::c().toString(info.lastModified(), QStringLiteral("yyyy-MM-dd HH:mm")));
+    return YesNoDialog(this, question, QStringLiteral("Replace the Module?"), 0).Execute() == message::kYes;
 }
 
 void InfoDialog::cancel() {

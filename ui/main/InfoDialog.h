@@ -28,7 +28,7 @@ class InfoDialog : public TemplateDialog {
 public:
     static constexpr int kTemplate = 2001;
     static constexpr int kHelpContext = 10001;
-    static constexpr int kSave = 1, kCancel = 2, kHelp = 998, kPlay = 96, kSampleOptions = 95;
+    static constexpr int kSave = 1, kCancel = 2, kHelp = 998, kPlay = 96, kSampleOptions = 95, kSaveAs = 97;
     static constexpr int kProgramList = 80, kDrumList = 91;
     // The value labels of the MIDI file.
     static constexpr int kFormat = 81, kTracks = 70, kMidiChannels = 72, kBars = 71;
@@ -59,8 +59,12 @@ public:
     MyList* drumList() const { return control<MyList>(kDrumList); }
     QString labelText(int id) const;
 
-    // The buttons' commands.
+    // The buttons' commands. SAVE writes the module beside the MIDI file,
+    // Save As where the user chooses; an existing module is replaced only
+    // when the user says so, and a failed save keeps the results for
+    // another try.
     void save();
+    void saveAs();
     void cancel();
     void playXm();
     void editSampleOptimizations();
@@ -79,6 +83,8 @@ private:
     void setValues(int id, unsigned value, unsigned inParentheses);
     QString templateText(int id) const;
     void connectButtons();
+    void writeModule(const std::string& path, bool chosen);
+    bool replaceConfirmed(const std::string& path);
     void beginWork();
     void endWork();
     void stabilize();

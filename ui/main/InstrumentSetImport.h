@@ -10,10 +10,12 @@
 
 namespace korven::ui {
 
-// The Import dialog's filter: the two UltraSound files first, then the sets.
+// The Import dialog's filter: the SoundFonts first (the commonest sets
+// today), then the TiMidity++ configurations and the two UltraSound files.
 inline constexpr const char* kInstrumentSetImportFilter =
-    "ULTRAMID.INI|ultramid.ini|ULTRASND.INI|ultrasnd.ini|SoundFont (*.sf2)|*.sf2|TiMidity++ configuration "
-    "(*.cfg)|*.cfg|";
+    "SoundFont (*.sf2)|*.sf2|TiMidity++ configuration (*.cfg)|*.cfg|ULTRAMID.INI|ultramid.ini|ULTRASND.INI|"
+    "ultrasnd.ini|";
+inline constexpr const char* kImportedTitle = "Patch Set Imported";
 inline constexpr const char* kInstrumentSetImportErrorTitle = "Patch Set Import Error";
 
 // True for a .sf2, .sf3 or .cfg file (any case): ImportInstrumentSet handles it.

@@ -1,6 +1,8 @@
 // The MIDI File page's window: the chosen file, the Play/Stop button, the
 // file list that shows only convertible MIDI files, and the names of the
-// chosen file's tracks.
+// chosen file's tracks. A file of the list is chosen by a click (or the
+// keys that move to it); the box above takes a typed or pasted path: Enter
+// lists a folder, or chooses a MIDI file and lists its folder.
 #pragma once
 
 #include "ui/common/FileList.h"
@@ -25,6 +27,7 @@ public:
     MIDIFileDialog(QWidget* parent, Settings& settings, MidiPreviewControl& page);
 
     QLineEdit* fileBox() const { return control<QLineEdit>(kFileBox); }
+    QString chosenFileText() const;
     QPushButton* playButton() const { return control<QPushButton>(kPlayButton); }
     FileList* fileList() const { return fileList_; }
     MyList* trackList() const { return trackList_; }
@@ -34,8 +37,13 @@ public:
     // reads "Play" and is disabled.
     void updateControls();
 
+    // Enter in the path box.
+    void takeTypedPath();
+
 private:
     void openEntry();
+    void chooseFile(const std::string& path);
+    void refuse(const QString& text);
     void fillTrackList();
 
     Settings& settings_;

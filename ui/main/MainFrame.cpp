@@ -56,7 +56,7 @@ void MainFrame::setClient(QWidget* client) {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
-    if (applicationBusy()) {
+    if (applicationBusy() || (closeGuard_ && !closeGuard_())) {
         event->ignore();
         return;
     }

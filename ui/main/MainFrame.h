@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace korven::ui {
 
 class ProgressGadget;
@@ -25,6 +27,8 @@ public:
     // is hidden (not destroyed: its owner decides what becomes of it).
     void setClient(QWidget* client);
     ProgressGadget* bottomBar() const { return bar_; }
+    // Asked before the frame closes (EXIT, the close box): false keeps it open.
+    void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
     int bottomBarHeight() const { return barHeight_; }
 
 signals:
@@ -32,13 +36,14 @@ signals:
     void closed();
 
 protected:
-    // Refused while the application is busy.
+    // Refused while the application is busy or when the guard says no.
     void closeEvent(QCloseEvent* event) override;
     // A request to maximise leaves the frame at its fixed size.
     void changeEvent(QEvent* event) override;
 
 private:
     QPointer<QWidget> client_;
+    std::function<bool()> closeGuard_;
     ProgressGadget* bar_;
     int barHeight_;
 };

@@ -1,5 +1,7 @@
 #include "MidiFilePage.h"
 
+#include "ui/common/RememberedFolder.h"
+
 #include "MIDIFileDialog.h"
 
 #include "ui/common/ErrorDialog.h"
@@ -15,11 +17,14 @@ inline constexpr const char* kPlaybackErrorTitle = "MIDI playback error";
 } // namespace
 
 MidiFilePage::MidiFilePage(Settings& settings, MidiPreviewConfig previewConfig)
-    : Page(kHelpContext), settings_(settings), directory_(currentDirectory()), preview_(std::move(previewConfig)) {
+    : Page(kHelpContext), settings_(settings), directory_(rememberedFolder(settings.MidiFolder, currentDirectory())),
+      preview_(std::move(previewConfig)) {
     connect(&preview_, &MidiPreview::finished, this, &MidiFilePage::previewEnded);
 }
 
 // The preview ends with the page object, silently.
+void MidiFilePage::rememberDirectory() { setText(settings_.MidiFolder, directory_); }
+
 MidiFilePage::~MidiFilePage() { disconnect(&preview_, nullptr, this, nullptr); }
 
 TemplateDialog* MidiFilePage::buildWindow(QWidget* parent) { return new MIDIFileDialog(parent, settings_, *this); }

@@ -19,11 +19,14 @@ class MidiFilePage : public Page, public MidiPreviewControl {
 public:
     static constexpr int kHelpContext = 10010;
 
-    // The page directory starts as the process's current directory.
+    // The page directory starts in the folder the page listed last (the
+    // settings' MidiFolder), else the process's current directory.
     MidiFilePage(Settings& settings, MidiPreviewConfig previewConfig);
     ~MidiFilePage() override;
 
     std::string& directory() override { return directory_; }
+    // Remembers the directory shown in the settings (MidiFolder).
+    void rememberDirectory();
     MidiPreview& preview() { return preview_; }
     bool previewHasOutput() override { return preview_.hasOutputDevice(); }
     bool playing() const override { return playing_ != 0; }

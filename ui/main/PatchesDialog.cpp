@@ -6,6 +6,7 @@
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/FileDialogs.h"
 #include "ui/common/NoteDialog.h"
+#include "ui/common/RememberedFolder.h"
 #include "ui/common/SampleConvInfoDialog.h"
 #include "ui/common/WAVFileDialog.h"
 #include "ui/common/XIFileDialog.h"
@@ -43,12 +44,18 @@ QString pathText(const char* path) { return QFile::decodeName(path); }
 // 0, or -1 (no selection) for a value that has none.
 int entryFor(int value, int entries) { return value >= 0 && value < entries ? value : -1; }
 
-// The patch file dialogs open in the directory of the current patch set file
-// and offer its name; with none, in the current directory.
+// The patch file dialogs open in the folder a patch set was last loaded
+// from or saved to, else in the directory of the current patch set file, and
+// offer the current file's name; with neither, in the current directory.
 FileDialogRequest patchFileRequest(QWidget* owner, const Settings& settings, const char* title,
                                    FileDialogOptions options) {
     const fs::path current(settings.PatchConfigFile);
-    return {owner, kPatchFileFilter, current.parent_path().string(), current.filename().string(), title, options};
+    return {owner,
+            kPatchFileFilter,
+            rememberedFolder(settings.PatchFolder, current.parent_path().string()),
+            current.filename().string(),
+            title,
+            options};
 }
 
 // The numbers first..last; the box selects the first, silently.
@@ -56,6 +63,18 @@ void addEntries(QComboBox* box, int first, int last) {
     const QSignalBlocker blocker(box);
     for (int n = first; n <= last; ++n) box->addItem(QString::number(n));
     box->setCurrentIndex(0);
+}
+
+// What an import brought in: the programs (and drum kits) that now have an
+// instrument file.
+std::string importedText(const Settings& s, const std::string& file, bool withKits) {
+    int programs = 0, kits = 0;
+    for (const auto& inst : s.ProgramInst) programs += inst[0] != '\0' ? 1 : 0;
+    for (const auto& kit : s.DrumInst) kits += kit[0] != '\0' ? 1 : 0;
+    std::string text =
+        "Imported " + file + ":\n" + std::to_string(programs) + " of the 128 programs have an instrument";
+    if (withKits) text += ", " + std::to_string(kits) + " of the 6 drum kits an XI file";
+    return text + ".";
 }
 
 QString tooLongText(size_t maxChars) {
@@ -128,10 +147,14 @@ void PatchesDialog::fillBoxes() {
 
 // ---- showing the record ---------------------------------------------------------
 
-// A text too long for its box shows its beginning.
+// A name too long for its box shows its beginning; a path its end, the
+// file's name (the tooltip holds the whole path).
 void PatchesDialog::showText(int id, const QString& text) {
-    box(id)->setText(text);
-    box(id)->setCursorPosition(0);
+    QLineEdit* shown = box(id);
+    shown->setText(text);
+    const bool path = id == kPatchFileBox || id == kInstrumentBox || id == kDrumXiBox;
+    shown->setCursorPosition(path ? int(text.size()) : 0);
+    if (path) shown->setToolTip(text);
 }
 
 void PatchesDialog::showPatchFile() { showText(kPatchFileBox, pathText(settings_.PatchConfigFile)); }
@@ -192,9 +215,20 @@ void PatchesDialog::loadPatchSet() {
         showMessage(tooLongText(kMaxPatchFileChars).toStdString(), kPatchLoadErrorTitle, false);
         return;
     }
+    // Any other file would empty every program: the set in use stays.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(*chosen, error) && !hasPatchSection(*chosen)) {
+        showMessage("The file " + *chosen +
+                        " is not a patch set: it has no [Patches] section.\n"
+                        "The patch set in use is kept.",
+                    kPatchLoadErrorTitle, false);
+        return;
+    }
     const auto report = [this](const Message& m) { showMessage(m.text, m.title, m.showHelp); };
     if (!LoadPatchSetFile(settings_, *chosen, report)) return;
+    rememberFolderOf(settings_.PatchFolder, *chosen);
     showLoadedPatchSet();
+    emit patchSetStored();
 }
 
 void PatchesDialog::showLoadedPatchSet() {
@@ -223,6 +257,9 @@ void PatchesDialog::savePatchSet() {
         setText(settings_.PatchConfigFile, previous);
         showMessage("Can't write patch file - " + target + "\n" + replaceStatusText(status), kPatchSaveErrorTitle,
                     false);
+    } else {
+        rememberFolderOf(settings_.PatchFolder, target);
+        emit patchSetStored();
     }
     showPatchFile();
 }
@@ -230,27 +267,37 @@ void PatchesDialog::savePatchSet() {
 void PatchesDialog::importPatchSet() {
     const std::optional<std::string> chosen = fileDialogs().open({this,
                                                                   kInstrumentSetImportFilter,
+                                                                  rememberedFolder(settings_.PatchFolder, ""),
                                                                   "",
-                                                                  kImportInitialName,
                                                                   kImportTitle,
                                                                   {.hideReadOnly = true, .fileMustExist = true}});
     if (!chosen) return;
     const auto report = [this](const Message& m) { showMessage(m.text, m.title, m.showHelp); };
     // A SoundFont or TiMidity++ set becomes a whole patch set, loaded as LOAD loads one.
     if (isInstrumentSetFile(*chosen)) {
-        if (ImportInstrumentSet(settings_, *chosen, report)) showLoadedPatchSet();
+        if (ImportInstrumentSet(settings_, *chosen, report)) {
+            rememberFolderOf(settings_.PatchFolder, *chosen);
+            showLoadedPatchSet();
+            emit patchSetStored();
+            showMessage(importedText(settings_, *chosen, true), kImportedTitle, false);
+        }
         return;
     }
-    if (ImportUltraSound(settings_, *chosen, report) == ImportResult::Imported) showProgram();
+    if (ImportUltraSound(settings_, *chosen, report) == ImportResult::Imported) {
+        rememberFolderOf(settings_.PatchFolder, *chosen);
+        showProgram();
+        showMessage(importedText(settings_, *chosen, false), kImportedTitle, false);
+    }
 }
 
 // ---- instruments ----------------------------------------------------------------------
 
 std::optional<std::string> PatchesDialog::browse(QLineEdit* pathBox, const QString& caption, int16_t xiOnly) {
     std::string file = QFile::encodeName(pathBox->text()).toStdString();
-    if (file.empty()) file = currentDirectory() + "/";
+    if (file.empty()) file = rememberedFolder(settings_.XiFolder, currentDirectory()) + "/";
     if (XIFileDialog(this, file, caption, xiOnly).Execute() != 1) return std::nullopt;
     file = chosenPathCase(file);
+    rememberFolderOf(settings_.XiFolder, file);
     if (file.size() > kMaxPathChars) {
         showMessage(tooLongText(kMaxPathChars).toStdString(), kPathErrorTitle, false);
         return std::nullopt;
@@ -272,17 +319,19 @@ void PatchesDialog::browseDrumXi() {
 
 // The XI is written beside the WAVE; the user picks it with browse.
 void PatchesDialog::createXi() {
-    std::string wave = currentDirectory() + "/";
+    std::string wave = rememberedFolder(settings_.WaveFolder, currentDirectory()) + "/";
     WaveReadOptions options;
     if (WAVFileDialog(this, wave, options, QStringLiteral("Select a WAVE to convert into a XI")).Execute() != 1 ||
         wave.empty())
         return;
+    rememberFolderOf(settings_.WaveFolder, wave);
     int16_t key = 0;
     if (NoteDialog(this, QStringLiteral("Select the key of this sample"), key).Execute() != 1) return;
     InPlaceHost* main = inPlaceHost();
     QWidget* host = main ? main->hostWidget() : this;
     const DisabledWhileConverting disabled(host);
-    ConvertWaveToXi(wave, options, key, waveToXiDialogs(this));
+    if (ConvertWaveToXi(wave, options, key, waveToXiDialogs(this)) && main)
+        main->showStatus(QStringLiteral("Created ") + QFile::decodeName(xiPathForWave(wave).c_str()));
 }
 
 // The editor takes the main dialog's place, which keeps the application

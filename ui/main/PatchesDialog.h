@@ -57,6 +57,11 @@ public:
     void createXi();
     void editDrumXi();
 
+signals:
+    // The patch set in Settings is the one in its file now (LOAD, SAVE, a
+    // SoundFont or TiMidity++ import).
+    void patchSetStored();
+
 private:
     void fillBoxes();
     void connectControls();

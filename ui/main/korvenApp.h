@@ -1,6 +1,7 @@
 // The application: the frame "KORVEN v1.4" with the main dialog as its
 // client and the product notice in its bottom bar, the progress window of
-// long operations, and the help window.
+// long operations, and the help window (F1 opens it anywhere at the topic
+// of the window in front).
 #pragma once
 
 #include "korvenDialog.h"
@@ -36,6 +37,9 @@ public:
     // Shows the frame normally, at its fixed size, whatever state the
     // window system asked for at start.
     void showMainWindow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refuseShutdownWhileBusy(QSessionManager& manager);

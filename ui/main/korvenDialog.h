@@ -68,6 +68,15 @@ public:
     void convert();
     // HELP: the help topic of the page shown.
     void help();
+    // Before the application ends (EXIT or the frame's close box): a patch
+    // set changed since it was loaded or saved is saved, discarded or the
+    // exit cancelled as the user answers; then the settings are saved, and a
+    // failure to write them is reported. False: the user cancelled.
+    bool confirmExit();
+    // The patch set differs from the one last loaded or saved.
+    bool patchSetChanged() const;
+    // The patch set in Settings is the one in its file now.
+    void patchSetStored();
 
     // The frame's client handling.
     void setFrame(MainFrame* frame) { frame_ = frame; }
@@ -78,12 +87,15 @@ public:
     void endBusy() override;
     void showInPlace(QWidget* view) override;
     void returnAsClient() override;
+    void showStatus(const QString& text) override;
 
     // The conversion from a successful CONVERT until its results end.
     Conversion* conversion() const override { return conversion_.get(); }
     // Destroys the conversion (an automatic channel count goes back to 0)
     // and returns as the client.
     void endConversion() override;
+    // The frame's bottom bar names the module written.
+    void moduleSaved(const std::string& path) override;
 
     // Builds the view that shows a successful conversion; by default the
     // results dialog. It is shown in this dialog's place.
@@ -98,6 +110,8 @@ private:
     void setChildrenEnabled(bool enabled);
     void showResults();
     void cleanUpAfterFailure();
+    bool savePatchSetForExit();
+    void reportUnsavedSettings();
     void end();
 
     std::unique_ptr<Settings> settings_;
@@ -106,6 +120,7 @@ private:
     std::array<std::unique_ptr<Page>, 6> pages_;
     int currentPage_ = 0;
     std::unique_ptr<Conversion> conversion_;
+    std::unique_ptr<Settings> storedPatchSet_; // as loaded or last saved
     MainFrame* frame_ = nullptr;
     QPointer<QWidget> inPlace_;
     ResultsViewFactory resultsView_;

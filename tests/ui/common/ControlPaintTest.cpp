@@ -99,7 +99,10 @@ TEST(MyButton, FlatFacesOn256Colours) {
     }
 }
 
-TEST(MyButton, FrameIsWhiteWhileTheButtonHasTheFocus) {
+// The border stays black; the focus shows as a second black frame two
+// pixels inside it, on the face (a white border on the light face was
+// hard to see).
+TEST(MyButton, TheFocusShowsAsAFrameInsideTheBorder) {
     BlankButton b;
     auto* other = new MyButton(&b.window);
     other->setGeometry(0, 32, 20, 8);
@@ -108,9 +111,15 @@ TEST(MyButton, FrameIsWhiteWhileTheButtonHasTheFocus) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&b.window));
     b.button->setFocus();
     ASSERT_TRUE(b.button->hasFocus());
-    EXPECT_EQ(pixel(render(*b.button), 0, 0), QColor(Qt::white));
+    const QImage focused = render(*b.button);
+    EXPECT_EQ(pixel(focused, 0, 0), QColor(Qt::black));
+    for (const QPoint p : {QPoint(2, 15), QPoint(57, 15), QPoint(30, 2), QPoint(30, 27)})
+        EXPECT_EQ(pixel(focused, p.x(), p.y()), QColor(Qt::black)) << p.x() << "," << p.y();
     other->setFocus();
-    EXPECT_EQ(pixel(render(*b.button), 0, 0), QColor(Qt::black));
+    const QImage plain = render(*b.button);
+    EXPECT_EQ(pixel(plain, 0, 0), QColor(Qt::black));
+    EXPECT_NE(pixel(plain, 2, 15), QColor(Qt::black));
+    EXPECT_EQ(pixel(plain, 2, 15), pixel(plain, 4, 15)) << "the face";
 }
 
 TEST(MyButton, CaptionIsCentredWithABlackShadow) {

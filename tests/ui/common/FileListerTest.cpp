@@ -55,7 +55,7 @@ struct Tree {
 
     std::vector<std::string> texts(const FileList& list) const {
         std::vector<std::string> out;
-        for (int i = 0; i < list.count(); ++i) out.push_back(list.item(i)->text().toStdString());
+        for (int i = 0; i < list.count(); ++i) out.push_back(list.codedText(i).toStdString());
         return out;
     }
 
@@ -105,7 +105,7 @@ TEST(FileLister, KeepsTheSelectionWhenTheSameEntryIsListedAgain) {
     t.select(list, "10" + t.root);
     FileLister(list, t.path("midi/songs"), t.filter(), t.roots);
     ASSERT_GE(list.selectedRow(), 0);
-    EXPECT_EQ(list.item(list.selectedRow())->text().toStdString(), "10" + t.root);
+    EXPECT_EQ(list.codedText(list.selectedRow()).toStdString(), "10" + t.root);
 
     t.select(list, "53zeta");
     FileLister(list, t.path("midi"), t.filter(), t.roots);
@@ -121,7 +121,7 @@ TEST(OpenFileListEntry, SubdirectoryComponentsAndFiles) {
     t.select(list, "52songs");
     EXPECT_EQ(OpenFileListEntry(list, path, t.filter(), t.roots), std::nullopt);
     EXPECT_EQ(path, t.path("midi/songs"));
-    EXPECT_EQ(list.item(3)->text().toStdString(), "42songs");
+    EXPECT_EQ(list.codedText(3).toStdString(), "42songs");
 
     // A file is returned and the list stays as it is.
     const int rows = list.count();
@@ -172,7 +172,7 @@ TEST(OpenFileListEntry, RootsGoToTheirRootOrTheirLastDirectory) {
     t.select(list, "10" + t.root);
     OpenFileListEntry(list, path, t.filter(), t.roots);
     EXPECT_EQ(path, t.root);
-    EXPECT_EQ(list.item(list.selectedRow())->text().toStdString(), "10" + t.root);
+    EXPECT_EQ(list.codedText(list.selectedRow()).toStdString(), "10" + t.root);
 
     // Down again, then to the other root and back: back where we were.
     t.select(list, "51midi");
@@ -223,7 +223,7 @@ TEST(FileList, SpaceBarAndDoubleClickAskToOpen) {
     EXPECT_EQ(spy.count(), 0); // posted, not sent
     EXPECT_TRUE(spy.wait(1000));
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(list.item(list.selectedRow())->text().toStdString(), "52songs");
+    EXPECT_EQ(list.codedText(list.selectedRow()).toStdString(), "52songs");
 
     const QPoint centre = list.visualItemRect(list.item(2)).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, centre);

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <vector>
 
+#include "WidgetFit.h"
 #include "ui/common/ErrorDialog.h"
 #include "ui/common/Help.h"
 #include "ui/common/YesNoDialog.h"
@@ -132,4 +136,120 @@ TEST(YesNoDialog, ReturnsYesNoOrCancel) {
         YesNoDialog d(nullptr, "text", "title", 0);
         EXPECT_EQ(executeWith(d, [&] { c.act(d); }), c.result) << c.what;
     }
+}
+
+// ---- messages made at run time: the longest error texts, with a path of 200 characters ----
+
+namespace {
+
+// A path of exactly 200 characters, of long directory names.
+QString longPath() {
+    QString path = QStringLiteral("/media/usb/A very long directory name for testing how the message dialog "
+                                  "copes/Another folder with a long name/");
+    while (path.size() < 196) path += QLatin1Char('x');
+    return path + QStringLiteral(".XM");
+}
+
+// Without the break opportunities the dialog adds to long words.
+QString withoutBreaks(QString text) { return text.remove(QChar(0x200B)); }
+
+struct LongMessage {
+    const char* name;
+    QString text;
+};
+
+std::vector<LongMessage> longMessages() {
+    const QString path = longPath();
+    const QString unbroken = QString(200, QLatin1Char('w'));
+    return {
+        {"FailedSave", "Can't create the file\n" + path + ": Read-only file system"},
+        {"ModuleWouldReplaceMidi", "The module would replace the MIDI file it is made from - " + path + " is " + path},
+        {"PatchSaveFailed",
+         "Can't write patch file - " + path + "\nThe file could not be written: No space left on device"},
+        {"PathTooLong", QStringLiteral("The path of this file is longer than 4095 characters; move the file to a "
+                                       "directory with a shorter path to use it.")},
+        {"OneWordWithoutSlashes", "Can't open the file " + unbroken + ": Permission denied"},
+    };
+}
+
+// The whole message is in sight: every line inside the label, the label
+// inside the dialog, the dialog on the screen, nothing cut.
+void expectWholeMessage(MessageDialog& d, const QString& text, const char* name) {
+    QLabel* message = d.control<QLabel>(10);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(withoutBreaks(message->text()), text) << name;
+    EXPECT_FALSE(d.scrolls()) << name;
+    const QRect area = d.screen()->availableGeometry();
+    EXPECT_LE(d.width(), area.width()) << name;
+    EXPECT_LE(d.height(), area.height()) << name;
+    EXPECT_TRUE(area.contains(d.frameGeometry().topLeft()) || area.contains(d.geometry().topLeft())) << name;
+    const QRect needed = message->fontMetrics().boundingRect(message->contentsRect(),
+                                                             Qt::TextWordWrap | Qt::TextExpandTabs, message->text());
+    EXPECT_LE(needed.width(), message->width()) << name;
+    EXPECT_LE(needed.height(), message->height()) << name;
+    EXPECT_TRUE(d.rect().contains(message->geometry())) << name;
+    for (int id : {1, 6, 7, 998}) {
+        auto* button = d.control<QPushButton>(id);
+        if (!button || button->isHidden()) continue;
+        EXPECT_TRUE(d.rect().contains(button->geometry())) << name << " button " << id;
+        EXPECT_GE(button->y(), message->geometry().bottom()) << name << " button " << id;
+    }
+    EXPECT_EQ(korven::test::fitReport(d), "") << name << korven::test::scaleSuffix().toStdString();
+}
+
+} // namespace
+
+TEST(MessageDialogFit, ErrorBoxesGrowToShowTheLongestRunTimeTextsWhole) {
+    for (const LongMessage& m : longMessages()) {
+        for (int16_t help : {int16_t(0), int16_t(1)}) {
+            ErrorDialog d(nullptr, m.text, "File Error", help);
+            d.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+            expectWholeMessage(d, m.text, m.name);
+            EXPECT_EQ(d.text(), m.text);
+        }
+    }
+}
+
+TEST(MessageDialogFit, QuestionBoxesGrowToo) {
+    for (const LongMessage& m : longMessages()) {
+        YesNoDialog d(nullptr, m.text + "\nReplace it?", "Save", 0);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        expectWholeMessage(d, m.text + "\nReplace it?", m.name);
+    }
+}
+
+TEST(MessageDialogFit, ATextLongerThanTheScreenScrollsAndTheButtonsStayInSight) {
+    QStringList lines;
+    for (int i = 0; i < 200; ++i) lines << QStringLiteral("Line %1 of a report that goes on and on").arg(i);
+    ErrorDialog d(nullptr, lines.join(QLatin1Char('\n')), "Report", 1);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_TRUE(d.scrolls());
+    const QRect area = d.screen()->availableGeometry();
+    EXPECT_LE(d.height(), area.height());
+    EXPECT_LE(d.width(), area.width());
+    for (int id : {1, 998}) EXPECT_TRUE(d.rect().contains(d.control<QPushButton>(id)->geometry())) << id;
+    auto* scroll = d.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(executeWith(d, [&] { d.control<QPushButton>(1)->click(); }), 1);
+}
+
+TEST(MessageDialogFit, ShortTextsKeepTheTemplateSize) {
+    ErrorDialog d(nullptr, "There are no samples to optimize!", "Sample Optimizations", 0);
+    EXPECT_EQ(d.size(), d.units().size(QSize(170, 65)));
+    EXPECT_EQ(d.control<QLabel>(10)->text(), "There are no samples to optimize!");
+}
+
+TEST(Screenshots, MessageDialogWithALongPath) {
+    const QString text = "Can't create the file\n" + longPath() + ": Read-only file system";
+    ErrorDialog d(nullptr, text, "File Error", 1);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QDir().mkpath(KORVEN_SCREENSHOT_DIR);
+    const QString path =
+        QStringLiteral(KORVEN_SCREENSHOT_DIR "/%1.png").arg(korven::test::screenshotName("error-dialog-long-path"));
+    EXPECT_TRUE(d.grab().save(path)) << path.toStdString();
 }

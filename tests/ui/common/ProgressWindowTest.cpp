@@ -17,7 +17,7 @@ QImage clientImage(const ProgressWindow& w) {
 }
 
 void pumpUntilIdle() {
-    for (int i = 0; i < 20 && PumpMessage(); ++i) {}
+    for (int i = 0; i < 20 && pumpQtEvents(); ++i) {}
 }
 
 } // namespace
@@ -46,8 +46,19 @@ TEST(ProgressWindow, OutermostProgressOpensOnePopupAndNestedOnesAreSilent) {
     EXPECT_EQ(gui.sink().window(), nullptr);
 }
 
+namespace {
+
+// A clock that moves 1 ms on every reading: the pump makes a pass on every
+// tenth call, whatever the machine's speed.
+std::chrono::steady_clock::time_point steppingClock() {
+    thread_local std::chrono::steady_clock::time_point now{};
+    return now += std::chrono::milliseconds(1);
+}
+
+} // namespace
+
 TEST(ProgressWindow, RepaintsOncePerWholePercentAndOnlyWhenPumped) {
-    GuiProgress gui;
+    GuiProgress gui(nullptr, steppingClock);
     ProgInt progress(10000, "Converting");
     ProgressWindow* window = gui.sink().window();
     ASSERT_NE(window, nullptr);
@@ -144,12 +155,49 @@ TEST(ProgressWindow, GuiProgressPutsBackWhatWasInstalled) {
     setMessagePump(previousPump);
 }
 
-TEST(PumpMessage, ReturnsZeroWhenNothingIsWaitingAndNeverBlocks) {
-    GuiProgress gui;
-    pumpUntilIdle();
-    EXPECT_EQ(PumpMessage(), 0);
+// One pass of the dispatcher, as the throttled pump makes it.
+TEST(PumpMessage, APassReturnsZeroWhenNothingIsWaitingAndNeverBlocks) {
+    for (int i = 0; i < 20 && pumpQtEvents(); ++i) {}
+    EXPECT_EQ(pumpQtEvents(), 0);
     bool delivered = false;
     QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { delivered = true; }, Qt::QueuedConnection);
-    EXPECT_EQ(PumpMessage(), 1);
+    EXPECT_EQ(pumpQtEvents(), 1);
     EXPECT_TRUE(delivered);
+}
+
+// A pass on the first call, then at most every 10 ms of the clock, however
+// often it is called and however many percents go by.
+TEST(PumpMessage, TheThrottledPumpMakesAPassEveryTenMilliseconds) {
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now{};
+    int passes = 0;
+    ThrottledPump pump([&] { return now; }, [&] { return ++passes, 1; });
+    EXPECT_EQ(pump(), 1) << "the first call";
+    for (int i = 0; i < 9; ++i) {
+        now += 1ms;
+        EXPECT_EQ(pump(), 0) << i;
+    }
+    EXPECT_EQ(passes, 1);
+    now += 1ms;
+    EXPECT_EQ(pump(), 1) << "10 ms after the last pass";
+    EXPECT_EQ(pump(), 0);
+    now += 25ms;
+    EXPECT_EQ(pump(), 1);
+    EXPECT_EQ(passes, 3);
+    EXPECT_EQ(pump.passes(), 3);
+}
+
+TEST(PumpMessage, TheGuiProgressPumpsAtMostOncePerIntervalWhileTheWindowFills) {
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now{};
+    GuiProgress gui(nullptr, [&] { return now; });
+    ProgInt progress(1000, "Converting");
+    ASSERT_NE(gui.sink().window(), nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        progress.Step();
+        PumpMessage();
+        if (i % 100 == 99) now += 10ms;
+    }
+    EXPECT_EQ(gui.sink().window()->invalidations(), 100);
+    EXPECT_EQ(gui.pump().passes(), 10) << "the first call and one per 10 ms";
 }

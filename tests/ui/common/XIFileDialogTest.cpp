@@ -264,3 +264,28 @@ TEST(XIFileDialog, ListsTheFreepatsPatches) {
     EXPECT_GT(dialog.sampleTexts().size(), 1);
     EXPECT_NE(dialog.sampleTexts().value(1), kCorruptInstrumentEntry);
 }
+
+// Enter on a file opens it and, through the default button, hands it back;
+// on a folder it opens the folder and the dialog stays.
+TEST(XIFileDialog, EnterOnAFileChoosesItAndOnAFolderOpensIt) {
+    InstrumentFolder folder;
+    std::string file = folder.path + "/";
+    XIFileDialog dialog(nullptr, file, "Select an instrument for MIDI Prog 0", 0);
+    std::string listedAfterFolder;
+    QTimer::singleShot(0, &dialog, [&] {
+        FileList* list = dialog.fileList();
+        const auto select = [list](const std::string& name) {
+            for (int row = 0; row < list->count(); ++row)
+                if (list->entry(row).name == name && !list->entry(row).isRoot()) list->setCurrentRow(row);
+        };
+        list->setFocus();
+        select("kits");
+        QTest::keyClick(list, Qt::Key_Return);
+        listedAfterFolder = dialog.directory();
+        select("drums.xi");
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.Execute(), 1);
+    EXPECT_EQ(listedAfterFolder, folder.path + "/kits");
+    EXPECT_EQ(file, folder.path + "/kits/drums.xi");
+}

@@ -86,6 +86,9 @@ TEST_F(SampleOpt, ListsTheInstrumentsByNameOrByPath) {
     clickBox(d, SampleOptDialog::kInstrumentNamesBox);
     EXPECT_FALSE(d.instrumentNames());
     EXPECT_EQ(items(d.instrumentList()), paths);
+    // A path too long for the list keeps its file name in sight.
+    EXPECT_EQ(d.instrumentList()->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(d.instrumentList()->item(0)->toolTip(), paths[0]);
     EXPECT_EQ(d.instrumentList()->currentRow(), 2); // the selection stays
     clickBox(d, SampleOptDialog::kInstrumentNamesBox);
     EXPECT_EQ(items(d.instrumentList()), names);

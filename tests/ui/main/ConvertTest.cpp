@@ -69,6 +69,16 @@ TEST_F(Convert, AFileThatIsNotMidiShowsTheMidiFileError) {
     expectUsableAgain();
 }
 
+// The message names the file and the system's reason.
+TEST_F(Convert, AMissingFileIsNamedWithTheReason) {
+    start();
+    const std::string path = dir_.file("gone.mid");
+    setText(settings().MidiFile, path);
+    click(kConvertButton);
+    expectOneMessage({"MIDI File Error", "Can't open the file\n" + path + ": No such file or directory"});
+    expectUsableAgain();
+}
+
 TEST_F(Convert, ASongOfMoreThan255BlocksIsRefusedWithTheLowerCaseMessage) {
     test::MidiWriter w(96, 1);
     w.track().noteOn(1, 60, 100).at(255 * kTicksPerBlock + 6).noteOff(1, 60);
@@ -77,7 +87,9 @@ TEST_F(Convert, ASongOfMoreThan255BlocksIsRefusedWithTheLowerCaseMessage) {
     chooseSong(w.bytes());
     click(kConvertButton);
     expectOneMessage({"Conversion Error",
-                      "Over 256 patterns are required for this file, use a higher quantization value."});
+                      "Over 256 patterns are required for this file, use a higher quantization value.\nA higher "
+                      "value is a coarser grid: choose 1/32 or 1/16 on the Quantization page, or check \"Coarser "
+                      "grid when needed\"."});
     expectUsableAgain();
 }
 
@@ -116,7 +128,8 @@ TEST_F(Convert, AFailedAutomaticCountLeavesChannelsAtAuto) {
     start();
     chooseSong(w.bytes());
     click(kConvertButton);
-    expectOneMessage({"Conversion Error", "A too FAST tempo is used, use a HIGHER quantization value."});
+    expectOneMessage({"Conversion Error", "A too FAST tempo is used, use a HIGHER quantization value.\nEven the "
+                                          "coarsest grid, 1/16, was tried (\"Coarser grid when needed\")."});
     EXPECT_EQ(settings().Channels, 0);
     expectUsableAgain();
     click(kPages[Channels - 1].button);

@@ -164,3 +164,19 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, HelpFromModalDialog,
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+// The Patches page's Import takes SoundFonts and TiMidity++ configurations
+// as well as UltraSound files: its help says so, and what each import does.
+TEST(HelpPages, ThePatchesPageDescribesTheSoundFontAndTimidityImports) {
+    for (int context : {10005, 10015}) {
+        const QString html = topicText(context);
+        EXPECT_TRUE(html.contains("SoundFont")) << context;
+        EXPECT_TRUE(html.contains("TiMidity++")) << context;
+        EXPECT_TRUE(html.contains("*.sf2")) << context;
+        EXPECT_TRUE(html.contains("*.cfg")) << context;
+    }
+    const QString patches = topicText(10015);
+    EXPECT_TRUE(patches.contains("bank 0")) << "what the SoundFont import makes of the presets";
+    EXPECT_TRUE(patches.contains("drumset 0")) << "what the TiMidity++ import makes of the drums";
+    EXPECT_FALSE(topicText(10017).contains("of the peak")) << "trigger levels are of full scale";
+}

@@ -76,7 +76,10 @@ TEST_F(ImportInstrumentSet, ASoundFontBecomesTheLoadedPatchSet) {
     const std::string sf2 = dir_.file("Set.SF2");
     test::writeFile(sf2, pianoAndDrums().bytes());
     importFile(sf2);
-    EXPECT_TRUE(messages_.seen().empty());
+    ASSERT_EQ(messages_.seen().size(), 1u);
+    EXPECT_EQ(messages_.seen()[0].title, "Patch Set Imported");
+    EXPECT_EQ(messages_.seen()[0].text,
+              "Imported " + sf2 + ":\n1 of the 128 programs have an instrument, 1 of the 6 drum kits an XI file.");
     EXPECT_EQ(std::string(settings().ProgramName[0]), "Grand");
     const std::string patchSet = settings().PatchConfigFile;
     EXPECT_EQ(patchSet.rfind(dir_.file("cache/korven/"), 0), 0u) << patchSet;
@@ -103,7 +106,8 @@ TEST_F(ImportInstrumentSet, ATimidityConfigurationBecomesTheLoadedPatchSet) {
     const std::string cfg = dir_.file("timidity.cfg");
     test::writeTextFile(cfg, "dir " + dir_.path().string() + "\nbank 0\n0 tone\ndrumset 0\n36 tone\n");
     importFile(cfg);
-    EXPECT_TRUE(messages_.seen().empty());
+    ASSERT_EQ(messages_.seen().size(), 1u);
+    EXPECT_EQ(messages_.seen()[0].title, "Patch Set Imported");
     EXPECT_EQ(std::string(settings().ProgramInst[0]), dir_.file("tone.pat"));
     EXPECT_EQ(text(Ids::kInstrumentBox).toStdString(), dir_.file("tone.pat"));
     EXPECT_NE(std::string(settings().DrumInst[0]), "");

@@ -10,12 +10,19 @@
 #include <filesystem>
 #include <sstream>
 
+#include <QDateTime>
+#include <QFileInfo>
+
+#include "PatchesTestSupport.h"
 #include "fixtures/TempDir.h"
 #include "ui/common/Help.h"
+#include "ui/common/ProgressGadget.h"
 #include "ui/main/BusyFlag.h"
 #include "ui/main/ChannelsDialog.h"
+#include "ui/main/HelpWindow.h"
 #include "ui/main/MainDialogIds.h"
 #include "ui/main/MainFrame.h"
+#include "ui/main/korvenApp.h"
 
 using namespace korven;
 using namespace korven::test;
@@ -132,6 +139,7 @@ TEST_F(InfoTest, SaveWritesTheModuleBesideTheMidiFileAndGivesTheMainDialogBack) 
 
     const std::string module = dir_.file("songs/known.XM");
     ASSERT_TRUE(fs::exists(module));
+    EXPECT_EQ(app().frame().bottomBar()->text().toStdString(), "Saved " + module);
     const std::vector<uint8_t> bytes = readFile(module);
     std::ostringstream log;
     openmpt::module loaded(bytes, log);
@@ -141,7 +149,7 @@ TEST_F(InfoTest, SaveWritesTheModuleBesideTheMidiFileAndGivesTheMainDialogBack) 
     EXPECT_GT(loaded.get_duration_seconds(), 3.9); // two bars at 120 beats per minute
 }
 
-TEST_F(InfoTest, AFailedSaveIsReportedAndTheConversionEndsAllTheSame) {
+TEST_F(InfoTest, AFailedSaveKeepsTheConversionAndSaveAsWritesItElsewhere) {
     startWithPatchSet();
     const fs::path gone = dir_.path() / "gone";
     fs::create_directories(gone);
@@ -151,17 +159,96 @@ TEST_F(InfoTest, AFailedSaveIsReportedAndTheConversionEndsAllTheSame) {
     clickInfo(*info, InfoDialog::kSave);
     ASSERT_EQ(messages_.seen().size(), 1u);
     EXPECT_EQ(messages_.seen()[0].title, "File Error");
-    // The message of the operation, then the module's path and the system's reason.
-    EXPECT_EQ(messages_.seen()[0].text,
-              "Can't create the file\n" + (gone / "known.XM").string() + ": No such file or directory");
+    // The message of the operation, the module's path and the system's
+    // reason, then what the user can do now.
+    EXPECT_EQ(messages_.seen()[0].text, "Can't create the file\n" + (gone / "known.XM").string() +
+                                            ": No such file or directory\n\nThe conversion is kept: Save As "
+                                            "writes the module to another folder.");
     EXPECT_TRUE(messages_.seen()[0].showsHelp);
+    EXPECT_EQ(shown(), info);
+    ASSERT_NE(dialog().conversion(), nullptr);
+    EXPECT_TRUE(info->button(InfoDialog::kSaveAs)->isEnabled());
+    EXPECT_EQ(info->focusWidget(), info->button(InfoDialog::kSaveAs));
+    EXPECT_TRUE(ui::applicationBusy());
+
+    ScriptedFileDialogs files;
+    const std::string elsewhere = dir_.file("elsewhere.xm");
+    files.answer(elsewhere);
+    clickInfo(*info, InfoDialog::kSaveAs);
+    ASSERT_EQ(files.calls().size(), 1u);
+    EXPECT_EQ(files.calls()[0].kind, "save");
+    EXPECT_EQ(files.calls()[0].request.fileName, "known.XM");
+    EXPECT_EQ(messages_.seen().size(), 1u);
     expectMainDialogBack(info);
     EXPECT_EQ(settings().Channels, 0);
-    EXPECT_FALSE(fs::exists(gone));
+    std::ostringstream log;
+    openmpt::module loaded(readFile(elsewhere), log);
+    EXPECT_EQ(loaded.get_num_instruments(), 2);
+    EXPECT_EQ(app().frame().bottomBar()->text().toStdString(), "Saved " + elsewhere);
+}
+
+// The dialog opens in the MIDI file's folder with the module's name, later
+// in the folder last saved to; a name without an extension gets ".XM".
+TEST_F(InfoTest, SaveAsOffersTheFolderAndNameAndRemembersTheFolder) {
+    startWithPatchSet();
+    fs::create_directories(dir_.path() / "songs");
+    fs::create_directories(dir_.path() / "modules");
+    ScriptedFileDialogs files;
+    files.answer(dir_.file("modules/first"));
+    files.answer(std::nullopt);
+    InfoDialog* info = convert(knownSong(), dir_.file("songs/known.mid"));
+    ASSERT_NE(info, nullptr);
+    clickInfo(*info, InfoDialog::kSaveAs);
+    EXPECT_TRUE(fs::exists(dir_.file("modules/first.XM")));
+    EXPECT_FALSE(fs::exists(dir_.file("songs/known.XM")));
+    EXPECT_EQ(app().frame().bottomBar()->text().toStdString(), "Saved " + dir_.file("modules/first.XM"));
+    expectMainDialogBack(info);
+
+    info = convert(definedSong(), dir_.file("songs/other.mid"));
+    ASSERT_NE(info, nullptr);
+    clickInfo(*info, InfoDialog::kSaveAs); // cancelled
+    EXPECT_EQ(shown(), info);
+    EXPECT_NE(dialog().conversion(), nullptr);
+    ASSERT_EQ(files.calls().size(), 2u);
+    EXPECT_EQ(files.calls()[0].request.initialDirectory, dir_.file("songs"));
+    EXPECT_EQ(files.calls()[1].request.initialDirectory, dir_.file("modules"));
+    EXPECT_EQ(files.calls()[1].request.fileName, "other.XM");
+    EXPECT_EQ(std::string(settings().ModuleFolder), dir_.file("modules"));
+    EXPECT_TRUE(messages_.seen().empty());
+}
+
+// An existing module is replaced only after YES; NO leaves it and the
+// results as they were.
+TEST_F(InfoTest, SaveAsksBeforeReplacingAnExistingModule) {
+    startWithPatchSet();
+    const std::string module = dir_.file("song.XM");
+    writeTextFile(module, "edited in a tracker");
+    InfoDialog* info = convert(knownSong());
+    ASSERT_NE(info, nullptr);
+    messages_.answer(7);
+    clickInfo(*info, InfoDialog::kSave);
+    ASSERT_EQ(messages_.seen().size(), 1u);
+    EXPECT_EQ(messages_.seen()[0].title, "Replace the Module?");
+    const std::string date =
+        QFileInfo(QString::fromStdString(module)).lastModified().toString("yyyy-MM-dd HH:mm").toStdString();
+    EXPECT_EQ(messages_.seen()[0].text,
+              "The module " + module + " already exists (last changed " + date + ").\nReplace it?");
+    EXPECT_EQ(readFile(module).size(), std::string("edited in a tracker").size());
+    EXPECT_EQ(shown(), info);
+    EXPECT_NE(dialog().conversion(), nullptr);
+
+    messages_.answer(6);
+    clickInfo(*info, InfoDialog::kSave);
+    ASSERT_EQ(messages_.seen().size(), 2u);
+    expectMainDialogBack(info);
+    std::ostringstream log;
+    openmpt::module loaded(readFile(module), log);
+    EXPECT_EQ(loaded.get_num_channels(), 4);
+    EXPECT_EQ(app().frame().bottomBar()->text().toStdString(), "Saved " + module);
 }
 
 // A MIDI file named like its module: SAVE refuses to replace it, naming
-// both paths, and the song stays as it was.
+// both paths, and the song stays as it was; the results stay for Save As.
 TEST_F(InfoTest, SaveNeverReplacesTheMidiFileItself) {
     startWithPatchSet();
     const std::string midi = dir_.file("tune.XM");
@@ -170,9 +257,13 @@ TEST_F(InfoTest, SaveNeverReplacesTheMidiFileItself) {
     clickInfo(*info, InfoDialog::kSave);
     ASSERT_EQ(messages_.seen().size(), 1u);
     EXPECT_EQ(messages_.seen()[0].title, "File Error");
-    EXPECT_EQ(messages_.seen()[0].text,
-              "The module would replace the MIDI file it is made from - " + midi + " is " + midi);
+    EXPECT_EQ(messages_.seen()[0].text, "The module would replace the MIDI file it is made from - " + midi + " is " +
+                                            midi +
+                                            "\n\nThe conversion is kept: Save As writes the module to "
+                                            "another folder.");
     EXPECT_EQ(test::readFile(midi), knownSong());
+    EXPECT_EQ(shown(), info);
+    clickInfo(*info, InfoDialog::kCancel);
     expectMainDialogBack(info);
 }
 
@@ -186,11 +277,13 @@ TEST_P(Leaving, GivesTheMainDialogBackWithAutoChannelsAndWritesNothing) {
     click(kPages[shownPage - 1].button);
     InfoDialog* info = convert(knownSong());
     ASSERT_NE(info, nullptr);
+    EXPECT_EQ(app().frame().bottomBar()->text().toStdString(), "Results of " + dir_.file("song.mid"));
     EXPECT_EQ(info->labelText(InfoDialog::kChannels), "Chans\t: 4");
     if (GetParam() == Leave::CancelButton) clickInfo(*info, InfoDialog::kCancel);
     else QTest::keyClick(info, Qt::Key_Escape);
     expectMainDialogBack(info);
     EXPECT_TRUE(messages_.seen().empty());
+    EXPECT_EQ(app().frame().bottomBar()->text(), ui::kProductNotice) << "the notice is back";
     EXPECT_EQ(settings().Channels, 0);
     EXPECT_EQ(dialog().currentPage(), shownPage);
     EXPECT_EQ(pageWindow<ui::ChannelsDialog>()->channelCountBox()->currentText(), "Auto");
@@ -202,6 +295,16 @@ INSTANTIATE_TEST_SUITE_P(Ways, Leaving, ::testing::Values(Leave::CancelButton, L
                          [](const ::testing::TestParamInfo<Leave>& p) {
                              return p.param == Leave::CancelButton ? "CancelButton" : "EscapeKey";
                          });
+
+TEST_F(InfoTest, F1ShowsTopic10001) {
+    startWithPatchSet();
+    InfoDialog* info = convert(definedSong());
+    ASSERT_NE(info, nullptr);
+    QTest::keyClick(info->button(InfoDialog::kSave), Qt::Key_F1);
+    EXPECT_TRUE(app().helpWindow().isVisible());
+    EXPECT_EQ(app().helpWindow().currentTopic(), 10001);
+    EXPECT_EQ(shown(), info);
+}
 
 TEST_F(InfoTest, HelpShowsTopic10001AndKeepsTheResults) {
     startWithPatchSet();

@@ -163,6 +163,7 @@ protected:
             EXPECT_EQ(dialogsSeen(), Seen{"SampleOptDialog"});
             EXPECT_EQ(shown(), info);
         }
+        fs::remove(dir_.file("song.XM")); // the module of the last round: SAVE would ask first
         clickInfo(*info, InfoDialog::kSave);
         EXPECT_TRUE(messages_.seen().empty()) << messages_.seen()[0].text;
         return readFile(dir_.file("song.XM"));

@@ -12,11 +12,13 @@
 
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/WaveWriter.h"
+#include "ui/common/ProgressGadget.h"
 #include "ui/common/SampleConvInfoDialog.h"
 #include "ui/common/XIFileDialog.h"
 #include "ui/editors/DrumXIDialog.h"
 #include "ui/main/BusyFlag.h"
 #include "ui/main/MainDialogIds.h"
+#include "ui/main/MainFrame.h"
 #include "ui/main/PatchesDialog.h"
 
 using namespace korven;
@@ -188,8 +190,9 @@ TEST_F(CreateXi, WritesTheXiBesideTheWavePlayingAtItsRateOnTheKey) {
     EXPECT_EQ(xi.samples[0].length.get(), 2u * 1100); // the quiet tail stays
     EXPECT_EQ(xi.samples[0].type & Sample16Bit, Sample16Bit);
     EXPECT_EQ(DrumXIDialog::frequencyAt(xi.samples[0], 36), 22046);
-    // The new XI goes into no box.
+    // The new XI goes into no box; the bottom bar says where it is.
     EXPECT_EQ(text(Ids::kInstrumentBox), "");
+    EXPECT_EQ(app().frame().bottomBar()->text().toStdString(), "Created " + dir_.file("kick.xi"));
     EXPECT_TRUE(shownErrors().empty());
     expectAllEnabled();
 }
@@ -235,3 +238,46 @@ TEST_F(CreateXi, AStereoWaveIsReportedAsAWaveErrorWithHelp) {
 }
 
 } // namespace
+
+// ---- the folders each browser remembers -----------------------------------------
+
+// The WAVE browser opens where a WAVE was last chosen, the instrument
+// browser where an instrument was last chosen (for a box without a file),
+// and both folders go into the settings file at exit.
+TEST_F(CreateXi, TheWaveAndInstrumentBrowsersOpenWhereTheyWereLastUsed) {
+    fs::create_directories(dir_.path() / "waves");
+    fs::create_directories(dir_.path() / "xis");
+    test::writeToneWave(dir_.file("waves/kick.wav"), 22050, 1000);
+    test::writeFile(dir_.file("xis/organ.xi"), test::makeXi({test::xiSample8({0, 1, 2}, "organ")}, "Organ"));
+    std::string waveStart;
+    watcher_.on<WAVFileDialog>([&](WAVFileDialog& d) {
+        waveStart = d.directory();
+        if (d.directory() != dir_.file("waves")) { ASSERT_TRUE(test::openListEntry(*d.fileList(), "waves")); }
+        test::chooseWave(d, "kick.wav");
+    });
+    watcher_.on<NoteDialog>([](NoteDialog& d) { test::chooseNote(d, 48); });
+    press(Ids::kCreateXiButton);
+    EXPECT_EQ(waveStart, dir_.path().string()) << "the first time: the current directory";
+    EXPECT_EQ(std::string(settings().WaveFolder), dir_.file("waves"));
+    press(Ids::kCreateXiButton);
+    EXPECT_EQ(waveStart, dir_.file("waves"));
+
+    answerBrowser("organ.xi");
+    watcher_.on<XIFileDialog>([&](XIFileDialog& d) {
+        startDirectory_ = d.directory();
+        if (d.directory() != dir_.file("xis")) { ASSERT_TRUE(test::openListEntry(*d.fileList(), "xis")); }
+        ASSERT_TRUE(test::openListEntry(*d.fileList(), "organ.xi"));
+        test::clickButton(d, 1);
+    });
+    page_->comboBox(Ids::kProgramBox)->setCurrentIndex(3);
+    press(Ids::kBrowseInstrumentButton);
+    EXPECT_EQ(std::string(settings().XiFolder), dir_.file("xis"));
+    page_->comboBox(Ids::kProgramBox)->setCurrentIndex(4);
+    press(Ids::kBrowseInstrumentButton);
+    EXPECT_EQ(startDirectory_, dir_.file("xis"));
+
+    stop();
+    const std::string ini = test::readTextFile(dir_.file("KORVEN.INI"));
+    EXPECT_NE(ini.find("WaveFolder=" + dir_.file("waves")), std::string::npos) << ini;
+    EXPECT_NE(ini.find("XiFolder=" + dir_.file("xis")), std::string::npos) << ini;
+}

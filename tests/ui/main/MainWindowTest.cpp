@@ -42,12 +42,14 @@ TEST_F(MainWindow, FrameHasTheCaptionTheNoticeAndTheMainDialogsSize) {
 
 TEST_F(MainWindow, NineOwnerDrawnButtonsAndTheMidiFilePageAtStart) {
     start();
-    const std::vector<std::pair<int, QString>> buttons = {
-        {1, "CONVERT"},      {2, "EXIT"},       {998, "HELP"},    {10002, "MIDI File"}, {10000, "Channels"},
-        {10001, "Events"},   {10005, "Quantiz."}, {10003, "Optimiz."}, {10004, "Patches"}};
+    const std::vector<std::pair<int, QString>> buttons = {{1, "&CONVERT"},      {2, "E&XIT"},
+                                                          {998, "&HELP"},       {10002, "&MIDI File"},
+                                                          {10000, "Cha&nnels"}, {10001, "&Events"},
+                                                          {10005, "&Quantiz."}, {10003, "&Optimiz."},
+                                                          {10004, "&Patches"}};
     for (const auto& [id, text] : buttons) {
         ASSERT_NE(dialog().button(id), nullptr) << id;
-        EXPECT_EQ(dialog().button(id)->text(), text);
+        EXPECT_EQ(dialog().button(id)->text().toStdString(), text.toStdString());
     }
     EXPECT_EQ(dialog().currentPage(), MidiFile);
     EXPECT_TRUE(dialog().button(10002)->isActive());
@@ -149,7 +151,9 @@ TEST_F(MainWindow, ClosingIsRefusedWhileBusy) {
     EXPECT_FALSE(app().frame().isVisible());
 }
 
-TEST_F(MainWindow, ExitWritesTheSettingsAndLeavesThePatchSetAlone) {
+// Discard at the question about the changed patch set: the settings are
+// written, the patch set file is left as it was.
+TEST_F(MainWindow, ExitWritesTheSettingsAndDiscardLeavesThePatchSetAlone) {
     const std::string patchFile = dir_.file("mine.kvp");
     test::writeTextFile(patchFile, "[Patches]\r\nName0=Piano\r\nInst0=piano.xi\r\n");
     writeSettingsFile("PatchConfigFile=" + patchFile + "\r\nDefTempo=140\r\n");
@@ -158,7 +162,10 @@ TEST_F(MainWindow, ExitWritesTheSettingsAndLeavesThePatchSetAlone) {
     setText(settings().ProgramName[0], "Changed"); // as an edit on the Patches page would
     click(kPages[Channels - 1].button);
     pageWindow<ChannelsDialog>()->channelCountBox()->setCurrentIndex(4); // "8"
+    messages_.answer(7);                                                 // Discard
     click(kExitButton);
+    ASSERT_EQ(messages_.seen().size(), 1u);
+    EXPECT_EQ(messages_.seen()[0].title, "Unsaved Patch Set");
     EXPECT_FALSE(app().frame().isVisible());
     stop();
 

@@ -9,9 +9,11 @@
 
 #include <sys/stat.h>
 
+#include "PatchesTestSupport.h"
 #include "fixtures/MidiWriter.h"
 #include "ui/main/MIDIFileDialog.h"
 #include "ui/main/MainDialogIds.h"
+#include "ui/main/MainFrame.h"
 #include "ui/main/MidiFilePage.h"
 
 using namespace korven;
@@ -52,6 +54,12 @@ protected:
             if (e.kind == EntryKind::Subdirectory || e.kind == EntryKind::File) texts.push_back(e.text().substr(2));
         }
         return texts;
+    }
+    int rowOf(const std::string& name) {
+        FileList* list = page()->fileList();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->entry(i).name == name && !list->entry(i).isRoot()) return i;
+        return -1;
     }
     void open(const std::string& name) {
         FileList* list = page()->fileList();
@@ -116,10 +124,24 @@ TEST_F(MidiFilePageTest, AFileFromTheCommandLineIsChosenAtStart) {
     EXPECT_EQ(static_cast<ui::MidiFilePage&>(dialog().page(1)).directory(), (dir_.path() / "songs").string());
 }
 
-TEST_F(MidiFilePageTest, AFileFromTheCommandLineThatIsNoMidiFileIsNotChosen) {
+// ... and one that is no MIDI file, or can't be opened, is named with the
+// reason it is not chosen.
+TEST_F(MidiFilePageTest, AFileFromTheCommandLineThatIsNoMidiFileIsNotChosenAndSaysWhy) {
     test::writeTextFile(dir_.file("notes.txt"), "not a MIDI file");
-    for (const char* name : {"notes.txt", "missing.mid"}) {
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"notes.txt", "The file " + dir_.file("notes.txt") +
+                          " is not a MIDI file that can be converted (a Standard MIDI File of format 0 or 1)."},
+        {"missing.mid", "Can't open the file " + dir_.file("missing.mid") + ": No such file or directory"},
+    };
+    for (const auto& [name, text] : cases) {
+        messages_.clear();
         startWithFile(name);
+        ASSERT_EQ(messages_.seen().size(), 1u) << name;
+        EXPECT_EQ(messages_.seen()[0].title, "MIDI File Error");
+        EXPECT_EQ(messages_.seen()[0].text, text);
         EXPECT_STREQ(settings().MidiFile, "") << name;
         EXPECT_EQ(page()->fileBox()->text(), "") << name;
         EXPECT_EQ(static_cast<ui::MidiFilePage&>(dialog().page(1)).directory(), dir_.path().string()) << name;
@@ -214,8 +236,130 @@ TEST_F(MidiFilePageTest, WithoutAnAudioOutputPlayIsDisabled) {
     start();
     EXPECT_EQ(page()->playButton()->text(), "Play");
     EXPECT_FALSE(page()->playButton()->isEnabled());
-    EXPECT_TRUE(page()->fileBox()->isReadOnly());
-    EXPECT_EQ(page()->fileBox()->focusPolicy(), Qt::NoFocus);
+}
+
+// ---- choosing by click, name, Enter, a typed path; listing again ----------
+
+TEST_F(MidiFilePageTest, ASingleClickChoosesTheFileForConvert) {
+    const std::string path = writeMidi("four.mid", fourTrackSong());
+    writeMidi("other.mid", midiOfFormat(0));
+    start();
+    FileList* list = page()->fileList();
+    const int row = rowOf("four.mid");
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    EXPECT_STREQ(settings().MidiFile, path.c_str());
+    EXPECT_EQ(page()->fileBox()->text().toStdString(), path);
+    EXPECT_EQ(page()->trackTexts(), (QStringList{"Tracks", "Conductor", "Piano", "Bass"}));
+}
+
+TEST_F(MidiFilePageTest, TypingTheStartOfANameGoesToThatEntry) {
+    for (const char* name : {"alpha.mid", "bravo.mid", "charlie.mid"}) writeMidi(name, midiOfFormat(0));
+    start();
+    FileList* list = page()->fileList();
+    list->setFocus();
+    QTest::keyClicks(list, "br");
+    EXPECT_EQ(list->entry(list->currentRow()).name, "bravo.mid");
+    EXPECT_STREQ(settings().MidiFile, dir_.file("bravo.mid").c_str());
+}
+
+TEST_F(MidiFilePageTest, EnterOpensLikeADoubleClick) {
+    fs::create_directories(dir_.path() / "sub");
+    start();
+    FileList* list = page()->fileList();
+    list->setCurrentRow(rowOf("sub"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(pageObject().directory(), dir_.file("sub"));
+}
+
+// A folder typed or pasted into the box is listed; a MIDI file is chosen and
+// its folder listed; a relative path is taken from the folder listed; a path
+// that leads nowhere is refused with the reason and stays to be mended.
+TEST_F(MidiFilePageTest, ThePathBoxListsATypedFolderOrChoosesATypedFile) {
+    fs::create_directories(dir_.path() / "songs/more");
+    const std::string song = dir_.file("songs/four.mid");
+    test::writeFile(song, fourTrackSong());
+    start();
+    QLineEdit* box = page()->fileBox();
+    const auto type = [box](const std::string& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromStdString(text));
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    type(dir_.file("songs"));
+    EXPECT_EQ(pageObject().directory(), dir_.file("songs"));
+    EXPECT_EQ(contents(), (std::vector<std::string>{"more", "four.mid"}));
+    EXPECT_EQ(box->text(), "") << "no file is chosen yet";
+    type("more");
+    EXPECT_EQ(pageObject().directory(), dir_.file("songs/more"));
+    type(song);
+    EXPECT_STREQ(settings().MidiFile, song.c_str());
+    EXPECT_EQ(box->text().toStdString(), song);
+    EXPECT_EQ(pageObject().directory(), dir_.file("songs"));
+    EXPECT_EQ(page()->fileList()->entry(page()->fileList()->currentRow()).name, "four.mid");
+    EXPECT_EQ(page()->trackTexts(), (QStringList{"Tracks", "Conductor", "Piano", "Bass"}));
+    EXPECT_TRUE(messages_.seen().empty());
+
+    type(dir_.file("gone.mid"));
+    ASSERT_EQ(messages_.seen().size(), 1u);
+    EXPECT_EQ(messages_.seen()[0].title, "MIDI File Error");
+    EXPECT_EQ(messages_.seen()[0].text, "Can't open the file " + dir_.file("gone.mid") + ": No such file or directory");
+    EXPECT_EQ(box->text().toStdString(), dir_.file("gone.mid"));
+    EXPECT_STREQ(settings().MidiFile, song.c_str());
+}
+
+TEST_F(MidiFilePageTest, F5ListsTheFolderAgain) {
+    writeMidi("first.mid", midiOfFormat(0));
+    start();
+    FileList* list = page()->fileList();
+    list->setCurrentRow(rowOf("first.mid"));
+    writeMidi("second.mid", midiOfFormat(0));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F5);
+    EXPECT_EQ(contents(), (std::vector<std::string>{"first.mid", "second.mid"}));
+    EXPECT_EQ(list->entry(list->currentRow()).name, "first.mid") << "the selection stays";
+}
+
+// The folder is watched: a file deleted or added elsewhere shows at once.
+TEST_F(MidiFilePageTest, AChangeInTheFolderListsItAgain) {
+    writeMidi("first.mid", midiOfFormat(0));
+    writeMidi("gone.mid", midiOfFormat(0));
+    start();
+    QSignalSpy relisted(page()->fileList(), &FileList::refreshed);
+    fs::remove(dir_.file("gone.mid"));
+    QTRY_COMPARE_WITH_TIMEOUT(contents(), std::vector<std::string>{"first.mid"}, 10000);
+    EXPECT_GE(relisted.count(), 1);
+}
+
+// The page opens in the folder it showed at the last exit.
+TEST_F(MidiFilePageTest, ThePageOpensWhereItWasLeft) {
+    fs::create_directories(dir_.path() / "songs");
+    start();
+    open("songs");
+    stop();
+    EXPECT_NE(test::readTextFile(dir_.file("KORVEN.INI")).find("MidiFolder=" + dir_.file("songs")), std::string::npos);
+    start();
+    EXPECT_EQ(pageObject().directory(), dir_.file("songs"));
+    stop();
+    fs::remove_all(dir_.path() / "songs"); // gone: the current directory again
+    start();
+    EXPECT_EQ(pageObject().directory(), dir_.path().string());
+}
+
+TEST_F(MidiFilePageTest, ScreenshotsOfATypedPath) {
+    fs::create_directories(dir_.path() / "songs");
+    test::writeFile(dir_.file("songs/four.mid"), fourTrackSong());
+    writeMidi("other.mid", midiOfFormat(0));
+    start();
+    QLineEdit* box = page()->fileBox();
+    box->setFocus();
+    QTest::keyClicks(box, QString::fromStdString(dir_.file("songs/four.mid")));
+    test::saveScreenshot(app().frame(), "midi-page-typed-path");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_STREQ(settings().MidiFile, dir_.file("songs/four.mid").c_str());
+    test::saveScreenshot(app().frame(), "midi-page-typed-path-chosen");
 }
 
 // ---- the preview through fluidsynth's file driver ------------------------

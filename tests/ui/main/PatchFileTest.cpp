@@ -101,7 +101,7 @@ TEST_P(PatchFileDialogs, OpenWithTheirFilterDirectoryNameAndTitle) {
     EXPECT_EQ(call.request.owner, page_);
     EXPECT_EQ(call.request.filter, c.filter);
     EXPECT_EQ(call.request.initialDirectory, c.inPatchDirectory ? dir_.path().string() : "");
-    EXPECT_EQ(call.request.fileName, c.inPatchDirectory ? "current.kvp" : "ultramid.ini");
+    EXPECT_EQ(call.request.fileName, c.inPatchDirectory ? "current.kvp" : "");
     EXPECT_EQ(call.request.title, c.title);
     EXPECT_TRUE(call.request.options.hideReadOnly);
     EXPECT_EQ(call.request.options.fileMustExist, c.fileMustExist);
@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{Ids::kLoadButton, "open", "KORVEN patches (*.kvp)|*.kvp|", true, "Load KORVEN patch file", true},
         DialogCase{Ids::kSaveButton, "save", "KORVEN patches (*.kvp)|*.kvp|", true, "Save KORVEN patch file", false},
         DialogCase{Ids::kImportButton, "open",
-                   "ULTRAMID.INI|ultramid.ini|ULTRASND.INI|ultrasnd.ini|SoundFont (*.sf2)|*.sf2|"
-                   "TiMidity++ configuration (*.cfg)|*.cfg|",
+                   "SoundFont (*.sf2)|*.sf2|TiMidity++ configuration (*.cfg)|*.cfg|ULTRAMID.INI|ultramid.ini|"
+                   "ULTRASND.INI|ultrasnd.ini|",
                    false, "Import Patch Set", true}),
     buttonName);
 
@@ -169,6 +169,38 @@ TEST_F(PatchFiles, LoadOfAFileThatCannotBeOpenedShowsTheMessageAndChangesNothing
     expectOneMessage("Patch File Load Error", "Patch file - " + missing + " does not exist");
     expectRecord(before);
     EXPECT_EQ(text(Ids::kProgramNameBox), "");
+}
+
+// The patch set dialogs open in the folder a set was last saved to or
+// loaded from (Import too), rather than in the current set's folder.
+TEST_F(PatchFiles, ThePatchSetDialogsOpenWhereASetWasLastSavedOrLoaded) {
+    fs::create_directories(dir_.path() / "sets");
+    fileDialogs_.answer(dir_.file("sets/mine.kvp"));
+    press(Ids::kSaveButton);
+    EXPECT_EQ(std::string(settings().PatchFolder), dir_.file("sets"));
+    setText(settings().PatchConfigFile, "/elsewhere/other.kvp");
+    fileDialogs_.answer(std::nullopt);
+    press(Ids::kLoadButton);
+    fileDialogs_.answer(std::nullopt);
+    press(Ids::kImportButton);
+    ASSERT_EQ(fileDialogs_.calls().size(), 3u);
+    EXPECT_EQ(fileDialogs_.calls()[1].request.initialDirectory, dir_.file("sets"));
+    EXPECT_EQ(fileDialogs_.calls()[2].request.initialDirectory, dir_.file("sets"));
+}
+
+// A MIDI file (any file without a [Patches] section) would empty every
+// program: LOAD refuses it and the set in use stays, file name included.
+TEST_F(PatchFiles, LoadRefusesAFileThatIsNoPatchSetAndKeepsTheSetInUse) {
+    const Settings before = settings();
+    const std::string midi = dir_.file("song.mid");
+    test::writeTextFile(midi, std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\0", 22));
+    fileDialogs_.answer(midi);
+    press(Ids::kLoadButton);
+    expectOneMessage("Patch File Load Error", "The file " + midi +
+                                                  " is not a patch set: it has no [Patches] section.\nThe patch "
+                                                  "set in use is kept.");
+    expectRecord(before);
+    EXPECT_EQ(text(Ids::kPatchFileBox).toStdString(), dir_.file("current.kvp"));
 }
 
 TEST_F(PatchFiles, APathLongerThanThePatchFileFieldIsRefusedBeforeItIsCut) {
@@ -245,9 +277,12 @@ TEST_F(PatchFiles, ImportOfAnUltramidFileSetsThePrograms) {
     fileDialogs_.answer(ini);
     press(Ids::kImportButton);
 
-    ASSERT_EQ(messages_.seen().size(), 1u);
+    ASSERT_EQ(messages_.seen().size(), 2u);
     EXPECT_EQ(messages_.seen()[0].title, "Missing Patch");
     EXPECT_EQ(messages_.seen()[0].text, dir_.file("missing.pat"));
+    // Then what the import brought in.
+    EXPECT_EQ(messages_.seen()[1].title, "Patch Set Imported");
+    EXPECT_EQ(messages_.seen()[1].text, "Imported " + ini + ":\n1 of the 128 programs have an instrument.");
     EXPECT_EQ(std::string(settings().ProgramName[0]), "acpiano");
     EXPECT_EQ(std::string(settings().ProgramInst[0]), dir_.file("acpiano.pat"));
     EXPECT_EQ(std::string(settings().ProgramName[1]), "missing");

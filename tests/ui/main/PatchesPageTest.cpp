@@ -73,6 +73,18 @@ TEST_F(PatchesPage, ShowsProgramZeroTheDrumChannelAndDrumXiOne) {
     EXPECT_EQ(page->box(Ids::kPatchFileBox)->focusPolicy(), Qt::NoFocus);
 }
 
+// A path too long for its box shows its end, the file's name, and the
+// tooltip holds it whole; a name shows its start.
+TEST_F(PatchesPage, ALongPathShowsItsFileName) {
+    const std::string path = "/home/user/a/very/long/folder/of/instruments/for/testing/the/boxes/grand-piano.xi";
+    setText(settings().ProgramInst[0], path);
+    PatchesDialog* page = show();
+    QLineEdit* box = page->box(Ids::kInstrumentBox);
+    EXPECT_EQ(box->cursorPosition(), int(path.size()));
+    EXPECT_EQ(box->toolTip().toStdString(), path);
+    EXPECT_EQ(page->box(Ids::kProgramNameBox)->cursorPosition(), 0);
+}
+
 TEST_F(PatchesPage, ShowingThePageChangesNothing) {
     setText(settings().ProgramName[0], "Caf\xE9 Piano"); // Latin-1 keeps its bytes
     const Settings before = settings();

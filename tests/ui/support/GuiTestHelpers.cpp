@@ -20,7 +20,13 @@ void MessageCatcher::closeMessage() {
     auto* dialog = qobject_cast<ui::MessageDialog*>(QApplication::activeModalWidget());
     if (!dialog || !dialog->isVisible()) return;
     seen_.push_back({dialog->title().toStdString(), dialog->text().toStdString(), dialog->showsHelp()});
-    dialog->done(1);
+    if (inspect_) inspect_(*dialog);
+    int id = 1;
+    if (!answers_.empty()) {
+        id = answers_.front();
+        answers_.pop_front();
+    }
+    dialog->done(id);
 }
 
 CurrentDirectory::CurrentDirectory(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }

@@ -5,13 +5,20 @@
 
 #include <QTimer>
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+namespace korven::ui {
+class MessageDialog;
+}
+
 namespace korven::test {
 
-// Records and closes (with OK) every message dialog that opens while it lives.
+// Records and closes every message dialog that opens while it lives: with
+// the next answer given (a button id), else with OK (1).
 class MessageCatcher {
 public:
     struct Seen {
@@ -27,12 +34,18 @@ public:
 
     const std::vector<Seen>& seen() const { return seen_; }
     void clear() { seen_.clear(); }
+    // The button the next message is closed with (6 YES, 7 NO, 2 Escape ...).
+    void answer(int id) { answers_.push_back(id); }
+    // Runs on every message dialog before it is closed (a screenshot, a key).
+    void inspect(std::function<void(ui::MessageDialog&)> look) { inspect_ = std::move(look); }
 
 private:
     void closeMessage();
 
     QTimer timer_;
     std::vector<Seen> seen_;
+    std::deque<int> answers_;
+    std::function<void(ui::MessageDialog&)> inspect_;
 };
 
 // Changes the current directory for its lifetime.
