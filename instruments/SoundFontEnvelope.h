@@ -13,8 +13,9 @@ namespace korven {
 
 inline constexpr double kTicksPerSecond = 64.0;
 // The gain that puts an imported sample at the level a SoundFont player
-// gives it at its usual master gain (0.2), when the module is played
-// without any boost.
+// gives it at its usual master gain (0.2): notes of velocity 100 in a module
+// played by libopenmpt come out within about 1 dB of FluidSynth's (the
+// median over every program of three General MIDI SoundFonts).
 inline constexpr double kSoundFontLevel = 0.55;
 
 // Seconds of a SoundFont time in timecents.
@@ -40,7 +41,8 @@ uint8_t sampleVolume(const Sf2Region& region);
 // The region's low-pass filter (initial cutoff and resonance, lowered by
 // the default velocity-to-cutoff modulation at velocity 100, moved by the
 // modulation envelope as it runs) applied to the sample's values as they
-// sound at key; nothing when the cutoff stays open. Over a loop the filter
+// sound at key; only the resonance's loss of level when the cutoff stays
+// open. Over a loop the filter
 // holds the sustain's cutoff; a loop that begins before the envelope
 // settles is played over into the values until it does (loopStart moves).
 void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLength, const Sf2Region& region,
