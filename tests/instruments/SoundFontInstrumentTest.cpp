@@ -275,6 +275,21 @@ TEST_F(SoundFontInstrumentTest, TheModulationEnvelopeOpensTheFilterInTheSample) 
     }
 }
 
+TEST_F(SoundFontInstrumentTest, AnOpenFiltersResonanceLowersTheLevelAsPlayersDo) {
+    struct Case {
+        int32_t q; // centibels
+        double gain;
+    };
+    // The gain falls by the square root of the resonance, 10^((Q/10 - 3.01)/20),
+    // and never rises above 1.
+    for (const Case& c : std::vector<Case>{{0, 1.0}, {100, 0.6686}, {300, 0.2115}}) {
+        SCOPED_TRACE(c.q);
+        const XiInstrument xi = melodic(zonesFont({{{{GenFilterQ, c.q}}}}));
+        ASSERT_EQ(xi.samples.size(), 1u);
+        EXPECT_EQ(xi.samples[0].values[100], std::lround(100 * kSoundFontLevel * c.gain));
+    }
+}
+
 TEST_F(SoundFontInstrumentTest, AScaleTuningOf50PlaysTheMiddleKeysAtTheirPitch) {
     Sf2Fixture f = zonesFont({{{{GenScaleTuning, 50}}, 1, 60, 22050}});
     const XiInstrument xi = melodic(f);
