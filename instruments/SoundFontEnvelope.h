@@ -13,10 +13,11 @@ namespace korven {
 
 inline constexpr double kTicksPerSecond = 64.0;
 // The gain that puts an imported sample at the level a SoundFont player
-// gives it at its usual master gain (0.2): notes of velocity 100 in a module
-// played by libopenmpt come out within about 1 dB of FluidSynth's (the
-// median over every program of three General MIDI SoundFonts).
-inline constexpr double kSoundFontLevel = 0.55;
+// gives it at its usual master gain (0.2): with the General MIDI velocity
+// and volume curve, notes in a module played by libopenmpt come out about
+// 1.5 dB below FluidSynth's (the median over every program of a General MIDI
+// SoundFont), which leaves dense songs a little headroom.
+inline constexpr double kSoundFontLevel = 0.73;
 
 // Seconds of a SoundFont time in timecents.
 double timecentsToSeconds(int32_t timecents);

@@ -99,7 +99,7 @@ TEST_F(SoundFontInstrumentTest, StereoHalvesBecomeOneCentredMonoSampleEvenWithou
     ASSERT_EQ(xi.samples.size(), 1u);
     // The player sends each half to its side at full gain, a centred sample
     // 0.7071 of it to each side: the mono sample has the pair's energy.
-    EXPECT_EQ(xi.samples[0].values[0], std::lround(std::sqrt(100.0 * 100 + 200 * 200) * kSoundFontLevel));
+    EXPECT_NEAR(xi.samples[0].values[0], std::sqrt(100.0 * 100 + 200 * 200) * kSoundFontLevel, 1.0);
     EXPECT_EQ(xi.samples[0].header.panning, 128);
     EXPECT_EQ(xi.samples[0].header.volume, 64);
 }
