@@ -13,9 +13,11 @@ namespace korven {
 
 inline constexpr double kTicksPerSecond = 64.0;
 // The gain that puts an imported sample at the level a SoundFont player
-// gives it at its usual master gain (0.2), when the module is played
-// without any boost.
-inline constexpr double kSoundFontLevel = 0.55;
+// gives it at its usual master gain (0.2): with the General MIDI velocity
+// and volume curve, notes in a module played by libopenmpt come out about
+// 1.5 dB below FluidSynth's (the median over every program of a General MIDI
+// SoundFont), which leaves dense songs a little headroom.
+inline constexpr double kSoundFontLevel = 0.73;
 
 // Seconds of a SoundFont time in timecents.
 double timecentsToSeconds(int32_t timecents);
@@ -40,7 +42,8 @@ uint8_t sampleVolume(const Sf2Region& region);
 // The region's low-pass filter (initial cutoff and resonance, lowered by
 // the default velocity-to-cutoff modulation at velocity 100, moved by the
 // modulation envelope as it runs) applied to the sample's values as they
-// sound at key; nothing when the cutoff stays open. Over a loop the filter
+// sound at key; only the resonance's loss of level when the cutoff stays
+// open. Over a loop the filter
 // holds the sustain's cutoff; a loop that begins before the envelope
 // settles is played over into the values until it does (loopStart moves).
 void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLength, const Sf2Region& region,

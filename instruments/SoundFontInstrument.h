@@ -5,10 +5,14 @@
 // For every key the regions that a note of velocity 100 would sound are
 // chosen (the nearest velocity layer when no layer holds 100) and mixed to
 // one mono sample: the halves of a stereo pair and layers alike, each at its
-// own pitch, level, filter and delay, over one common loop (a crossfaded
-// one where their loops don't share a period). When a preset needs more than the XI's samples,
-// the sample that plays the fewest keys gives its keys to its neighbour,
-// which then plays them transposed, until the samples fit.
+// own pitch, level, filter, delay and attack, over one common loop (a
+// crossfaded one where their loops don't share a period). The level is in
+// the values, as every note's volume column replaces the sample's volume.
+// When a preset needs more than the XI's samples, the sample that plays the
+// fewest keys gives its keys to its neighbour, which then plays them
+// transposed, until the samples fit; keys tuned one by one (a scale tuning
+// other than 100 cents) give way from the outside in, so that the middle
+// keys keep their pitch.
 #pragma once
 
 #include <string>
@@ -24,8 +28,8 @@ inline constexpr int kNoteVelocity = 100;
 inline constexpr int kMaxDrumKits = 6;
 inline constexpr int kDrumKitSamples = 15;
 
-// One sound of the chosen layout: the lead region (its pitch, loop and
-// envelope are the sample's), the regions mixed with it (stereo halves and
+// One sound of the chosen layout: the lead region (the sample plays at its
+// pitch and in its frames), the regions mixed with it (stereo halves and
 // layers, in region order) and the key its tuning was taken at (-1: the same
 // for every key).
 struct Sf2Voice {

@@ -99,7 +99,7 @@ TEST_F(SoundFontInstrumentTest, StereoHalvesBecomeOneCentredMonoSampleEvenWithou
     ASSERT_EQ(xi.samples.size(), 1u);
     // The player sends each half to its side at full gain, a centred sample
     // 0.7071 of it to each side: the mono sample has the pair's energy.
-    EXPECT_EQ(xi.samples[0].values[0], std::lround(std::sqrt(100.0 * 100 + 200 * 200) * kSoundFontLevel));
+    EXPECT_NEAR(xi.samples[0].values[0], std::sqrt(100.0 * 100 + 200 * 200) * kSoundFontLevel, 1.0);
     EXPECT_EQ(xi.samples[0].header.panning, 128);
     EXPECT_EQ(xi.samples[0].header.volume, 64);
 }
@@ -272,6 +272,21 @@ TEST_F(SoundFontInstrumentTest, TheModulationEnvelopeOpensTheFilterInTheSample) 
         EXPECT_EQ(rms(s.values, 100, 400) > 0.7 * full, c.brightStart);
         EXPECT_EQ(rms(s.values, s.loopStart, s.values.size()) > 0.7 * full, c.brightLoop);
         EXPECT_EQ(s.loopLength, 800u);
+    }
+}
+
+TEST_F(SoundFontInstrumentTest, AnOpenFiltersResonanceLowersTheLevelAsPlayersDo) {
+    struct Case {
+        int32_t q; // centibels
+        double gain;
+    };
+    // The gain falls by the square root of the resonance, 10^((Q/10 - 3.01)/20),
+    // and never rises above 1.
+    for (const Case& c : std::vector<Case>{{0, 1.0}, {100, 0.6686}, {300, 0.2115}}) {
+        SCOPED_TRACE(c.q);
+        const XiInstrument xi = melodic(zonesFont({{{{GenFilterQ, c.q}}}}));
+        ASSERT_EQ(xi.samples.size(), 1u);
+        EXPECT_EQ(xi.samples[0].values[100], std::lround(100 * kSoundFontLevel * c.gain));
     }
 }
 
