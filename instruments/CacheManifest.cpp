@@ -52,7 +52,6 @@ private:
     uint64_t bytes_ = 0;
 };
 
-
 bool statOf(const std::string& path, uint64_t& size, int64_t& mtime) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -112,7 +111,8 @@ bool parseStamp(std::istringstream& in, FileStamp& s) {
 
 bool readCacheManifest(const fs::path& dir, CacheManifest& m) {
     std::string text;
-    if (readRegularFile((dir / kCacheManifestName).string(), uint64_t(1) << 20, text) != RegularFileStatus::Ok) return false;
+    if (readRegularFile((dir / kCacheManifestName).string(), uint64_t(1) << 20, text) != RegularFileStatus::Ok)
+        return false;
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line != kManifestHeader) return false;
