@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/InstrumentFixtures.h"
 #include "fixtures/Sf2Writer.h"
 #include "fixtures/TempDir.h"
 #include "instruments/SoundFont.h"
@@ -89,7 +90,10 @@ double peakOfChild(const std::function<bool()>& import, bool expectSuccess) {
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (std::getenv("KORVEN_BENCH_VERBOSE")) std::fprintf(stderr, "child status %d\n", status);
+        return -1;
+    }
     return double(usage.ru_maxrss) / 1024.0;
 }
 
@@ -129,13 +133,15 @@ bool importCfg(const std::string& cfg, const std::string& out) {
     auto settings = std::make_unique<Settings>(defaultSettings());
     TimidityImportResult result;
     std::string error;
-    return ImportTimidity(cfg, out, *settings, result, error);
+    const bool ok = ImportTimidity(cfg, out, *settings, result, error);
+    if (!ok && std::getenv("KORVEN_BENCH_VERBOSE")) std::fprintf(stderr, "%s\n", error.c_str());
+    return ok;
 }
 
 // 10 000 "dir" lines (directories that exist, each with a patch) and 10 000 patch lines.
 void BM_TimidityDirAndPatchLines(benchmark::State& state) {
     TempDir dir;
-    std::vector<uint8_t> pat = sineFont(1, 1).bytes(); // any file: found, then refused as no instrument
+    const std::vector<uint8_t> pat = makePat({patWave16(std::vector<int>(200, 100))}, "patch");
     std::string text;
     for (int d = 0; d < 10000; ++d) {
         const std::string sub = dir.file("d" + std::to_string(d));
@@ -146,8 +152,7 @@ void BM_TimidityDirAndPatchLines(benchmark::State& state) {
     text += "bank 0\n";
     for (int p = 0; p < 10000; ++p) text += std::to_string(p % 128) + " p" + std::to_string((p * 7919) % 10000) + "\n";
     writeBytes(dir.file("many.cfg"), std::vector<uint8_t>(text.begin(), text.end()));
-    runImport(
-        state, [&] { return importCfg(dir.file("many.cfg"), dir.file("out/many")); }, false);
+    runImport(state, [&] { return importCfg(dir.file("many.cfg"), dir.file("out/many")); });
 }
 BENCHMARK(BM_TimidityDirAndPatchLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 

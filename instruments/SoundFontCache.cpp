@@ -9,23 +9,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <sstream>
 
-#include "platform/RegularFile.h"
-#include "platform/SafeReplace.h"
+#include "CacheManifest.h"
 
 namespace fs = std::filesystem;
 
 namespace korven {
 
 namespace {
-
-constexpr const char* kManifestName = "manifest";
-constexpr const char* kManifestHeader = "korven-soundfont-cache 1";
-constexpr size_t kEdgeBytes = 65536;
 
 uint64_t fnv1a(uint64_t hash, const void* data, size_t n) {
     const auto* p = static_cast<const uint8_t*>(data);
@@ -34,168 +27,6 @@ uint64_t fnv1a(uint64_t hash, const void* data, size_t n) {
         hash *= 0x100000001b3ULL;
     }
     return hash;
-}
-
-// A digest of bytes read a block at a time: eight bytes per step, so that
-// a SoundFont of 150 MB is digested in well under a second.
-class Digest {
-public:
-    void add(const uint8_t* p, size_t n) {
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            mix(w);
-        }
-        uint64_t tail = 0;
-        std::memcpy(&tail, p + i, n - i);
-        if (n > i) mix(tail ^ (uint64_t(n - i) << 56));
-        bytes_ += n;
-    }
-    uint64_t value() const {
-        uint64_t h = h_ ^ bytes_;
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdULL;
-        return h ^ (h >> 33);
-    }
-
-private:
-    void mix(uint64_t w) {
-        h_ ^= w * 0x9e3779b97f4a7c15ULL;
-        h_ = ((h_ << 27) | (h_ >> 37)) * 0xc2b2ae3d27d4eb4fULL;
-    }
-    uint64_t h_ = 0x27d4eb2f165667c5ULL;
-    uint64_t bytes_ = 0;
-};
-
-struct FileStamp {
-    uint64_t size = 0;
-    int64_t mtime = 0; // nanoseconds
-    uint64_t digest = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-bool statOf(const std::string& path, uint64_t& size, int64_t& mtime) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    size = uint64_t(st.st_size);
-    mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return true;
-}
-
-// Digest of the whole file (whole = true) or of its first and last kEdgeBytes.
-bool stampOf(const std::string& path, bool whole, FileStamp& out) {
-    BinaryFile f;
-    if (openRegularFile(path, f) != RegularFileStatus::Ok || !statOf(path, out.size, out.mtime)) return false;
-    Digest d;
-    std::vector<uint8_t> block(1 << 20);
-    auto digestRange = [&](uint64_t from, uint64_t count) {
-        if (!f.seek(int64_t(from))) return false;
-        while (count > 0) {
-            const size_t n = f.read(block.data(), size_t(std::min<uint64_t>(count, block.size())));
-            if (n == 0) return false;
-            d.add(block.data(), n);
-            count -= n;
-        }
-        return true;
-    };
-    if (whole || out.size <= 2 * kEdgeBytes) {
-        if (!digestRange(0, out.size)) return false;
-    } else if (!digestRange(0, kEdgeBytes) || !digestRange(out.size - kEdgeBytes, kEdgeBytes)) {
-        return false;
-    }
-    out.digest = d.value();
-    return true;
-}
-
-std::string stampText(const FileStamp& s) {
-    char text[80];
-    std::snprintf(text, sizeof text, "%llu %lld %016llx", static_cast<unsigned long long>(s.size),
-                  static_cast<long long>(s.mtime), static_cast<unsigned long long>(s.digest));
-    return text;
-}
-
-bool parseStamp(std::istringstream& in, FileStamp& s) {
-    unsigned long long size = 0, digest = 0;
-    long long mtime = 0;
-    std::string hex;
-    if (!(in >> size >> mtime >> hex)) return false;
-    char* end = nullptr;
-    digest = std::strtoull(hex.c_str(), &end, 16);
-    if (hex.size() != 16 || *end != '\0') return false;
-    s = {uint64_t(size), int64_t(mtime), uint64_t(digest)};
-    return true;
-}
-
-// What a manifest records.
-struct Manifest {
-    std::string source; // the SoundFont's whole path
-    FileStamp sourceStamp;
-    std::string patchSet; // file name in the entry
-    std::vector<std::pair<std::string, FileStamp>> files;
-    uint64_t bytes = 0; // of all files
-};
-
-bool readManifest(const fs::path& dir, Manifest& m) {
-    std::string text;
-    if (readRegularFile((dir / kManifestName).string(), uint64_t(1) << 20, text) != RegularFileStatus::Ok) return false;
-    std::istringstream lines(text);
-    std::string line;
-    if (!std::getline(lines, line) || line != kManifestHeader) return false;
-    bool haveSource = false;
-    while (std::getline(lines, line)) {
-        std::istringstream in(line);
-        std::string kind;
-        in >> kind;
-        FileStamp stamp;
-        if (!parseStamp(in, stamp)) return false;
-        std::string name;
-        in.get();
-        std::getline(in, name);
-        if (name.empty()) return false;
-        if (kind == "source") {
-            m.source = name;
-            m.sourceStamp = stamp;
-            haveSource = true;
-        } else if (kind == "file" || kind == "patchset") {
-            if (name.find('/') != std::string::npos) return false;
-            if (kind == "patchset") m.patchSet = name;
-            m.files.emplace_back(name, stamp);
-            m.bytes += stamp.size;
-        } else {
-            return false;
-        }
-    }
-    return haveSource && !m.patchSet.empty();
-}
-
-// The entry is whole: every file is there as the import wrote it.
-bool entryIsWhole(const fs::path& dir, const Manifest& m) {
-    for (const auto& [name, stamp] : m.files) {
-        FileStamp now;
-        if (!stampOf((dir / name).string(), false, now) || !(now == stamp)) return false;
-    }
-    return true;
-}
-
-bool writeManifest(const fs::path& dir, const std::string& source, const FileStamp& sourceStamp,
-                   const std::string& patchSet) {
-    std::string text = std::string(kManifestHeader) + "\n";
-    text += "source " + stampText(sourceStamp) + " " + source + "\n";
-    std::error_code ec;
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name != kManifestName && name.find('\n') == std::string::npos && it->is_regular_file(ec))
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        FileStamp stamp;
-        if (!stampOf((dir / name).string(), false, stamp)) return false;
-        text += std::string(name == patchSet ? "patchset " : "file ") + stampText(stamp) + " " + name + "\n";
-    }
-    return writeFileSafely((dir / kManifestName).string(), text) == ReplaceStatus::Ok;
 }
 
 // An exclusive lock on an entry while it is checked or imported, so that
@@ -228,9 +59,9 @@ bool isEntryName(const std::string& name) {
 // manifest's time, and a patch set loaded once and converted with for
 // months reads the XIs, whose access times the system keeps (at least
 // daily, under the usual relatime).
-int64_t lastUseOf(const fs::path& dir, const Manifest& m) {
+int64_t lastUseOf(const fs::path& dir, const CacheManifest& m) {
     struct stat st {};
-    int64_t last = ::stat((dir / kManifestName).c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
+    int64_t last = ::stat((dir / kCacheManifestName).c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
     for (const auto& file : m.files)
         if (::stat((dir / file.first).c_str(), &st) == 0) last = std::max(last, int64_t(st.st_atime));
     return last;
@@ -280,9 +111,10 @@ std::optional<std::string> cachedSoundFontPatchSet(const std::string& sf2Path, s
                 sf2Path + ": " + soundFontErrorText(regular ? SoundFontError::CantOpen : SoundFontError::NotRegular);
             return std::nullopt;
         }
-        Manifest m;
-        if (readManifest(dir, m) && m.source == canonical.string() && m.sourceStamp == source && entryIsWhole(dir, m)) {
-            ::utimensat(AT_FDCWD, (fs::path(dir) / kManifestName).c_str(), nullptr, 0); // the time of last use
+        CacheManifest m;
+        if (readCacheManifest(dir, m) && m.source == canonical.string() && m.sourceStamp == source &&
+            cacheEntryIsWhole(dir, m)) {
+            ::utimensat(AT_FDCWD, (fs::path(dir) / kCacheManifestName).c_str(), nullptr, 0); // the time of last use
             patchSet = (fs::path(dir) / m.patchSet).string();
         } else {
             // A damaged, old or other entry is imported again from scratch.
@@ -296,7 +128,8 @@ std::optional<std::string> cachedSoundFontPatchSet(const std::string& sf2Path, s
                 fs::remove_all(dir, ec);
                 return std::nullopt;
             }
-            if (!writeManifest(dir, canonical.string(), source, fs::path(result.patchSetPath).filename().string())) {
+            if (!writeCacheManifest(dir, canonical.string(), source,
+                                    fs::path(result.patchSetPath).filename().string())) {
                 error = dir + ": can't write the cache's manifest";
                 return std::nullopt;
             }
@@ -325,16 +158,16 @@ void trimSoundFontCache(const std::string& keep, uint64_t maxBytes) {
     // for one entry.
     auto remove = [&](const fs::path& dir, bool onlyWithoutManifest = false) {
         const EntryLock lock(dir.string(), false);
-        Manifest again;
-        if (!lock.held() || (onlyWithoutManifest && readManifest(dir, again))) return;
+        CacheManifest again;
+        if (!lock.held() || (onlyWithoutManifest && readCacheManifest(dir, again))) return;
         fs::remove_all(dir, ec);
     };
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path dir = it->path();
         std::error_code e2;
         if (!it->is_directory(e2) || !isEntryName(dir.filename().string()) || dir.string() == keep) continue;
-        Manifest m;
-        if (!readManifest(dir, m)) {
+        CacheManifest m;
+        if (!readCacheManifest(dir, m)) {
             // An import cut short (no manifest was written): removed once it is a day old.
             struct stat st {};
             if (::stat(dir.c_str(), &st) == 0 && now - int64_t(st.st_mtime) > 86400) remove(dir, true);
@@ -348,8 +181,8 @@ void trimSoundFontCache(const std::string& keep, uint64_t maxBytes) {
         }
         entries.push_back({dir, lastUse, m.bytes});
     }
-    Manifest kept;
-    uint64_t total = readManifest(keep, kept) ? kept.bytes : 0;
+    CacheManifest kept;
+    uint64_t total = readCacheManifest(keep, kept) ? kept.bytes : 0;
     for (const Entry& e : entries) total += e.bytes;
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
     for (const Entry& e : entries) {
@@ -382,7 +215,7 @@ std::optional<std::string> cachedTimidityPatchSet(const std::string& cfgPath, st
         if (warnings) warnings->insert(warnings->end(), result.warnings.begin(), result.warnings.end());
         if (!ok) return std::nullopt;
         // The manifest only dates the entry, for the trimming of the cache.
-        writeManifest(dir, canonical.string(), source, fs::path(result.patchSetPath).filename().string());
+        writeCacheManifest(dir, canonical.string(), source, fs::path(result.patchSetPath).filename().string());
     }
     trimSoundFontCache(dir);
     return result.patchSetPath;

@@ -3,7 +3,7 @@
 // file's whole path, and the patch set found there is used again on every
 // later run while the entry is whole and the SoundFont unchanged.
 //
-// Each entry holds a manifest, written last, that records the SoundFont's
+// Each entry holds a manifest (CacheManifest.h), written last, that records the SoundFont's
 // size, modification time and a digest of all its bytes, and the size,
 // modification time and a digest of the first and last 64 KB of every file
 // the import wrote. An entry is used again only when the SoundFont still

@@ -185,6 +185,10 @@ bool readZones(const Table& headers, size_t i, size_t bagField, const Table& bag
     return true;
 }
 
+std::string cutText() {
+    return "samples longer than the longest taken (" + std::to_string(kMaxSf2SampleFrames) + " frames), cut to it";
+}
+
 // Samples left out or cut, for one warning per reason that names a few.
 class SampleNotes {
 public:
@@ -199,7 +203,7 @@ public:
     }
     void appendTo(std::vector<std::string>& warnings) const {
         for (const Reason& r : reasons_) {
-            std::string text = std::to_string(r.count) + (r.count == 1 ? " sample " : " samples ") + r.what + " (";
+            std::string text = r.what + ": " + std::to_string(r.count) + " (";
             for (size_t i = 0; i < r.names.size(); ++i) text += (i ? ", \"" : "\"") + r.names[i] + "\"";
             warnings.push_back(text + (r.count > r.names.size() ? ", ...)" : ")"));
         }
@@ -244,7 +248,7 @@ bool placeCompressed(ByteSource& src, const SampleData& data, Sf2Sample& s, Soun
     const uint32_t byteStart = s.start, byteEnd = s.end;
     s.start = s.end = 0;
     if (byteStart >= byteEnd || byteEnd > data.bytes) {
-        notes.add("lie outside the sample data and are left out", s.name);
+        notes.add("samples outside the sample data, left out", s.name);
         return true;
     }
     const int64_t streamOffset = data.offset + byteStart;
@@ -262,12 +266,11 @@ bool placeCompressed(ByteSource& src, const SampleData& data, Sf2Sample& s, Soun
         return false;
     }
     uint32_t kept = uint32_t(std::min<int64_t>(frames, kMaxSf2SampleFrames));
-    if (frames > int64_t(kMaxSf2SampleFrames))
-        notes.add("are longer than the longest sample taken and are cut", s.name);
+    if (frames > int64_t(kMaxSf2SampleFrames)) notes.add(cutText(), s.name);
     const uint64_t first =
         out.compressed.empty() ? 0 : uint64_t(out.compressed.back().firstFrame) + out.compressed.back().frames;
     if (first + kept > UINT32_MAX) {
-        notes.add("do not fit in the frames of one file and are left out", s.name);
+        notes.add("samples beyond the frames one file can hold, left out", s.name);
         return true;
     }
     out.compressed.push_back({streamOffset, byteEnd - byteStart, uint32_t(first), kept});
@@ -296,13 +299,13 @@ SoundFontError buildFont(ByteSource& src, const PdtaTables& t, const SampleData&
             if (!placeCompressed(src, data, s, out, notes, streamFrames)) return SoundFontError::Unsupported;
         } else if (anyCompressed) {
             // The frames of an SF3 file are those of its decoded samples.
-            if (s.end > s.start) notes.add("of 16-bit values in a compressed SoundFont are left out", s.name);
+            if (s.end > s.start) notes.add("samples of 16-bit values in a compressed SoundFont, left out", s.name);
             s.start = s.end = 0;
         } else if (s.start > s.end || s.end > out.sampleFrames) {
-            notes.add("lie outside the sample data and are left out", s.name);
+            notes.add("samples outside the sample data, left out", s.name);
             s.start = s.end = 0;
         } else if (s.end - s.start > kMaxSf2SampleFrames) {
-            notes.add("are longer than the longest sample taken and are cut", s.name);
+            notes.add(cutText(), s.name);
             s.end = s.start + kMaxSf2SampleFrames;
         }
         out.samples.push_back(s);

@@ -183,7 +183,8 @@ private:
         } else if (head == "source" && w.size() >= 2) {
             for (size_t i = 1; i < w.size(); ++i) source(w[i], depth);
         } else if (head == "bank" && w.size() >= 2) {
-            section_ = toInt(w[1], number) && number == 0 ? Section::Tones : Section::Other;
+            section_ = !toInt(w[1], number) ? Section::Other : number == 0 ? Section::Tones : Section::OtherTones;
+            bank_ = number;
         } else if (head == "drumset" && w.size() >= 2) {
             section_ = toInt(w[1], number) && number == 0 ? Section::Drums : Section::Other;
         } else if (head == "soundfont" && w.size() >= 2) {
@@ -252,14 +253,16 @@ private:
 
     void patch(int number, const std::vector<std::string>& w) {
         if (section_ == Section::Other) return;
+        const bool other = section_ == Section::OtherTones;
         TimidityPatch p;
         p.number = number;
+        p.bank = other ? bank_ : 0;
         if (w[1] == "%font") {
             // NUMBER %font FILE BANK PROGRAM [KEY] [options]
             int bank = 0, program = 0, key = 0;
             if (w.size() < 5 || !toInt(w[3], bank) || !toInt(w[4], program) || bank < 0 || bank > 128 || program < 0 ||
                 program > 127) {
-                warn("%font line for " + std::to_string(number) + ": needs FILE BANK PROGRAM");
+                if (!other) warn("%font line for " + std::to_string(number) + ": needs FILE BANK PROGRAM");
                 return;
             }
             size_t next = 5;
@@ -273,27 +276,29 @@ private:
             p.fontProgram = program;
             options(w, next, p);
             p.path = resolve(p.name, false);
-            if (p.path.empty()) warn(p.name + ": no such SoundFont in the directories");
+            if (p.path.empty() && !other) warn(p.name + ": no such SoundFont in the directories");
         } else {
             p.name = w[1];
             options(w, 2, p);
             p.path = resolve(p.name, true);
-            if (p.path.empty()) warn(p.name + ": no such patch in the directories");
+            if (p.path.empty() && !other) warn(p.name + ": no such patch in the directories");
         }
-        auto& list = section_ == Section::Tones ? out_.programs : out_.drums;
-        // A later line for the same number replaces the earlier one.
+        if (other && p.path.empty()) return; // other banks only stand in for a missing bank 0
+        auto& list = other ? out_.otherBanks : section_ == Section::Tones ? out_.programs : out_.drums;
+        // A later line for the same number (and bank) replaces the earlier one.
         for (TimidityPatch& old : list)
-            if (old.number == number) {
+            if (old.number == number && old.bank == p.bank) {
                 old = p;
                 return;
             }
         list.push_back(p);
     }
 
-    enum class Section { Tones, Drums, Other };
+    enum class Section { Tones, OtherTones, Drums, Other };
     TimidityConfig& out_;
     SearchPath search_;
     Section section_ = Section::Tones;
+    int bank_ = 0;
     int sourced_ = 0;
     uint64_t bytesRead_ = 0;
     size_t unknownLines_ = 0, droppedWarnings_ = 0;

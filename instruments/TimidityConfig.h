@@ -32,6 +32,7 @@ struct TimidityPatch {
     bool soundFont = false;
     int fontBank = 0, fontProgram = 0;
     int fontKey = -1; // -1: the note's own key
+    int bank = 0;     // the tone bank (TimidityConfig::otherBanks)
 };
 
 // A "soundfont FILE [order=N]" line: the SoundFont's programs and drum kit.
@@ -45,6 +46,7 @@ struct TimiditySoundFont {
 struct TimidityConfig {
     std::vector<TimidityPatch> programs;       // tone bank 0, in file order
     std::vector<TimidityPatch> drums;          // drumset 0
+    std::vector<TimidityPatch> otherBanks;     // tone banks 1..128 (found files only), for a set without bank 0
     std::vector<TimiditySoundFont> soundFonts; // in file order
     std::vector<std::string> warnings;         // unreadable sourced files, unresolved patches
 };

@@ -188,17 +188,30 @@ bool ImportTimidity(const std::string& cfgPath, const std::string& patchSetPath,
     TimidityImporter importer(kvpPath.parent_path(), stem, result);
     Mapping map;
 
-    ProgInt progress(int16_t(std::min<size_t>(config.programs.size() + config.soundFonts.size() + 2, 30000)),
-                     kTimidityImportTitle);
+    ProgInt progress(int16_t(std::min<size_t>(128 + config.soundFonts.size() + 2, 30000)), kTimidityImportTitle);
     auto step = [&] {
         progress.Step();
         PumpMessage();
     };
     // The SoundFonts of "soundfont" lines come before the patch lines (order
     // 0) or after them (order 1); of several, the later line comes first.
+    // A configuration without bank 0 (a GS supplement) plays each program
+    // from the lowest bank that has it.
+    std::vector<TimidityPatch> programs = config.programs;
+    if (programs.empty() && !config.otherBanks.empty()) {
+        result.warnings.push_back(cfgPath +
+                                  ": the configuration has no bank 0 (a GS supplement?): each program comes from the "
+                                  "lowest bank that has it");
+        for (const TimidityPatch& p : config.otherBanks) {
+            auto same = std::find_if(programs.begin(), programs.end(),
+                                     [&](const TimidityPatch& q) { return q.number == p.number; });
+            if (same == programs.end()) programs.push_back(p);
+            else if (p.bank < same->bank) *same = p;
+        }
+    }
     for (int order : {0, 1}) {
         if (order == 1) {
-            for (const TimidityPatch& patch : config.programs) {
+            for (const TimidityPatch& patch : programs) {
                 step();
                 if (!importer.programLine(patch, map, error)) return false;
             }

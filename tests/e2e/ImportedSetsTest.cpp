@@ -69,6 +69,34 @@ TEST(ImportedSets, ModulesWithEveryFluidR3ProgramAndDrumLoadInBothPlayers) {
     }
 }
 
+TEST(ImportedSets, ModulesWithEveryProgramOfTheSf3SoundFontLoadInBothPlayers) {
+    const char* sf3 = "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3";
+    if (!installed(sf3)) GTEST_SKIP() << sf3 << " is not installed (fluidr3mono-gm-soundfont)";
+    TempDir dir;
+    Settings settings = defaultSettings();
+    SoundFontImportResult result;
+    std::string error;
+    ASSERT_TRUE(ImportSoundFont(sf3, dir.file("mono"), {}, settings, result, error)) << error;
+    for (int first : {0, 1}) {
+        SCOPED_TRACE(first ? "odd programs" : "even programs");
+        expectEverySoundConverts(result.patchSetPath, dir, true, first);
+    }
+}
+
+// Debian's default configuration names FluidR3_GM's presets in %font lines.
+TEST(ImportedSets, AModuleWithDebiansDefaultTimiditySetLoadsInBothPlayers) {
+    const char* cfg = "/etc/timidity/timidity.cfg";
+    if (!installed(cfg) || !installed("/usr/share/sounds/sf2/FluidR3_GM.sf2"))
+        GTEST_SKIP() << cfg << " or FluidR3_GM is not installed (timidity, fluid-soundfont-gm)";
+    TempDir dir;
+    Settings settings = defaultSettings();
+    TimidityImportResult result;
+    std::string error;
+    ASSERT_TRUE(ImportTimidity(cfg, dir.file("debian.kvp"), settings, result, error)) << error;
+    EXPECT_EQ(result.programs, 128);
+    expectEverySoundConverts(result.patchSetPath, dir, true, 0);
+}
+
 TEST(ImportedSets, AModuleWithTheFreepatsSetLoadsInBothPlayers) {
     const char* cfg = "/etc/timidity/freepats.cfg";
     if (!installed(cfg)) GTEST_SKIP() << cfg << " is not installed (freepats)";

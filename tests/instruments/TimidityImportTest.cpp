@@ -307,6 +307,21 @@ TEST_F(TimidityImportTest, ARelativeConfigurationGivesWholePaths) {
     EXPECT_EQ(result.patchSetPath, dir.file("out/rel.kvp"));
 }
 
+TEST_F(TimidityImportTest, AConfigurationWithoutBankZeroTakesEachProgramFromItsLowestBank) {
+    put("gm.sf2", gmFont().bytes());
+    const std::string cfg = putText("gs.cfg", "bank 8\n0 %font gm.sf2 0 1\n2 %font gm.sf2 0 0\n"
+                                              "bank 3\n0 %font gm.sf2 0 0\n5 missing\n");
+    Settings settings = defaultSettings();
+    TimidityImportResult result;
+    std::string error;
+    ASSERT_TRUE(ImportTimidity(cfg, dir.file("gs.kvp"), settings, result, error)) << error;
+    EXPECT_EQ(result.programs, 2);
+    EXPECT_STREQ(settings.ProgramName[0], "Sine Zero"); // bank 3's, not bank 8's
+    EXPECT_STREQ(settings.ProgramName[2], "Sine Zero");
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("no bank 0"), std::string::npos) << result.warnings[0];
+}
+
 TEST_F(TimidityImportTest, AConfigurationThatGivesNothingIsAnError) {
     struct Case {
         const char* what;
