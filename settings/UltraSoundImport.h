@@ -12,7 +12,6 @@ namespace korven {
 
 inline constexpr const char* kImportTitle = "Import Patch Set";
 inline constexpr const char* kImportFilter = "ULTRAMID.INI|ultramid.ini|ULTRASND.INI|ultrasnd.ini|";
-inline constexpr const char* kImportInitialName = "ultramid.ini";
 
 enum class ImportResult {
     Imported, // the program entries were replaced (missing patches reported one by one)

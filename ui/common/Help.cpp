@@ -39,7 +39,14 @@ int helpContextInFront() {
     if (focus && focus->window() == front->window()) {
         if (const int context = helpContextOf(focus)) return context;
     }
-    return helpContextOf(front);
+    if (const int context = helpContextOf(front)) return context;
+    // A window without a topic of its own (the main frame) has that of the
+    // view it shows.
+    for (const QWidget* child : front->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant context = child->isVisible() ? child->property(kHelpContextProperty) : QVariant();
+        if (context.isValid() && context.toInt() != 0) return context.toInt();
+    }
+    return 0;
 }
 
 } // namespace korven::ui

@@ -24,7 +24,8 @@ void setHelpContext(QWidget* widget, int context);
 // The topic of `widget` or of its nearest parent that has one, 0 for none.
 int helpContextOf(const QWidget* widget);
 // The topic of what the user works in now: the modal dialog on top, else
-// the active window (its focused widget first); 0 for none.
+// the active window (its focused widget first, then the window, then the
+// view it shows); 0 for none.
 int helpContextInFront();
 
 } // namespace korven::ui

@@ -48,7 +48,9 @@ bool korvenApp::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         const auto* receiver = qobject_cast<const QWidget*>(watched);
-        if (const int context = receiver ? helpContextOf(receiver) : helpContextInFront()) {
+        int context = receiver ? helpContextOf(receiver) : 0;
+        if (context == 0) context = helpContextInFront();
+        if (context != 0) {
             showHelpTopic(context);
             return true;
         }

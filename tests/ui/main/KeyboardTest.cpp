@@ -51,6 +51,16 @@ TEST_F(Keyboard, F1ShowsTheTopicOfThePageShown) {
     }
 }
 
+// After CONVERT the frame itself may have the focus: F1 still shows the
+// topic of what it shows.
+TEST_F(Keyboard, F1OnTheFrameShowsTheTopicOfItsView) {
+    click(kPages[Events - 1].button);
+    app().frame().setFocus();
+    QTest::keyClick(&app().frame(), Qt::Key_F1);
+    EXPECT_TRUE(help().isVisible());
+    EXPECT_EQ(help().currentTopic(), kPages[Events - 1].helpContext);
+}
+
 TEST_F(Keyboard, F1InAModalDialogShowsItsTopic) {
     int topicWhileOpen = 0;
     messages_.inspect([&](MessageDialog& d) {
