@@ -37,6 +37,9 @@ Settings defaultSettings() {
     s.VolumeBoost = 20;
     s.Resample = 100;
     for (auto& m : s.ChanMask) m = 0xFFFFFFFFu;
+    s.FitRange = 1;
+    s.LongPatterns = 1;
+    s.LimitBends = 1;
     return s; // ModSens stays 0: no patch set is loaded
 }
 

@@ -56,6 +56,9 @@ struct Settings {
     int16_t VolumeBoost;           // 0..100 percent
     int16_t Resample;              // 25..100 percent
     uint32_t ChanMask[16];         // bit i = XM channel i allowed for this MIDI channel
+    int16_t FitRange;              // 1 = each instrument is moved by whole octaves so that its notes fit C-0..B-7
+    int16_t LongPatterns;          // 1 = a song of more than 255 blocks is written in patterns of up to 256 rows
+    int16_t LimitBends;            // 1 = a bend beyond the effect's range slides at its largest step
 };
 
 // A zero-filled record, as the main window allocates it before loading.

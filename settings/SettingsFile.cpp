@@ -38,6 +38,9 @@ constexpr IntegerKey kIntegerKeys[] = {
     {"Resample", &Settings::Resample, 100},
     {"ExactTempo", &Settings::ExactTempo, 1},
     {"AutoQuantize", &Settings::AutoQuantize, 1},
+    {"FitRange", &Settings::FitRange, 1},
+    {"LongPatterns", &Settings::LongPatterns, 1},
+    {"LimitBends", &Settings::LimitBends, 1},
 };
 
 constexpr int16_t kMinimumResample = 25;

@@ -3,7 +3,9 @@
 #include "ConvXM.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "PitchBend.h"
@@ -90,11 +92,18 @@ int ConvXM::rescaleBends(uint16_t oldSpeed) {
 // Portamento per tick at the old speed to the same pitch at the current one:
 // (value x (old speed - 1), kept to 16 bits) / (new speed - 1). False when
 // the result is beyond one effect parameter.
-bool ConvXM::rescaleBend(int16_t& value, uint16_t oldSpeed) const {
+bool ConvXM::rescaleBend(int16_t& value, uint16_t oldSpeed) {
     if (value == 0 || oldSpeed == speed_ || oldSpeed < 2 || speed_ < 2) return true;
-    int16_t scaled = int16_t(int32_t(value) * (int32_t(oldSpeed) - 1));
+    const int32_t product = int32_t(value) * (int32_t(oldSpeed) - 1);
+    const int16_t scaled = int16_t(product);
     int32_t g = int32_t(scaled) / (int32_t(speed_) - 1);
-    if (g > kMaxBendPerTick || g < -kMaxBendPerTick) return false;
+    if (g > kMaxBendPerTick || g < -kMaxBendPerTick) {
+        if (!settings_.LimitBends) return false;
+        // A position beyond one parameter is a bend the rows slide to at
+        // the largest step: it is kept, in full.
+        ++stats_.bendsLimited;
+        g = std::clamp<int32_t>(product / (int32_t(speed_) - 1), INT16_MIN, INT16_MAX);
+    }
     value = int16_t(g);
     return true;
 }

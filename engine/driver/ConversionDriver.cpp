@@ -66,7 +66,7 @@ Attempt convertOnGrid(Settings& settings, QuantizeGrid grid) {
         fail(MidiErrorText(), "MIDI File Error");
         return a;
     }
-    if (a.midi->blockCount > 255) {
+    if (a.midi->blockCount > maxSongBlocks(settings)) {
         fail(kTooManyBlocksText, "Conversion Error");
         a.refusedForGrid = true;
         a.refusal = "over 256 patterns are required";

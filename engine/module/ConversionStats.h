@@ -34,6 +34,7 @@ struct ConversionStats {
     Counter16 lostDrums;             // drum notes found in no drum kit
     Counter16 lostZeroVolume;        // notes dropped for a computed volume of 0
     Counter16 lostNoChannel;         // notes for which no XM channel was free
+    Counter16 bendsLimited; // bends beyond one effect parameter per tick, slid at the largest step (LimitBends)
 
     // Source of XM instrument n (index n = 1..127; index 0 is unused; the
     // list ends at the first 0): 1..128 = General MIDI program + 1,
@@ -51,6 +52,9 @@ struct ConversionStats {
     uint64_t sampleDataBytes = 0;
     // The instruments that the instrument check has something to say about.
     std::vector<InstrumentRemark> instrumentRemarks;
+    // Octaves by which XM instrument n's samples play higher and its notes
+    // are written lower (FitRange), so that they fit C-0..B-7.
+    int8_t octaveShift[kMaxXmInstruments + 1] = {};
 
     // The number of XM instruments: the codes from 1 up to the first 0.
     uint16_t instrumentCodeCount() const {

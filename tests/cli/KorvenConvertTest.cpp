@@ -177,6 +177,7 @@ TEST_F(Cli, JsonSummaryCarriesTheFigures) {
                                     ",\"length\":2,\"patterns\":2,\"instruments\":5,\"samples\":" +
                                     std::to_string(stats.samples) + ",\"notes\":" + std::to_string(stats.notes) + "}"))
         << r.out;
+    EXPECT_TRUE(contains(r.out, "},\"bendsLimited\":0,\"lost\":{")) << r.out;
     EXPECT_TRUE(contains(r.out, "\"lost\":{\"channels\":0,\"instruments\":0,\"drums\":0,\"zeroVolume\":0,\"range\":0,"
                                 "\"total\":0}"))
         << r.out;

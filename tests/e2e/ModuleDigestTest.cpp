@@ -30,6 +30,13 @@ struct Variant {
     std::function<void(Settings&)> adjust;
 };
 
+// The settings that later rounds added, off: the stored modules are today's output.
+void keepPinnedOutput(Settings& s) {
+    s.FitRange = 0;
+    s.LongPatterns = 0;
+    s.LimitBends = 0;
+}
+
 const std::vector<Variant>& variants() {
     static const std::vector<Variant> all = {
         {"defaults", [](Settings&) {}},
@@ -143,6 +150,7 @@ TEST_P(FixtureModule, IsByteForByteTheStoredModule) {
     TempDir dir;
     const InstrumentFiles files = writeInstrumentFiles(dir);
     Settings settings = e2eSettings(files);
+    keepPinnedOutput(settings);
     variant(d.variant).adjust(settings);
     const std::string path = dir.file("song.mid");
     for (const Song& s : songs())
@@ -247,6 +255,7 @@ TEST_P(RealModule, IsByteForByteTheStoredModule) {
     Settings settings = defaultSettings();
     ASSERT_TRUE(ReadPatchSet(settings, KORVEN_GM_PATCH_SET));
     settings.Quantize = 2; // 1/16 keeps long songs below 256 patterns
+    keepPinnedOutput(settings);
     variant(d.variant).adjust(settings);
     expectOutcome(testName(d), outcomeOf(convertMidiFile(settings, path)), d.size, d.digest);
 }

@@ -27,7 +27,7 @@ void addMidiFigures(QStringList& lines, const MidiFileInfo& m) {
 void addModuleFigures(QStringList& lines, const ConversionResults& r) {
     lines << QStringLiteral("XM module") << figure("Channels", r.channels) << figure("Song length", r.songLength)
           << figure("Patterns", r.patterns) << figure("Instruments", r.instruments) << figure("Samples", r.samples)
-          << figure("Notes", r.notes);
+          << figure("Notes", r.notes) << figure("Bends limited", r.bendsLimited);
     lines << QStringLiteral("Lost notes") << figure("No channel", r.lostNoChannel)
           << figure("No instrument", r.lostNoInstrument) << figure("Drums", r.lostDrums)
           << figure("Zero volume", r.lostZeroVolume) << figure("Out of range", r.lostRange)

@@ -84,7 +84,9 @@ TEST(PitchWheel, SwingBeyondOneParameterIsSplitOverRows) {
 TEST(PitchWheel, OutOfRangeFailsWithWheelAndRange) {
     MidiWriter w = heldNote();
     w.track(1).at(rowTick(2)).bendRange(1, 24).pitchWheel(1, 16383);
-    auto c = convert(w, noPan());
+    Settings s = noPan();
+    s.LimitBends = 0;
+    auto c = convert(w, s);
     EXPECT_EQ(c->result, 0);
     EXPECT_EQ(lastErrorCode(), ConvErrPitchBend);
     EXPECT_STREQ(ConversionErrorText(),

@@ -252,6 +252,7 @@ TEST(SetTempo, BendRescaledOutOfRangeFailsWithTheChannelAlone) {
     for (int16_t modulation : {int16_t(1), int16_t(0)}) {
         Settings s = speedChangeSettings();
         s.Modulation = modulation;
+        s.LimitBends = 0;
         auto c = convert(speedChangeSong(24), s);
         EXPECT_EQ(c->result, 0) << modulation;
         EXPECT_EQ(lastErrorCode(), ConvErrPitchBend);

@@ -101,6 +101,7 @@ TEST_P(DriverBlocks, TheTwoHundredFiftySixthBlockIsRefusedBeforeAnyConversion) {
     const BlockCase& c = GetParam();
     settings.Channels = c.channels;
     settings.AutoQuantize = 0; // the refusal stands
+    settings.LongPatterns = 0;
     auto conversion = run(songReaching(c.lastBlock));
     if (c.refused) {
         EXPECT_EQ(conversion, nullptr);
@@ -235,6 +236,7 @@ TEST_P(DriverGrids, ARefusedGridStepsToTheNextCoarserOne) {
         settings.Quantize = c.quantize;
         settings.Pitch = 1;
         settings.DefTempo = c.defTempo;
+        settings.LongPatterns = 0;
         auto conversion = run(songReaching(c.lastBlock));
         if (c.grid == 0) {
             EXPECT_EQ(conversion, nullptr) << c.what;
@@ -281,6 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The counting pass ignores the pitch wheel; the full pass fails on it.
 TEST_F(Driver, APitchWheelFailureOfTheFullPassShowsTwoLines) {
     settings.Pitch = 1;
+    settings.LimitBends = 0;
     MidiWriter w(96);
     w.track().program(1, 0).bendRange(1, 24).noteOn(1, 60, 100).wait(12).pitchWheel(1, 16383).wait(12).noteOff(1, 60);
     auto conversion = run(w);

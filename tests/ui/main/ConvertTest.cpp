@@ -72,7 +72,7 @@ TEST_F(Convert, AFileThatIsNotMidiShowsTheMidiFileError) {
 TEST_F(Convert, ASongOfMoreThan255BlocksIsRefusedWithTheLowerCaseMessage) {
     test::MidiWriter w(96, 1);
     w.track().noteOn(1, 60, 100).at(255 * kTicksPerBlock + 6).noteOff(1, 60);
-    writeSettingsFile("PatchConfigFile=\r\nAutoQuantize=0\r\n");
+    writeSettingsFile("PatchConfigFile=\r\nAutoQuantize=0\r\nLongPatterns=0\r\n");
     start();
     chooseSong(w.bytes());
     click(kConvertButton);
@@ -86,6 +86,7 @@ TEST_F(Convert, ASongOfMoreThan255BlocksIsRefusedWithTheLowerCaseMessage) {
 TEST_F(Convert, ASongTooLongForItsGridIsConvertedOnACoarserOneWithANote) {
     test::MidiWriter w(96, 1);
     w.track().program(1, 0).noteOn(1, 60, 100).at(255 * kTicksPerBlock + 6).noteOff(1, 60);
+    writeSettingsFile("PatchConfigFile=\r\nLongPatterns=0\r\n");
     start();
     chooseSong(w.bytes());
     Conversion* shown = nullptr;
