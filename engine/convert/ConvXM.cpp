@@ -166,7 +166,11 @@ int ConvXM::applyEvent(int row, const MidiEvent& event) {
         if (!settings_.Tempo) return 1;
         const int32_t rowsPerMinute = (int32_t(d1) << 8) + d2;
         const uint32_t absoluteRow = uint32_t(patternIndex_) * kPatternRows + uint32_t(row);
-        return SetTempo(rowsPerMinute, exactTempo_.nextEventRowsPerMinute(absoluteRow, rowsPerMinute));
+        const ExactTempo::Event tempo = exactTempo_.nextEvent(absoluteRow, rowsPerMinute);
+        // The exact tempo follows the tempo map, where a tempo that a later
+        // one in the same row replaces has no time of its own.
+        if (settings_.ExactTempo && !tempo.endsRow) return 1;
+        return SetTempo(rowsPerMinute, tempo.rowsPerMinute);
     }
     case KindBendRange:
         if (!countingPass_ && d1 == 0) mc.bendRange = d2;

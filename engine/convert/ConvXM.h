@@ -109,6 +109,7 @@ private:
     int failRescaledBend(const XmChannel& ch);
     void queueExactSpeed(TempoChoice& choice, long double exactRowsPerMinute, bool narrowRange);
     void queueExactBpm(uint32_t absoluteRow);
+    void queueExactCommand(int16_t value);
 
     // Controllers (ConvXMControllers.cpp).
     void SetVolume(int row, int channel, uint8_t value, bool expression);
@@ -153,6 +154,7 @@ private:
     void renderChannelCommands(int row);
     bool renderCommand(XmChannel& ch, PatternCell& cell);
     void renderTempo(int row);
+    int takePanCell(int row);
     void ContinueVibrato(int row);
 
     PatternCell& cellAt(int row, int e) { return patterns_.cell(patternIndex_, row, e); }
@@ -181,6 +183,9 @@ private:
     // (and its samples tuned higher), and the notes asked of each instrument
     // in the pass that chooses them (instrument number x 128 MIDI notes).
     int8_t octaveShift_[kMaxXmInstruments + 1] = {};
+    // Rows that an exact tempo speed has waited for room for its BPM.
+    static constexpr int kSpeedWaitRows = 8;
+    int speedWaited_ = 0;
     bool octaveShiftsChosen_ = false;
     std::vector<uint32_t> noteUse_;
 };

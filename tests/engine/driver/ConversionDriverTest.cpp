@@ -239,10 +239,14 @@ TEST_P(DriverGrids, ARefusedGridStepsToTheNextCoarserOne) {
         settings.LongPatterns = 0;
         auto conversion = run(songReaching(c.lastBlock));
         if (c.grid == 0) {
+            // The refusals of the finer grids in a note, then the last one's.
             EXPECT_EQ(conversion, nullptr) << c.what;
-            ASSERT_EQ(messages.size(), 1u) << c.what;
-            EXPECT_EQ(messages[0].text, c.note);
-            EXPECT_EQ(messages[0].title, "Conversion Error");
+            ASSERT_EQ(messages.size(), 2u) << c.what;
+            EXPECT_EQ(messages[0].text,
+                      "At 1/64 over 256 patterns are required.\nAt 1/32 over 256 patterns are required.");
+            EXPECT_EQ(messages[0].title, "Conversion Note");
+            EXPECT_EQ(messages[1].text, c.note);
+            EXPECT_EQ(messages[1].title, "Conversion Error");
         } else {
             ASSERT_NE(conversion, nullptr) << c.what << ": " << (messages.empty() ? "" : messages.back().text);
             EXPECT_EQ(conversion->grid().rowsPerWholeNote(), c.grid) << c.what;

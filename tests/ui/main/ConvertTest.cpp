@@ -113,7 +113,7 @@ TEST_F(Convert, ASongTooLongForItsGridIsConvertedOnACoarserOneWithANote) {
 TEST_F(Convert, AFailedAutomaticCountLeavesChannelsAtAuto) {
     test::MidiWriter w(96, 1);
     w.track().tempo(5000).noteOn(1, 60, 100).wait(96).noteOff(1, 60); // 12 000 beats per minute
-    writeSettingsFile("PatchConfigFile=\r\nChannels=0\r\n");
+    writeSettingsFile("PatchConfigFile=\r\nChannels=0\r\nAutoQuantize=0\r\n");
     start();
     chooseSong(w.bytes());
     click(kConvertButton);
