@@ -91,6 +91,7 @@ int ConvXM::runPass() {
     // The default tempo in quarter notes per minute times the rows per quarter
     // note of the grid the MIDI file was loaded on.
     exactTempo_.start(midi_, settings_);
+    speedWaited_ = 0;
     if (!SetTempo(int32_t(settings_.DefTempo) * int32_t(midi_.grid().rowsPerQuarter()),
                   exactTempo_.defaultRowsPerMinute()))
         return 0;
