@@ -171,6 +171,7 @@ TEST_F(Convert, SuccessShowsTheResultsInTheMainDialogsPlaceUntilOk) {
     EXPECT_EQ(view->results().lostNoInstrument, 1u);
     const QStringList lines = ConversionSummaryView::summaryLines(view->results());
     EXPECT_TRUE(lines.contains("  5 : Electric Piano 2 (1)")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("  Bends limited: 0")) << lines.join('\n').toStdString();
 
     EXPECT_FALSE(app().frame().close()); // refused while the results are shown
     EXPECT_TRUE(app().frame().isVisible());
