@@ -89,12 +89,28 @@ Quantization:
                          converted again on the next coarser grid, down to 16; the
                          summary names the grid used (default on)
   --exact-tempo | --no-exact-tempo
-                         BPM commands keep every row within a quarter row of the MIDI
-                         tempo map, against the drift of whole speed and BPM values
-                         (default on)
+                         BPM commands keep every row within half a row of the MIDI
+                         tempo map in players mixing at 48 kHz and at 44.1 kHz and by
+                         the XM formula, against the drift of whole speed and BPM
+                         values; not for tempos that no speed puts between two of the
+                         BPMs 50, 75, 125, 150, 250, which every player plays alike
+                         (with pitch: 187.6 to 191 per minute at 1/64) (default on)
+  --long-patterns | --no-long-patterns
+                         a song of more than 255 blocks of 64 rows is written in
+                         patterns of 128, 192 or 256 rows, up to 1024 blocks, instead
+                         of a coarser grid (default on)
   --round-down | --round-nearest
                          event times go to the row before them, or to the nearest
                          row (default: nearest)
+Notes:
+  --fit-range | --no-fit-range
+                         an instrument that plays above B-7 is moved down by whole
+                         octaves in the patterns and up in its samples, so that its
+                         notes play at their pitch (default on)
+  --limit-bends | --no-limit-bends
+                         a bend beyond one effect parameter a tick slides at the
+                         largest step, and the summary counts it, instead of refusing
+                         the file (default on)
 Optimization:
   --remove-duplicates | --keep-duplicates
                          remove duplicate patterns (default: remove)

@@ -113,6 +113,7 @@ void textResults(std::ostringstream& o, const ConversionResults& r) {
     if (r.grid) o << "  Quantization 1/" << r.grid << "\n";
     o << "  XM module    " << r.channels << " channels, length " << r.songLength << ", " << r.patterns << " patterns, "
       << r.instruments << " instruments (" << r.samples << " samples), " << r.notes.full() << " notes\n";
+    o << "  Pitch wheel  " << r.bendsLimited.full() << " bends limited\n";
     o << "  Lost notes   channels " << r.lostNoChannel.full() << ", instruments " << r.lostNoInstrument.full()
       << ", drums " << r.lostDrums.full() << ", 0 volume " << r.lostZeroVolume.full() << ", range "
       << r.lostRange.full() << ", total " << r.lostTotalFull << "\n";
@@ -141,6 +142,7 @@ void jsonResults(std::ostringstream& o, const ConversionResults& r) {
     o << "\"xm\":{\"channels\":" << r.channels << ",\"length\":" << r.songLength << ",\"patterns\":" << r.patterns
       << ",\"instruments\":" << r.instruments << ",\"samples\":" << r.samples << ",\"notes\":" << r.notes.full()
       << "},";
+    o << "\"bendsLimited\":" << r.bendsLimited.full() << ",";
     o << "\"lost\":{\"channels\":" << r.lostNoChannel.full() << ",\"instruments\":" << r.lostNoInstrument.full()
       << ",\"drums\":" << r.lostDrums.full() << ",\"zeroVolume\":" << r.lostZeroVolume.full()
       << ",\"range\":" << r.lostRange.full() << ",\"total\":" << r.lostTotalFull << "},";

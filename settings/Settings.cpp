@@ -39,6 +39,9 @@ Settings defaultSettings() {
     for (auto& m : s.ChanMask) m = 0xFFFFFFFFu;
     s.VelocityCurve = 1;
     s.PruneSamples = 1;
+    s.FitRange = 1;
+    s.LongPatterns = 1;
+    s.LimitBends = 1;
     return s; // ModSens stays 0: no patch set is loaded
 }
 

@@ -58,6 +58,9 @@ struct Settings {
     uint32_t ChanMask[16];         // bit i = XM channel i allowed for this MIDI channel
     int16_t VelocityCurve;         // 1 = velocity, volume and expression on the General MIDI curve; 0 = linear
     int16_t PruneSamples;          // 1 = a program instrument's samples that no played note reaches are not written
+    int16_t FitRange;              // 1 = each instrument is moved by whole octaves so that its notes fit C-0..B-7
+    int16_t LongPatterns;          // 1 = a song of more than 255 blocks is written in patterns of up to 256 rows
+    int16_t LimitBends;            // 1 = a bend beyond the effect's range slides at its largest step
     // The folders the desktop application's file dialogs last opened in, one
     // per kind of file (empty: none yet). They change no module.
     char MidiFolder[kPathFieldSize];   // MIDI File page

@@ -40,6 +40,9 @@ constexpr IntegerKey kIntegerKeys[] = {
     {"AutoQuantize", &Settings::AutoQuantize, 1},
     {"VelocityCurve", &Settings::VelocityCurve, 1},
     {"PruneSamples", &Settings::PruneSamples, 1},
+    {"FitRange", &Settings::FitRange, 1},
+    {"LongPatterns", &Settings::LongPatterns, 1},
+    {"LimitBends", &Settings::LimitBends, 1},
 };
 
 constexpr int16_t kMinimumResample = 25;

@@ -36,6 +36,9 @@ public:
     void replace(uint16_t type, int16_t value);
     // Removes the first command: the others move up one place.
     void pop();
+    // Puts a command first: the others move down one place (the last is
+    // dropped when all slots are full).
+    void pushFront(uint16_t type, int16_t value);
     // Removes every command of the type; the others keep their order.
     void remove(uint16_t type);
     void clear();

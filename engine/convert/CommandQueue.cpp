@@ -27,6 +27,11 @@ void CommandQueue::pop() {
     slots_[kSlots - 1] = {};
 }
 
+void CommandQueue::pushFront(uint16_t type, int16_t value) {
+    for (int i = kSlots - 1; i > 0; --i) slots_[i] = slots_[i - 1];
+    slots_[0] = {type, value};
+}
+
 void CommandQueue::remove(uint16_t type) {
     int kept = 0;
     for (const Command& c : slots_) {

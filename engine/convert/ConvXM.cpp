@@ -14,9 +14,6 @@ namespace korven {
 
 namespace {
 
-// A song of more blocks than this does not fit the order table.
-constexpr uint16_t kMaxSongLength = 255;
-
 // Controllers the event store keeps.
 enum Controller : uint8_t {
     CtlModulation = 1,
@@ -73,12 +70,17 @@ void ConvXM::resetForFullPass() {
     current_ = -1;
 }
 
-int ConvXM::Convert() { return runPass(); }
+int ConvXM::Convert() {
+    std::fill(std::begin(octaveShift_), std::end(octaveShift_), int8_t(0));
+    octaveShiftsChosen_ = false;
+    noteUse_.assign(settings_.FitRange ? size_t(kMaxXmInstruments + 1) * 128 : 0, 0);
+    return runPass();
+}
 
 int ConvXM::runPass() {
     channels_ = uint16_t(std::min(std::abs(int(settings_.Channels)), kMaxXmChannels));
     header_.channels = channels_;
-    if (midi_.blockCount > kMaxSongLength) {
+    if (midi_.blockCount > maxSongBlocks(settings_)) {
         setLastError(ConvErrTooManyPatterns);
         return 0;
     }
@@ -93,6 +95,7 @@ int ConvXM::runPass() {
     // The default tempo in quarter notes per minute times the rows per quarter
     // note of the grid the MIDI file was loaded on.
     exactTempo_.start(midi_, settings_);
+    speedWaited_ = 0;
     if (!SetTempo(int32_t(settings_.DefTempo) * int32_t(midi_.grid().rowsPerQuarter()),
                   exactTempo_.defaultRowsPerMinute()))
         return 0;
@@ -108,7 +111,12 @@ int ConvXM::runPass() {
         }
     }
     if (countingPass_) return 1;
-    finishFullPass();
+    // Instruments that play above B-7 are moved, and the song converted again with them.
+    if (!noteUse_.empty() && !octaveShiftsChosen_ && chooseOctaveShifts()) {
+        resetForFullPass();
+        return runPass();
+    }
+    if (!finishFullPass()) return 0;
     return instrumentCheck_ ? instrumentCheck_(*this) : CheckInstruments();
 }
 
@@ -130,8 +138,11 @@ int ConvXM::loadDrumKits() {
 }
 
 int ConvXM::convertBlock(uint16_t block) {
-    if (!countingPass_) header_.order[patternIndex_] = uint8_t(patternIndex_);
-    else clearCountingPattern();
+    if (!countingPass_) {
+        if (patternIndex_ < kXmOrderEntries) header_.order[patternIndex_] = uint8_t(patternIndex_);
+    } else {
+        clearCountingPattern();
+    }
     for (int row = 0; row < kPatternRows; ++row) {
         if (row % 16 == 0) PumpMessage();
         for (const MidiEvent* e = midi_.firstEvent(block, row); e; e = midi_.next(*e)) {
@@ -175,7 +186,11 @@ int ConvXM::applyEvent(int row, const MidiEvent& event) {
         if (!settings_.Tempo) return 1;
         const int32_t rowsPerMinute = (int32_t(d1) << 8) + d2;
         const uint32_t absoluteRow = uint32_t(patternIndex_) * kPatternRows + uint32_t(row);
-        return SetTempo(rowsPerMinute, exactTempo_.nextEventRowsPerMinute(absoluteRow, rowsPerMinute));
+        const ExactTempo::Event tempo = exactTempo_.nextEvent(absoluteRow, rowsPerMinute);
+        // The exact tempo follows the tempo map, where a tempo that a later
+        // one in the same row replaces has no time of its own.
+        if (settings_.ExactTempo && !tempo.endsRow) return 1;
+        return SetTempo(rowsPerMinute, tempo.rowsPerMinute);
     }
     case KindBendRange:
         if (!countingPass_ && d1 == 0) mc.bendRange = d2;
@@ -222,19 +237,43 @@ int ConvXM::applyController(int row, int channel, uint8_t controller, uint8_t va
     return 1;
 }
 
-void ConvXM::finishFullPass() {
+int ConvXM::finishFullPass() {
     const uint16_t instruments = stats_.instrumentCodeCount();
     header_.instruments = instruments;
     stats_.instruments = instruments;
     stats_.songLength = midi_.blockCount;
     stats_.patterns = midi_.blockCount;
+    std::copy(std::begin(octaveShift_), std::end(octaveShift_), std::begin(stats_.octaveShift));
     EndTimedNotes();
     warnAboutSoundingNotes();
+    if (!joinLongSong()) return 0;
     if (settings_.Optimization & OptRemoveDuplicatePatterns) {
-        uint16_t removed = RemoveDuplicatePatterns(patterns_, header_.order, midi_.blockCount);
+        uint16_t removed = RemoveDuplicatePatterns(patterns_, header_.order, stats_.songLength);
         header_.patterns = uint16_t(header_.patterns - removed);
         stats_.patterns = uint16_t(stats_.patterns - removed);
     }
+    return 1;
+}
+
+// LongPatterns: a song of more blocks than the order table holds is written
+// in patterns of 2, 3 or 4 blocks, the fewest rows that fit it; the last
+// pattern holds the blocks that are left.
+int ConvXM::joinLongSong() {
+    const int blocks = midi_.blockCount;
+    if (blocks <= kMaxSongLength) return 1;
+    int perPattern = 2;
+    while (perPattern < kMaxBlocksPerPattern && (blocks + perPattern - 1) / perPattern > kXmOrderEntries) ++perPattern;
+    if (!patterns_.join(perPattern)) {
+        setLastError(ConvErrMemory);
+        return 0;
+    }
+    const uint16_t length = uint16_t(patterns_.size());
+    for (uint16_t i = 0; i < length; ++i) header_.order[i] = uint8_t(i);
+    header_.songLength = length;
+    header_.patterns = length;
+    stats_.songLength = length;
+    stats_.patterns = length;
+    return 1;
 }
 
 void ConvXM::warnAboutSoundingNotes() {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "ChannelState.h"
 #include "DrumKits.h"
@@ -26,6 +27,15 @@ namespace korven {
 
 inline constexpr int kMaxXmChannels = 32;
 inline constexpr int kMidiChannels = 16;
+// Blocks of 64 rows that one song holds: one pattern each fills the order
+// table at 255; with LongPatterns up to four make one pattern of 256 rows.
+inline constexpr int kMaxSongLength = 255;
+inline constexpr int kMaxBlocksPerPattern = kMaxPatternRows / kPatternRows;
+inline int maxSongBlocks(const Settings& s) {
+    return s.LongPatterns ? kMaxBlocksPerPattern * kXmOrderEntries : kMaxSongLength;
+}
+// MIDI notes reach 127: three octaves above B-7 at most.
+inline constexpr int kMaxOctaveShift = 3;
 
 class ConvXM {
 public:
@@ -85,7 +95,8 @@ private:
     int convertBlock(uint16_t block);
     int applyEvent(int row, const MidiEvent& event);
     int applyController(int row, int channel, uint8_t controller, uint8_t value);
-    void finishFullPass();
+    int finishFullPass();
+    int joinLongSong();
     void warnAboutSoundingNotes();
     void resetForFullPass();
     void initMidiChannels();
@@ -94,10 +105,11 @@ private:
     // truncation, which the exact tempo follows.
     int SetTempo(int32_t rowsPerMinute, long double exactRowsPerMinute);
     int rescaleBends(uint16_t oldSpeed);
-    bool rescaleBend(int16_t& value, uint16_t oldSpeed) const;
+    bool rescaleBend(int16_t& value, uint16_t oldSpeed);
     int failRescaledBend(const XmChannel& ch);
     void queueExactSpeed(TempoChoice& choice, long double exactRowsPerMinute, bool narrowRange);
     void queueExactBpm(uint32_t absoluteRow);
+    void queueExactCommand(int16_t value);
 
     // Controllers (ConvXMControllers.cpp).
     void SetVolume(int row, int channel, uint8_t value, bool expression);
@@ -115,6 +127,8 @@ private:
 
     // Notes and channels (ConvXMNotes.cpp).
     int NoteEvent(int row, int channel, uint8_t note, uint8_t velocity);
+    bool keepsRange(uint8_t instrument, uint8_t note);
+    bool chooseOctaveShifts();
     void noteOff(int channel, uint8_t note);
     int noteOn(int row, int channel, uint8_t note, uint8_t velocity, uint8_t startVolume);
     int findPlayingChannel(int channel, uint8_t note) const;
@@ -147,6 +161,7 @@ private:
     void renderChannelCommands(int row);
     bool renderCommand(XmChannel& ch, PatternCell& cell);
     void renderTempo(int row);
+    int takePanCell(int row);
     void ContinueVibrato(int row);
 
     // The cell of XM channel e in `row` of the block being converted (of
@@ -182,6 +197,15 @@ private:
     bool kitsFromCount_ = false; // drumKits_ hold what the counting pass just read
     MessageHandler messageHandler_;
     InstrumentCheck instrumentCheck_;
+    // FitRange: octaves by which each XM instrument's notes are written lower
+    // (and its samples tuned higher), and the notes asked of each instrument
+    // in the pass that chooses them (instrument number x 128 MIDI notes).
+    int8_t octaveShift_[kMaxXmInstruments + 1] = {};
+    // Rows that an exact tempo speed has waited for room for its BPM.
+    static constexpr int kSpeedWaitRows = 8;
+    int speedWaited_ = 0;
+    bool octaveShiftsChosen_ = false;
+    std::vector<uint32_t> noteUse_;
 };
 
 } // namespace korven

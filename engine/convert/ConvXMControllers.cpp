@@ -174,8 +174,13 @@ int ConvXM::PitchWheel(int channel, int16_t wheel) {
     const MidiChannel& mc = midiChannels_[channel - 1];
     int32_t target = bendTarget(wheel, speed_, mc.bendRange);
     if (target > kMaxBendPerTick || target < -kMaxBendPerTick) {
-        setPitchErrorName(channel, wheel, mc.bendRange);
-        return 0;
+        // LimitBends: the row's render splits a slide beyond one effect
+        // parameter over the rows that follow, at the largest step.
+        if (!settings_.LimitBends) {
+            setPitchErrorName(channel, wheel, mc.bendRange);
+            return 0;
+        }
+        ++stats_.bendsLimited;
     }
     QueueForChannel(channel, CmdBend, int16_t(target));
     return 1;

@@ -22,8 +22,9 @@ uint8_t ConvXM::curvedVolume(const MidiChannel& mc, int v) const {
 }
 
 int ConvXM::NoteEvent(int row, int channel, uint8_t note, uint8_t velocity) {
-    if (velocity > 0) useDefaultProgram(channel);
-    if (note > 95) {
+    // Drum kits play each note at its own sample and are never moved.
+    const bool movable = settings_.FitRange && !isDrumChannel(channel);
+    if (note > 95 && !movable) {
         if (velocity > 0) ++stats_.lostRange;
         return 1;
     }
@@ -38,7 +39,47 @@ int ConvXM::NoteEvent(int row, int channel, uint8_t note, uint8_t velocity) {
         ++stats_.lostZeroVolume;
         return 1;
     }
+    // The default program comes with the first note that is not dropped
+    // before it: a lost first note leaves no unused instrument behind.
+    useDefaultProgram(channel);
+    if (movable && mc.instrument != 0 && !keepsRange(mc.instrument, note)) {
+        ++stats_.lostRange;
+        return 1;
+    }
     return noteOn(row, channel, note, velocity, l);
+}
+
+// With FitRange: the note as the instrument's octave shift writes it lies
+// within C-0..B-7. The first full pass records every note asked of each
+// instrument; the counting pass keeps them all, as the full pass will keep
+// nearly all of them once the instruments are moved.
+bool ConvXM::keepsRange(uint8_t instrument, uint8_t note) {
+    if (countingPass_) return true;
+    if (!octaveShiftsChosen_ && !noteUse_.empty()) ++noteUse_[size_t(instrument) * 128 + note];
+    const int shifted = int(note) - 12 * octaveShift_[instrument];
+    return shifted >= 0 && shifted <= 95;
+}
+
+// Each instrument's octave shift (0..3 octaves down in the cells) that keeps
+// the most of its notes, the smallest among equals. False when every shift
+// is 0: the pass just made is the conversion.
+bool ConvXM::chooseOctaveShifts() {
+    octaveShiftsChosen_ = true;
+    bool any = false;
+    for (int n = 1; n <= kMaxXmInstruments && !noteUse_.empty(); ++n) {
+        const uint32_t* use = &noteUse_[size_t(n) * 128];
+        uint64_t best = 0;
+        for (int k = 0; k <= kMaxOctaveShift; ++k) {
+            uint64_t kept = 0;
+            for (int note = 12 * k; note < 96 + 12 * k && note < 128; ++note) kept += use[note];
+            if (kept > best) {
+                best = kept;
+                octaveShift_[n] = int8_t(k);
+            }
+        }
+        if (octaveShift_[n] != 0) any = true;
+    }
+    return any;
 }
 
 int ConvXM::findPlayingChannel(int channel, uint8_t note) const {
@@ -91,6 +132,7 @@ int ConvXM::noteOn(int row, int channel, uint8_t note, uint8_t velocity, uint8_t
     if (struckAgain && cell.hasNote() && cell.note != kKeyOffNote) ++stats_.mergedNotes;
     else ++stats_.notes;
     cell.note = uint8_t(note + 1);
+    if (!isDrumChannel(channel)) cell.note = uint8_t(cell.note - 12 * octaveShift_[mc.instrument]);
     cell.instrument = mc.instrument;
     cell.volume = uint8_t((startVol >> 1) + kVolumeSetBase);
 
@@ -128,8 +170,16 @@ int ConvXM::startBend(int e, int channel, PatternCell& cell) {
     const MidiChannel& mc = midiChannels_[channel - 1];
     NoteStartBend bend = noteStartBend(mc.wheel, speed_, mc.bendRange, cell.note, !isDrumChannel(channel));
     if (bend.position > kMaxBendPerTick || bend.position < -kMaxBendPerTick) {
-        setPitchErrorName(channel, mc.wheel, mc.bendRange);
-        return 0;
+        if (!settings_.LimitBends) {
+            setPitchErrorName(channel, mc.wheel, mc.bendRange);
+            return 0;
+        }
+        // The transposition takes the whole semitones; what one parameter
+        // cannot start with is left out, and the position is where the note is.
+        ++stats_.bendsLimited;
+        const int32_t start = std::clamp(bend.start, -kMaxBendPerTick, kMaxBendPerTick);
+        bend.position -= bend.start - start;
+        bend.start = start;
     }
     XmChannel& ch = xm_[e];
     ch.bendPosition = int16_t(bend.position);

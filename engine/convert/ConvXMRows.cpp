@@ -87,21 +87,47 @@ bool ConvXM::renderCommand(XmChannel& ch, PatternCell& cell) {
 }
 
 void ConvXM::renderTempo(int row) {
+    auto targetFor = [&](int16_t value, int skip) {
+        for (int e = 0; e < channels_; ++e) {
+            const PatternCell& cell = cellAt(row, e);
+            if (e != skip && (cell.effectFree() || (cell.effect == FxSetSpeedOrBpm && cell.hasParameter &&
+                                                    sameTempoKind(cell.parameter, value))))
+                return e;
+        }
+        return -1;
+    };
+    // The exact tempo writes a new speed in a row that takes its BPM as
+    // well: a row at the new speed and the old BPM puts the clocks off. It
+    // waits a few rows for one; then the steering catches up what it cost.
+    if (settings_.ExactTempo && tempoQueue_.size() >= 2 && tempoQueue_.front().value < 32) {
+        const int speedCell = targetFor(tempoQueue_.front().value, -1);
+        const bool both = speedCell >= 0 && targetFor(tempoQueue_.slot(1).value, speedCell) >= 0;
+        if (!both && ++speedWaited_ <= kSpeedWaitRows) return;
+    }
+    speedWaited_ = 0;
     while (!tempoQueue_.empty()) {
         const int16_t value = tempoQueue_.front().value;
-        int target = -1;
-        for (int e = 0; e < channels_ && target < 0; ++e) {
-            const PatternCell& cell = cellAt(row, e);
-            if (cell.effectFree() ||
-                (cell.effect == FxSetSpeedOrBpm && cell.hasParameter && sameTempoKind(cell.parameter, value))) {
-                target = e;
-            }
-        }
+        int target = targetFor(value, -1);
+        if (target < 0 && settings_.ExactTempo) target = takePanCell(row);
         if (target < 0) return; // the rest waits for the next row
         cellAt(row, target).setEffect(FxSetSpeedOrBpm, uint8_t(value));
         exactTempo_.written(value);
         tempoQueue_.pop();
     }
+}
+
+// The exact tempo's command goes before a pan: a row at the wrong BPM puts
+// every player's clock off, a pan a row late is not heard. The pan waits
+// first in its channel's queue. -1 when no cell of the row holds a pan.
+int ConvXM::takePanCell(int row) {
+    for (int e = 0; e < channels_; ++e) {
+        PatternCell& cell = cellAt(row, e);
+        if (cell.effect != FxSetPanning || !cell.hasParameter || xm_[e].queue.front().type == CmdKeyOff) continue;
+        xm_[e].queue.pushFront(CmdPan, int16_t(cell.parameter >> 1));
+        cell.setEffectWithoutParameter(FxNone);
+        return e;
+    }
+    return -1;
 }
 
 void ConvXM::ContinueVibrato(int row) {

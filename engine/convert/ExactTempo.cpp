@@ -16,43 +16,95 @@ int clampBpm(long double bpm) {
     return int(bpm);
 }
 
-// The slower of the two BPMs whose rows enclose rowSeconds: the largest BPM
-// whose row is not shorter (32 when every row is shorter). The played row
-// shrinks by more than a sample a tick from one BPM to the next, so the
-// truncation never reorders them.
-int slowerBpmAround(uint16_t speed, long double rowSeconds) {
-    int bpm = clampBpm(std::floor(2.5L * speed / rowSeconds));
-    while (bpm > kMinBpm && playedRowSeconds(speed, bpm) < rowSeconds) --bpm;
-    while (bpm < kMaxBpm && playedRowSeconds(speed, bpm + 1) >= rowSeconds) ++bpm;
-    return bpm;
+// The rows of the shared BPMs at this speed enclose rowSeconds.
+bool sharedBpmsEnclose(uint16_t speed, long double rowSeconds) {
+    return playedRowSeconds(speed, kSharedBpms[kSharedBpmCount - 1], 0) <= rowSeconds &&
+           rowSeconds <= playedRowSeconds(speed, kSharedBpms[0], 0);
+}
+
+// How a row at bpm leaves the clocks against rowEnd, in rows of rowSeconds:
+// the farthest of them, and how far apart they are.
+struct RowOutcome {
+    long double worst = 0;
+    long double spread = 0;
+};
+
+RowOutcome outcome(const ModuleClocks& clocks, uint16_t speed, int bpm, long double rowEnd, long double rowSeconds) {
+    long double low = 0, high = 0;
+    for (int c = 0; c < kModuleClocks; ++c) {
+        const long double e = clocks.seconds[c] + playedRowSeconds(speed, bpm, kModuleClockRates[c]) - rowEnd;
+        low = c == 0 ? e : std::min(low, e);
+        high = c == 0 ? e : std::max(high, e);
+    }
+    return RowOutcome{std::max(std::fabs(low), std::fabs(high)) / rowSeconds, (high - low) / rowSeconds};
+}
+
+bool isSharedBpm(int bpm) {
+    return std::find(std::begin(kSharedBpms), std::end(kSharedBpms), bpm) != std::end(kSharedBpms);
 }
 
 } // namespace
 
-long double playedRowSeconds(uint16_t speed, int bpm) {
-    const uint32_t samplesPerTick = kPlayerMixingRate * 5u / (2u * uint32_t(bpm));
-    return static_cast<long double>(speed) * samplesPerTick / kPlayerMixingRate;
+long double playedRowSeconds(uint16_t speed, int bpm, uint32_t rate) {
+    if (bpm <= 0) return 0;
+    if (rate == 0) return 2.5L * speed / bpm;
+    const uint32_t samplesPerTick = rate * 5u / (2u * uint32_t(bpm));
+    return static_cast<long double>(speed) * samplesPerTick / rate;
 }
 
-uint16_t chooseExactBpm(uint16_t speed, uint16_t current, long double clock, long double rowStart, long double rowEnd) {
+void ModuleClocks::add(uint16_t speed, int bpm) {
+    for (int c = 0; c < kModuleClocks; ++c) seconds[c] += playedRowSeconds(speed, bpm, kModuleClockRates[c]);
+}
+
+uint16_t chooseExactBpm(uint16_t speed, uint16_t current, const ModuleClocks& clocks, long double rowStart,
+                        long double rowEnd) {
     const long double rowSeconds = rowEnd - rowStart;
     if (speed == 0 || !(rowSeconds > 0)) return current;
-    auto error = [&](int bpm) { return std::fabs(clock + playedRowSeconds(speed, bpm) - rowEnd); };
-    const int slower = slowerBpmAround(speed, rowSeconds);
-    const int faster = std::min(slower + 1, kMaxBpm);
-    if (current >= kMinBpm && current <= kMaxBpm && (current == slower || current == faster) &&
-        error(current) <= kExactTempoSteering * rowSeconds)
-        return current;
-    int best = error(slower) <= error(faster) ? slower : faster;
-    if (error(best) > kExactTempoBound * rowSeconds) {
-        // One row at its own BPM catches up what a single row at the tempo
-        // cannot: a tempo change inside the row before, or a command that waited.
-        const long double wanted = rowEnd - clock;
-        const int near = wanted > 0 ? slowerBpmAround(speed, wanted) : kMaxBpm;
-        for (int bpm : {near, std::min(near + 1, kMaxBpm)})
-            if (error(bpm) < error(best)) best = bpm;
+    // Any BPM while the clocks stay close together (the nearest whole BPMs
+    // are the smoothest); once they would part by more than the budget, only
+    // the shared BPMs, which move them alike, where they reach the tempo.
+    const bool shared = sharedBpmsEnclose(speed, rowSeconds);
+    auto allowed = [&](int bpm, const RowOutcome& o) {
+        return !shared || isSharedBpm(bpm) || o.spread <= kClockSpreadBudget;
+    };
+    // The current BPM stays while it is one of the plain choices below and
+    // keeps every clock within the steering band.
+    const long double tempoBpm = 2.5L * speed / rowSeconds;
+    const bool plain = current == clampBpm(std::floor(tempoBpm)) || current == clampBpm(std::ceil(tempoBpm)) ||
+                       (shared && isSharedBpm(current));
+    if (plain) {
+        const RowOutcome o = outcome(clocks, speed, current, rowEnd, rowSeconds);
+        if (allowed(current, o) && o.worst <= kExactTempoSteering) return current;
     }
-    return uint16_t(best);
+    // The two whole BPMs around the tempo and the shared BPMs; when none of
+    // them keeps the clocks near the map, also the two around a row that
+    // brings them back at once (a tempo change inside the row before, or a
+    // command that waited).
+    int candidates[2 + kSharedBpmCount + 2] = {clampBpm(std::floor(tempoBpm)), clampBpm(std::ceil(tempoBpm))};
+    int count = 2;
+    if (shared)
+        for (uint16_t bpm : kSharedBpms) candidates[count++] = bpm;
+    int best = 0;
+    long double bestWorst = 0;
+    auto consider = [&](int from) {
+        for (int i = from; i < count; ++i) {
+            const RowOutcome o = outcome(clocks, speed, candidates[i], rowEnd, rowSeconds);
+            if (allowed(candidates[i], o) && (best == 0 || o.worst < bestWorst)) {
+                best = candidates[i];
+                bestWorst = o.worst;
+            }
+        }
+    };
+    consider(0);
+    if (best == 0 || bestWorst > kExactTempoCatchUp) {
+        const long double behind = rowEnd - (clocks.seconds[0] + clocks.seconds[1] + clocks.seconds[2]) / 3;
+        const long double catchUpBpm = behind > 0 ? 2.5L * speed / behind : kMaxBpm;
+        const int from = count;
+        candidates[count++] = clampBpm(std::floor(catchUpBpm));
+        candidates[count++] = clampBpm(std::ceil(catchUpBpm));
+        consider(from);
+    }
+    return uint16_t(best != 0 ? best : candidates[0]);
 }
 
 void ExactTempo::start(const MIDIfile& midi, const Settings& settings) {
@@ -65,22 +117,34 @@ void ExactTempo::start(const MIDIfile& midi, const Settings& settings) {
     byRow_ = changes;
     std::stable_sort(byRow_.begin(), byRow_.end(),
                      [](const MidiTempoChange& a, const MidiTempoChange& b) { return a.row < b.row; });
+    // In each row the entry at the latest tick, the last of them as read.
+    endsRow_.assign(byRow_.size(), false);
+    for (size_t first = 0; first < byRow_.size();) {
+        size_t end = first, last = first;
+        while (end < byRow_.size() && byRow_[end].row == byRow_[first].row) {
+            if (byRow_[end].tick >= byRow_[last].tick) last = end;
+            ++end;
+        }
+        endsRow_[last] = true;
+        first = end;
+    }
     map_ = TempoMap(std::move(changes), uint16_t(midi.division()), midi.ticksPerBlock(), defaultMicroseconds);
     nextEvent_ = 0;
-    clock_ = 0;
+    clocks_ = ModuleClocks{};
     speed_ = bpm_ = queuedSpeed_ = 0;
 }
 
-long double ExactTempo::nextEventRowsPerMinute(uint32_t row, int32_t fallback) {
-    if (nextEvent_ >= byRow_.size() || byRow_[nextEvent_].row != row) return fallback;
-    const MidiTempoChange& change = byRow_[nextEvent_++];
-    return rowsPerQuarter_ * 60e6L / change.microsecondsPerQuarter;
+ExactTempo::Event ExactTempo::nextEvent(uint32_t row, int32_t fallback) {
+    if (nextEvent_ >= byRow_.size() || byRow_[nextEvent_].row != row)
+        return Event{static_cast<long double>(fallback), true};
+    const size_t i = nextEvent_++;
+    return Event{rowsPerQuarter_ * 60e6L / byRow_[i].microsecondsPerQuarter, endsRow_[i]};
 }
 
 uint16_t ExactTempo::bpmForRow(uint32_t row, uint16_t speed, uint16_t current) {
     const long double rowStart = map_.secondsAtRow(row);
     const long double rowEnd = map_.secondsAtRow(row + 1);
-    return chooseExactBpm(speed, current, clock_, rowStart, rowEnd);
+    return chooseExactBpm(speed, current, clocks_, rowStart, rowEnd);
 }
 
 void ExactTempo::written(int16_t value) {
@@ -91,7 +155,7 @@ void ExactTempo::written(int16_t value) {
 void ExactTempo::endRow(uint16_t headerSpeed, uint16_t headerBpm) {
     const uint16_t speed = speed_ ? speed_ : headerSpeed;
     const uint16_t bpm = bpm_ ? bpm_ : headerBpm;
-    if (speed && bpm >= kMinBpm) clock_ += playedRowSeconds(speed, bpm);
+    if (speed && bpm >= kMinBpm) clocks_.add(speed, bpm);
 }
 
 } // namespace korven

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ExactTempo.h"
 #include "engine/module/ConversionErrorCodes.h"
 
 namespace korven {
@@ -45,8 +46,39 @@ TempoChoice chooseSpeedAndBpm(int32_t rowsPerMinute, bool narrowRange) {
     return choice;
 }
 
+namespace {
+
+// The larger change, in rows, that one row at either of the two shared BPMs
+// around the tempo at speed s makes to the clock: 0 when a shared BPM is the
+// tempo, negative when none lies on either side of it.
+long double sharedBpmStep(int32_t s, long double exactRowsPerMinute) {
+    const long double bpm = exactRowsPerMinute * s / 24;
+    for (int i = 0; i < kSharedBpmCount; ++i)
+        if (std::fabs(bpm - kSharedBpms[i]) <= 1e-9L * bpm) return 0;
+    for (int i = 0; i + 1 < kSharedBpmCount; ++i) {
+        const long double slower = kSharedBpms[i], faster = kSharedBpms[i + 1];
+        if (bpm > slower && bpm < faster) return std::max(bpm / slower - 1, 1 - bpm / faster);
+    }
+    return -1;
+}
+
+} // namespace
+
 uint16_t exactTempoSpeed(uint16_t searchedSpeed, long double exactRowsPerMinute, bool narrowRange) {
     const TempoRange& range = narrowRange ? kNarrow : kWide;
+    if (sharedBpmStep(searchedSpeed, exactRowsPerMinute) >= 0) return searchedSpeed;
+    int32_t best = 0;
+    long double bestStep = 0;
+    for (int32_t s = range.minSpeed; s <= range.maxSpeed; ++s) {
+        const long double step = sharedBpmStep(s, exactRowsPerMinute);
+        if (step >= 0 && (best == 0 || step < bestStep)) {
+            best = s;
+            bestStep = step;
+        }
+    }
+    if (best != 0) return uint16_t(best);
+    // No speed reaches the tempo with shared BPMs: the nearest speed at which
+    // the two whole BPMs around it fit 32..255.
     auto fits = [exactRowsPerMinute](int32_t s) {
         const long double bpm = exactRowsPerMinute * s / 24;
         return std::floor(bpm) * 24 >= kMinScaledBpm && std::ceil(bpm) * 24 <= kMaxScaledBpm;

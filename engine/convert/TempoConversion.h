@@ -23,9 +23,12 @@ struct TempoChoice {
 // Prefers an exact BPM, and among equally exact choices the smallest speed.
 TempoChoice chooseSpeedAndBpm(int32_t rowsPerMinute, bool narrowRange);
 
-// The speed for the exact tempo: the searched one, unless the two BPMs
-// around exactRowsPerMinute x speed / 24 would leave 32..255 at it; then
-// the nearest allowed speed at which they fit (the searched one when none).
+// The speed for the exact tempo, which alternates the BPMs that every player
+// plays alike: the searched one while two of them lie around
+// exactRowsPerMinute x speed / 24, else the allowed speed at which the two
+// around it are nearest (the smallest of equals). When no speed has one on
+// either side, the nearest speed to the searched one at which the two whole
+// BPMs around the tempo fit 32..255 (the searched one when none).
 uint16_t exactTempoSpeed(uint16_t searchedSpeed, long double exactRowsPerMinute, bool narrowRange);
 
 } // namespace korven

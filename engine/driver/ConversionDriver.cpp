@@ -70,7 +70,7 @@ Attempt convertOnGrid(Settings& settings, QuantizeGrid grid) {
         fail(MidiErrorText(), "MIDI File Error");
         return a;
     }
-    if (a.midi->blockCount > 255) {
+    if (a.midi->blockCount > maxSongBlocks(settings)) {
         fail(kTooManyBlocksText, "Conversion Error");
         a.refusedForGrid = true;
         a.refusal = "over 256 patterns are required";
@@ -117,6 +117,11 @@ std::unique_ptr<Conversion> RunConvert(Settings& settings, const MessageCallback
         if (a.converted && !refused.empty())
             reportTo(report, (refused + "The file was converted at " + gridName(grid) + ".").c_str(), "Conversion Note",
                      false);
+        // Every grid failed: the finer ones' refusals come before the last one's.
+        if (!a.converted && !refused.empty()) {
+            refused.pop_back();
+            reportTo(report, refused.c_str(), "Conversion Note", false);
+        }
         for (const Message& m : a.messages) reportTo(report, m.text.c_str(), m.title.c_str(), m.showHelp);
         if (a.converted) return std::make_unique<Conversion>(std::move(a.midi), std::move(a.conv), settings);
         a.conv.reset();

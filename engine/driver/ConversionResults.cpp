@@ -32,6 +32,7 @@ ConversionResults collectResults(const MidiFileInfo& midi, const ConversionStats
     r.lostDrums = stats.lostDrums;
     r.lostZeroVolume = stats.lostZeroVolume;
     r.lostRange = stats.lostRange;
+    r.bendsLimited = stats.bendsLimited;
     r.lostTotal = stats.lostTotal();
     r.lostTotalFull = stats.lostTotalFull();
     for (int p = 0; p < 128; ++p)

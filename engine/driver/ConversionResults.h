@@ -48,6 +48,7 @@ struct ConversionResults {
     Counter16 lostDrums;
     Counter16 lostZeroVolume;
     Counter16 lostRange;
+    Counter16 bendsLimited;     // bends slid at the largest step instead of refusing the song (LimitBends)
     unsigned lostTotal = 0;     // the 16-bit sum of the five
     uint32_t lostTotalFull = 0; // the sum in full
     std::vector<UndefinedProgram> undefinedPrograms;

@@ -91,6 +91,9 @@ extern constinit thread_local uint16_t MidiErrorFormat;
 // refuses more than 255, so blocks past the 256th are not created and the
 // events that would fall into them are not stored.
 inline constexpr uint16_t kMaxStoredBlocks = 256;
+// With LongPatterns the conversion takes up to 1024 blocks (four to a
+// pattern): one more tells a song that is too long.
+inline constexpr uint16_t kMaxLongStoredBlocks = 1025;
 
 class MIDIfile {
 public:

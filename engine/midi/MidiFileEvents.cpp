@@ -9,7 +9,8 @@ namespace korven {
 void MIDIfile::reachBlock(uint32_t block) {
     // Blocks past the cap are never needed: such a file is refused by the
     // conversion, which only has to see that the cap was reached.
-    size_t wanted = size_t(std::min<uint32_t>(block, kMaxStoredBlocks - 1)) + 1;
+    const uint32_t cap = settings_.LongPatterns ? kMaxLongStoredBlocks : kMaxStoredBlocks;
+    size_t wanted = size_t(std::min<uint32_t>(block, cap - 1)) + 1;
     if (blocks_.size() < wanted) {
         blocks_.resize(wanted);
         blockCount = uint16_t(blocks_.size());

@@ -143,7 +143,9 @@ bool MidiTrackReader::readTempo(Position at) {
     uint32_t microseconds = readBe24(b);
     // A zero tempo has no meaning and would divide by zero: the event is ignored.
     if (microseconds == 0) return true;
-    uint32_t value = (file_.grid_.rowsPerQuarter() * 60000000u) / microseconds;
+    // The store keeps 16 bits: a tempo beyond them is as fast as they go
+    // (and refused as too fast), never a slow one wrapped around.
+    const uint32_t value = std::min<uint32_t>((file_.grid_.rowsPerQuarter() * 60000000u) / microseconds, 0xFFFF);
     ++file_.info.tempo;
     file_.AddEvent(at.block, at.row, 0, KindTempo, uint8_t(value >> 8), uint8_t(value));
     // Only the events the store holds: the conversion meets them in row order.

@@ -40,6 +40,7 @@ struct ConversionStats {
     Counter16 lostDrums;             // drum notes found in no drum kit
     Counter16 lostZeroVolume;        // notes dropped for a computed volume of 0
     Counter16 lostNoChannel;         // notes for which no XM channel was free
+    Counter16 bendsLimited; // bends beyond one effect parameter per tick, slid at the largest step (LimitBends)
 
     // Source of XM instrument n (index n = 1..127; index 0 is unused; the
     // list ends at the first 0): 1..128 = General MIDI program + 1,
@@ -60,6 +61,9 @@ struct ConversionStats {
     // Per instrument code, the XM notes (bit n = note n + 1) that the song's
     // patterns play: the samples of a program instrument that are heard.
     std::bitset<96> playedNotes[256] = {};
+    // Octaves by which XM instrument n's samples play higher and its notes
+    // are written lower (FitRange), so that they fit C-0..B-7.
+    int8_t octaveShift[kMaxXmInstruments + 1] = {};
 
     // The number of XM instruments: the codes from 1 up to the first 0.
     uint16_t instrumentCodeCount() const {

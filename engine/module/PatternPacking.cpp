@@ -22,7 +22,7 @@ int packCell(const PatternCell& cell, uint8_t* out) {
 
 uint32_t packPattern(const Pattern& pattern, uint8_t* out) {
     uint32_t size = 0;
-    for (int row = 0; row < kPatternRows; ++row)
+    for (int row = 0; row < pattern.rows(); ++row)
         for (int e = 0; e < pattern.channels(); ++e) size += uint32_t(packCell(pattern.cell(row, e), out + size));
     return size;
 }

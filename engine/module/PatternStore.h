@@ -8,7 +8,8 @@
 
 namespace korven {
 
-inline constexpr int kPatternRows = 64;
+inline constexpr int kPatternRows = 64;     // rows of one block, and of a pattern unless blocks are joined
+inline constexpr int kMaxPatternRows = 256; // the most rows an XM pattern holds
 inline constexpr uint8_t kKeyOffNote = 97;
 
 // Volume-column values.
@@ -54,16 +55,18 @@ struct PatternCell {
 };
 static_assert(sizeof(PatternCell) == 6, "cells are compared as raw bytes");
 
-// 64 rows x N channels, row-major: the cell of row r and channel e is at r * N + e.
+// 64 rows (or the rows of joined blocks) x N channels, row-major: the cell
+// of row r and channel e is at r * N + e.
 class Pattern {
 public:
-    explicit Pattern(uint16_t channels);
+    explicit Pattern(uint16_t channels, uint16_t rows = kPatternRows);
 
     PatternCell& cell(int row, int channel) { return cells_[size_t(row) * channels_ + size_t(channel)]; }
     const PatternCell& cell(int row, int channel) const {
         return cells_[size_t(row) * channels_ + size_t(channel)];
     }
     uint16_t channels() const { return channels_; }
+    uint16_t rows() const { return rows_; }
     const std::vector<PatternCell>& cells() const { return cells_; }
 
     // Byte-for-byte comparison of the two patterns' cells.
@@ -73,6 +76,7 @@ public:
 
 private:
     uint16_t channels_;
+    uint16_t rows_;
     std::vector<PatternCell> cells_;
 };
 
@@ -97,6 +101,9 @@ public:
 
     // Removes the pattern at list position i; the ones behind it move one place down.
     void remove(size_t i);
+    // Joins each run of `blocks` consecutive patterns into one (the last
+    // takes what is left). False when memory runs out (the store is unchanged).
+    bool join(int blocks);
 
     // Patterns in list order, the order in which the module stores them.
     std::vector<Pattern>::const_iterator begin() const { return patterns_.begin(); }

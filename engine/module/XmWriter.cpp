@@ -1,6 +1,7 @@
 #include "XmWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <vector>
@@ -275,8 +276,9 @@ public:
     InstrumentWriter(const ModuleSource& source, ModuleSink& out, size_t& optionIndex)
         : src_(source), out_(out), optionIndex_(optionIndex) {}
 
-    int write(uint8_t code) {
+    int write(uint8_t code, int8_t octaveShift) {
         code_ = code;
+        octaveShift_ = octaveShift;
         if (!OpenModuleInstrument(src_.settings, code)) return 0;
         const InstrumentFileGuard file;
         return writeOpen();
@@ -301,6 +303,7 @@ private:
             written[size_t(s)] = plans[size_t(s)].sourceSamples > 0;
         }
         ModuleNoteMap(ih.body.noteMap, written, isDrumKitCode(code_));
+        if (octaveShift_ != 0) moveOctaves(ih, headers);
         if (!out_.append(&ih, sizeof ih)) return 0;
         for (const SampleHeader& h : headers)
             if (!out_.append(&h, sizeof h)) return 0;
@@ -314,6 +317,15 @@ private:
             ++optionIndex_;
         }
         return 1;
+    }
+
+    // The cells play this instrument octaveShift_ octaves low: every sample
+    // is tuned that much higher and note n takes the sample of the note it stands for.
+    void moveOctaves(InstrumentHeader& ih, std::vector<SampleHeader>& headers) const {
+        const int semitones = 12 * octaveShift_;
+        const auto original = std::to_array(ih.body.noteMap);
+        for (int n = 0; n < 96; ++n) ih.body.noteMap[n] = original[size_t(std::min(n + semitones, 95))];
+        for (SampleHeader& h : headers) h.relativeNote = int8_t(std::clamp(int(h.relativeNote) + semitones, -128, 127));
     }
 
     uint16_t currentOption() const {
@@ -349,6 +361,7 @@ private:
     ModuleSink& out_;
     size_t& optionIndex_;
     uint8_t code_ = 0;
+    int8_t octaveShift_ = 0;
 };
 
 bool appendPattern(ModuleSink& out, const Pattern& pattern, std::vector<uint8_t>& work) {
@@ -356,7 +369,7 @@ bool appendPattern(ModuleSink& out, const Pattern& pattern, std::vector<uint8_t>
     uint8_t header[9] = {};
     writeLe32(header, 9);             // header length
     header[4] = 0;                    // packing type
-    writeLe16(header + 5, kPatternRows);
+    writeLe16(header + 5, pattern.rows());
     writeLe16(header + 7, uint16_t(packed));
     return out.append(header, sizeof header) && out.append(work.data(), packed);
 }
@@ -366,10 +379,10 @@ bool appendPattern(ModuleSink& out, const Pattern& pattern, std::vector<uint8_t>
 // that the instrument check found (8-bit conversion and resampling only
 // shorten them).
 uint64_t imageSizeBound(const ModuleSource& src, int instruments) {
-    const uint64_t patternBytes = 9 + uint64_t(kPatternRows) * src.patterns.channels() * 5;
+    uint64_t patternBytes = 0;
+    for (const Pattern& pattern : src.patterns) patternBytes += 9 + uint64_t(pattern.rows()) * pattern.channels() * 5;
     const uint64_t instrumentBytes = sizeof(InstrumentHeader) + uint64_t(kDrumKitSamples) * sizeof(SampleHeader);
-    return sizeof(XmHeader) + src.patterns.size() * patternBytes + uint64_t(instruments) * instrumentBytes +
-           src.stats.sampleDataBytes;
+    return sizeof(XmHeader) + patternBytes + uint64_t(instruments) * instrumentBytes + src.stats.sampleDataBytes;
 }
 
 // The module's bytes in file order: the header, the patterns, then each
@@ -381,7 +394,7 @@ int writeModule(const ModuleSource& src, ModuleSink& out) {
     if (!out.append(&src.header, sizeof src.header)) return 0;
     progress.Step();
 
-    std::vector<uint8_t> work(size_t(kPatternRows) * std::max<uint16_t>(src.patterns.channels(), 1) * 5);
+    std::vector<uint8_t> work(size_t(kMaxPatternRows) * std::max<uint16_t>(src.patterns.channels(), 1) * 5);
     for (const Pattern& pattern : src.patterns) {
         PumpMessage();
         if (!appendPattern(out, pattern, work)) return 0;
@@ -390,7 +403,8 @@ int writeModule(const ModuleSource& src, ModuleSink& out) {
     size_t optionIndex = 0;
     for (int n = 1; n <= instruments; ++n) {
         PumpMessage();
-        if (!InstrumentWriter(src, out, optionIndex).write(src.stats.instrumentCode[n])) return 0;
+        if (!InstrumentWriter(src, out, optionIndex).write(src.stats.instrumentCode[n], src.stats.octaveShift[n]))
+            return 0;
         progress.Step();
     }
     return 1;

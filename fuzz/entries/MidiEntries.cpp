@@ -20,12 +20,14 @@ Settings loadSettings(size_t size) {
     s.IgnoreZeroVol = int16_t((size / 12) % 2);
     s.DrumChan = int16_t((size / 24) % 17);
     for (int c = 0; c < 16; ++c) s.ChanOff[c] = int16_t((size >> (c % 8)) & (c < 8 ? 0 : 1));
+    s.LongPatterns = int16_t((size / 48) % 2);
     return s;
 }
 
 // What every successful load promises about its store.
-void checkStore(const MIDIfile& midi) {
-    if (midi.blockCount > kMaxStoredBlocks) broken("more blocks than the store holds");
+void checkStore(const MIDIfile& midi, const Settings& settings) {
+    const uint16_t cap = settings.LongPatterns ? kMaxLongStoredBlocks : kMaxStoredBlocks;
+    if (midi.blockCount > cap) broken("more blocks than the store holds");
     const auto& events = midi.events();
     for (uint16_t b = 0; b < midi.blockCount; ++b) {
         for (int row = 0; row < 64; ++row) {
@@ -44,7 +46,7 @@ void fuzzMidiMemory(const uint8_t* data, size_t size) {
     Settings settings = loadSettings(size);
     MIDIfile midi(settings);
     if (midi.LoadFromMemory(data, size)) {
-        checkStore(midi);
+        checkStore(midi, settings);
     } else if (MidiError < MidiErrOpen || MidiError > MidiErrDivision) {
         broken("a failed load without a MIDI error code");
     }
@@ -52,7 +54,7 @@ void fuzzMidiMemory(const uint8_t* data, size_t size) {
     // A second load into the same object starts from nothing.
     Settings defaults = defaultSettings();
     MIDIfile again(defaults);
-    if (again.LoadFromMemory(data, size)) checkStore(again);
+    if (again.LoadFromMemory(data, size)) checkStore(again, defaults);
 }
 
 void fuzzMidiTrackList(const uint8_t* data, size_t size) {

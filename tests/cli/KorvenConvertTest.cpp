@@ -181,6 +181,7 @@ TEST_F(Cli, JsonSummaryCarriesTheFigures) {
                                     ",\"length\":2,\"patterns\":2,\"instruments\":5,\"samples\":" +
                                     std::to_string(stats.samples) + ",\"notes\":" + std::to_string(stats.notes) + "}"))
         << r.out;
+    EXPECT_TRUE(contains(r.out, "},\"bendsLimited\":0,\"lost\":{")) << r.out;
     EXPECT_TRUE(contains(r.out, "\"lost\":{\"channels\":0,\"instruments\":0,\"drums\":0,\"zeroVolume\":0,\"range\":0,"
                                 "\"total\":0}"))
         << r.out;
@@ -577,6 +578,32 @@ TEST_F(Cli, PruneSamplesLeavesOutWhatNoNotePlays) {
     EXPECT_EQ(pianoSamples({"--no-settings", "--no-prune-samples"}), (std::vector<uint32_t>{400, 300}));
     EXPECT_EQ(pianoSamples({"--settings", "keep.ini"}), (std::vector<uint32_t>{400, 300}));
     EXPECT_EQ(pianoSamples({"--settings", "keep.ini", "--prune-samples"}), (std::vector<uint32_t>{400, 0}));
+}
+
+// The notes range, long pattern and bend options reach the conversion: each
+// new default converts what the Part's rule loses or refuses.
+TEST_F(Cli, TheRangeLongPatternAndBendOptionsReachTheConversion) {
+    MidiWriter high(96);
+    high.track().program(1, 0).noteOn(1, 100, 100).wait(96).noteOff(1, 100);
+    high.save((work / "high.mid").string());
+    MidiWriter bend(96);
+    bend.track().program(1, 0).bendRange(1, 29).noteOn(1, 60, 100).wait(12).pitchWheel(1, 0).wait(96).noteOff(1, 60);
+    bend.save((work / "bend.mid").string());
+    makeSteadySong(500000, 300).midi.save((work / "long.mid").string());
+    auto convert = [this](const std::string& file, std::vector<std::string> options) {
+        std::vector<std::string> args = {"--no-settings", "--patches", patches, "--json"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(file);
+        return run(args);
+    };
+    EXPECT_TRUE(contains(convert("high.mid", {}).out, "\"range\":0,")) << "moved an octave down";
+    EXPECT_TRUE(contains(convert("high.mid", {"--no-fit-range"}).out, "\"range\":1,"));
+    EXPECT_TRUE(contains(convert("bend.mid", {"--limit-bends"}).out, "\"bendsLimited\":1,"));
+    EXPECT_EQ(convert("bend.mid", {"--no-limit-bends"}).exitCode, kAllFailed);
+    EXPECT_TRUE(contains(convert("long.mid", {}).out, "\"grid\":\"1/64\","));
+    EXPECT_TRUE(contains(convert("long.mid", {"--no-long-patterns"}).out, "\"grid\":\"1/32\","));
+    const CliResult text = run({"--no-settings", "--patches", patches, "bend.mid"});
+    EXPECT_TRUE(contains(text.out, "  Pitch wheel  1 bends limited\n")) << text.out;
 }
 
 // ---- hostile inputs -------------------------------------------------------------

@@ -184,7 +184,8 @@ class EndToEndDuration : public EndToEnd, public ::testing::WithParamInterface<D
 } // namespace
 
 // For tempos with an exact speed and BPM, the module plays as long as the
-// MIDI file's tempo map says, rounded up to whole 64-row blocks.
+// MIDI file's tempo map says, rounded up to whole 64-row blocks: within half
+// a row of the last tempo, where the exact tempo holds the 44.1 kHz clock too.
 TEST_P(EndToEndDuration, MatchesTheTempoMapToTheEndOfTheLastBlock) {
     const DurationCase& d = GetParam();
     settings.Quantize = d.quantize;
@@ -200,8 +201,9 @@ TEST_P(EndToEndDuration, MatchesTheTempoMapToTheEndOfTheLastBlock) {
     const uint32_t blockTicks = (64u * 96u / 16u) << d.quantize;
     const OpenmptLoad load = loadWithOpenmpt(c.module);
     ASSERT_TRUE(load.module);
+    const double lastRow = d.tempi.back().microsecondsPerQuarter / 1e6 / (16 >> d.quantize);
     EXPECT_NEAR(load.module->get_duration_seconds(), tempoMapSeconds(d.tempi, uint32_t(d.blocks) * blockTicks, 96),
-                1e-3);
+                lastRow / 2);
     expectPlayersAccept(c.module, {m.channels, d.blocks, d.blocks, 5, 8});
 }
 

@@ -32,7 +32,7 @@ const char* const defaultFile =
     "Quantize=0\r\nRoundDown=0\r\nChannels=0\r\nTempo=1\r\nPan=1\r\nHold=0\r\nHoldDrums=0\r\nVolume=1\r\n"
     "Expression=1\r\nPitch=1\r\nModulation=1\r\nDefTempo=120\r\nDefVolume=90\r\nDefExpression=127\r\n"
     "PitchRange=2\r\nVolumeBoost=20\r\nOptimization=3\r\nIgnoreZeroVol=0\r\nResample=100\r\n"
-    "ExactTempo=1\r\nAutoQuantize=1\r\nVelocityCurve=1\r\nPruneSamples=1\r\n"
+    "ExactTempo=1\r\nAutoQuantize=1\r\nVelocityCurve=1\r\nPruneSamples=1\r\nFitRange=1\r\nLongPatterns=1\r\nLimitBends=1\r\n"
     "PatchConfigFile=gm.kvp\r\n"
     "Cflags1=ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff\r\n"
     "Cflags2=ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff\r\n"

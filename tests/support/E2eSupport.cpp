@@ -238,11 +238,16 @@ std::vector<double> renderedRowStarts(openmpt::module& module, int rate, size_t 
     const double end = module.get_duration_seconds();
     module.set_repeat_count(0);
     module.set_position_seconds(0);
+    // The first absolute row of each order entry: patterns need not have 64 rows.
+    std::vector<int> firstRow(size_t(std::max(module.get_num_orders(), 0)) + 1, 0);
+    for (int32_t o = 0; o < module.get_num_orders(); ++o)
+        firstRow[size_t(o) + 1] = firstRow[size_t(o)] + module.get_pattern_num_rows(module.get_order_pattern(o));
     size_t frames = 0;
     int previous = -1;
     for (;;) {
         const int32_t order = module.get_current_order(), row = module.get_current_row();
-        const int absolute = order * 64 + row;
+        if (order < 0 || order >= module.get_num_orders()) break;
+        const int absolute = firstRow[size_t(order)] + row;
         if (absolute != previous && double(frames) / rate < end) {
             // First seen after the step that ended at `frames`: it began in that step.
             const double at = frames == 0 ? 0.0 : (double(frames) - double(step) / 2) / rate;

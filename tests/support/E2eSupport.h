@@ -104,8 +104,9 @@ int openmptNote(int xmNote);
 int openmptKeyOff();
 
 // When each row of the song starts as libopenmpt plays it, in seconds, by
-// absolute row (64 x order + row), found by rendering in steps of `step`
-// frames (the middle of the step in which the row shows up).
+// absolute row (the rows of the order entries before it + row), found by
+// rendering in steps of `step` frames (the middle of the step in which the
+// row shows up).
 std::vector<double> renderedRowStarts(openmpt::module& module, int rate = 48000, size_t step = 32);
 
 // Mono audio rendered by libopenmpt from the start of the module.

@@ -28,7 +28,7 @@ void addModuleFigures(QStringList& lines, const ConversionResults& r) {
     lines << QStringLiteral("XM module") << figure("Channels", r.channels) << figure("Song length", r.songLength)
           << figure("Patterns", r.patterns) << figure("Instruments", r.instruments) << figure("Samples", r.samples)
           << figure("Notes", r.notes);
-    lines << figure("Merged notes", r.mergedNotes);
+    lines << figure("Merged notes", r.mergedNotes) << figure("Bends limited", r.bendsLimited);
     lines << QStringLiteral("Lost notes") << figure("No channel", r.lostNoChannel)
           << figure("No instrument", r.lostNoInstrument) << figure("Drums", r.lostDrums)
           << figure("Zero volume", r.lostZeroVolume) << figure("Out of range", r.lostRange)

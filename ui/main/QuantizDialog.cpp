@@ -14,13 +14,15 @@ QuantizDialog::QuantizDialog(QWidget* parent, Settings& settings)
         connect(button(id), &QRadioButton::clicked, this, &QuantizDialog::store);
     box(kExactTempoBox)->setChecked(settings_.ExactTempo != 0);
     box(kAutoQuantizeBox)->setChecked(settings_.AutoQuantize != 0);
-    for (int id : {kExactTempoBox, kAutoQuantizeBox})
+    box(kLongPatternsBox)->setChecked(settings_.LongPatterns != 0);
+    for (int id : {kExactTempoBox, kAutoQuantizeBox, kLongPatternsBox})
         connect(box(id), &QCheckBox::clicked, this, &QuantizDialog::storeBoxes);
 }
 
 void QuantizDialog::storeBoxes() {
     settings_.ExactTempo = box(kExactTempoBox)->isChecked() ? 1 : 0;
     settings_.AutoQuantize = box(kAutoQuantizeBox)->isChecked() ? 1 : 0;
+    settings_.LongPatterns = box(kLongPatternsBox)->isChecked() ? 1 : 0;
 }
 
 // The first grid button found checked wins; with none checked Quantize stays.

@@ -22,6 +22,7 @@ public:
     // Button 14 - RoundDown stands for each rounding.
     static constexpr int kRoundDown = 13, kRoundToNearest = 14;
     static constexpr int kExactTempoBox = 15, kAutoQuantizeBox = 16;
+    static constexpr int kLongPatternsBox = 17;
 
     QuantizDialog(QWidget* parent, Settings& settings);
 

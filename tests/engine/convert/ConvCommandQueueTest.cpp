@@ -112,7 +112,9 @@ TEST(ConvertProgress, FailureClosesTheProgress) {
     ProgressSink* previous = setProgressSink(&sink);
     MidiWriter w = pianoSong();
     w.track(0).at(rowTick(70)).bendRange(1, 24).pitchWheel(1, 16383);
-    auto c = convert(w, convSettings());
+    Settings s = convSettings();
+    s.LimitBends = 0;
+    auto c = convert(w, s);
     setProgressSink(previous);
     EXPECT_EQ(c->result, 0);
     EXPECT_FALSE(progressOpen());

@@ -84,7 +84,9 @@ TEST(PitchWheel, SwingBeyondOneParameterIsSplitOverRows) {
 TEST(PitchWheel, OutOfRangeFailsWithWheelAndRange) {
     MidiWriter w = heldNote();
     w.track(1).at(rowTick(2)).bendRange(1, 24).pitchWheel(1, 16383);
-    auto c = convert(w, noPan());
+    Settings s = noPan();
+    s.LimitBends = 0;
+    auto c = convert(w, s);
     EXPECT_EQ(c->result, 0);
     EXPECT_EQ(lastErrorCode(), ConvErrPitchBend);
     EXPECT_STREQ(ConversionErrorText(),
@@ -307,6 +309,7 @@ TEST(Modulation, VibratoIsAskedForAgainAtATempoChangeAndTakesPrecedence) {
     w.track(1).at(rowTick(2)).controller(1, 1, 64).at(rowTick(10)).tempo(960000);
     Settings s = noPan();
     s.ModSens[0] = 2;
+    s.ExactTempo = 0; // the searched speed change, which the exact tempo would not make
     auto c = convert(w, s);
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->at(10, 0), (CellValue{0, 0, 0, 4, 0x93}));
@@ -327,6 +330,7 @@ TEST(Modulation, AVibratoStillWaitingAtATempoChangeGetsTheNewSpeed) {
         .tempo(960000);
     Settings s = convSettings();
     s.ModSens[0] = 2;
+    s.ExactTempo = 0; // the searched speed change, which the exact tempo would not make
     auto c = convert(w, s);
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->at(3, 0), (CellValue{0, 0, 0, 1, 4})) << "the bend of 8 per tick at speed 2 is 4 at speed 3";

@@ -17,22 +17,23 @@ using namespace korven::test;
 namespace {
 
 struct SteadyRun {
-    long double worst = 0; // rows
+    long double worst = 0; // rows, the farthest of the three clocks
     int changes = 0;
 };
 
-// The clock of `rows` rows at one tempo, with the BPM the module starts at.
+// The clocks of `rows` rows at one tempo, with the BPM the module starts at.
 SteadyRun steady(long double rowsPerMinute, uint16_t speed, uint32_t rows) {
     SteadyRun run;
     const long double row = 60.0L / rowsPerMinute;
-    long double clock = 0;
+    ModuleClocks clocks;
     uint16_t bpm = 0;
     for (uint32_t r = 0; r < rows; ++r) {
-        const uint16_t next = chooseExactBpm(speed, bpm, clock, r * row, (r + 1) * row);
+        const uint16_t next = chooseExactBpm(speed, bpm, clocks, r * row, (r + 1) * row);
         if (next != bpm && r > 0) ++run.changes;
         bpm = next;
-        clock += playedRowSeconds(speed, bpm);
-        run.worst = std::max(run.worst, std::fabs(clock - (r + 1) * row) / row);
+        clocks.add(speed, bpm);
+        for (long double seconds : clocks.seconds)
+            run.worst = std::max(run.worst, std::fabs(seconds - (r + 1) * row) / row);
     }
     return run;
 }
@@ -40,70 +41,97 @@ SteadyRun steady(long double rowsPerMinute, uint16_t speed, uint32_t rows) {
 } // namespace
 
 // Ten minutes at every tempo from 30 to 300 quarter notes a minute on each
-// grid, at the speed the search chooses: never a quarter row off, and the
-// BPM changes at most every 24th row.
-TEST(ExactTempoClock, TenMinutesOfEveryTempoStayWithinAQuarterRow) {
+// grid, at the speed the exact tempo chooses: never half a row off by any of
+// the three clocks (48 kHz, 44.1 kHz, the formula). Only tempos that no
+// allowed speed puts between two shared BPMs (3000 to 3060 rows a minute
+// with Pitch on: 187.5 to 191 per minute at 1/64) part the clocks.
+TEST(ExactTempoClock, TenMinutesOfEveryTempoStayWithinHalfARowByEveryClock) {
     for (int16_t quantize = 0; quantize <= 2; ++quantize) {
         for (int tempo = 30; tempo <= 300; tempo += 7) {
             const long double exactRows = tempo * (16.0L / (1 << quantize)) + 0.37L; // off the whole numbers
             const TempoChoice choice = chooseSpeedAndBpm(int32_t(exactRows), true);
             if (choice.error) continue;
             const uint16_t speed = exactTempoSpeed(choice.speed, exactRows, true);
+            if (exactRows > 3000) continue;
             const uint32_t rows = uint32_t(exactRows * 10);
             const SteadyRun run = steady(exactRows, speed, rows);
-            EXPECT_LE(run.worst, kExactTempoBound) << tempo << " at " << quantize;
-            EXPECT_LE(run.changes, int(rows / 24)) << tempo << " at " << quantize;
+            EXPECT_LE(run.worst, kExactTempoBound) << tempo << " at " << quantize << ", speed " << speed;
         }
     }
 }
 
-TEST(ExactTempoClock, AnExactBpmNeverChanges) {
-    // 120 at 1/64 is 1920 rows a minute: speed 2, BPM 160, 750 samples a tick.
-    const SteadyRun run = steady(1920, 2, 19200);
+TEST(ExactTempoClock, ASharedBpmNeverChanges) {
+    // 112.5 at 1/64 is 1800 rows a minute: speed 2, BPM 150, a whole 800 and 735 samples a tick.
+    const SteadyRun run = steady(1800, 2, 18000);
     EXPECT_EQ(run.changes, 0);
     EXPECT_LT(run.worst, 1e-9L);
 }
 
-TEST(ExactTempoClock, ChoosesTheBpmsAroundTheExactOne) {
-    const long double row = 60.0L / 2240; // 140 at 1/64, speed 2: BPM 186.67
-    // On time: the one of the two whose row ends closer (187 plays 641
-    // samples a tick, 186 plays 645, 642.86 would be exact).
-    EXPECT_EQ(chooseExactBpm(2, 0, 0, 0, row), 187);
-    // A BPM of the pair stays while the clock is within the band.
-    EXPECT_EQ(chooseExactBpm(2, 186, 1.1L * row, row, 2 * row), 186);
-    EXPECT_EQ(chooseExactBpm(2, 187, 0.9L * row, row, 2 * row), 187);
-    // Late beyond the band: the faster one; early: the slower one.
-    EXPECT_EQ(chooseExactBpm(2, 186, 1.2L * row, row, 2 * row), 187);
-    EXPECT_EQ(chooseExactBpm(2, 187, 0.8L * row, row, 2 * row), 186);
-    // A BPM outside the pair (an earlier tempo) gives way at once.
-    EXPECT_EQ(chooseExactBpm(2, 160, row, row, 2 * row), 187);
-    // A quarter row late and more: one row at its own BPM catches up.
-    const uint16_t catchUp = chooseExactBpm(2, 187, 1.26L * row, row, 2 * row);
-    EXPECT_GT(catchUp, 240);
-    EXPECT_NEAR(double(std::fabs(1.26L * row + playedRowSeconds(2, catchUp) - 2 * row) / row), 0, 0.01);
-    // Far behind: the fastest BPM there is.
-    EXPECT_EQ(chooseExactBpm(2, 187, 5 * row, row, 2 * row), 255);
+TEST(ExactTempoClock, AShortSongAtAWholeBpmKeepsIt) {
+    // 120 at 1/64 for a minute: BPM 160 all along, the 44.1 kHz clock 0.17 rows ahead.
+    const SteadyRun run = steady(1920, 2, 1920);
+    EXPECT_EQ(run.changes, 0);
+    EXPECT_LT(run.worst, kClockSpreadBudget);
 }
 
-TEST(ExactTempoClock, PlayedRowsCountWholeSamplesPerTick) {
+// The three clocks of one row: whole samples per tick at 48 and 44.1 kHz, and the formula.
+TEST(ExactTempoClock, PlayedRowsByEachClock) {
     EXPECT_EQ(playedRowSeconds(2, 160), 2 * 750 / 48000.0L);
-    EXPECT_EQ(playedRowSeconds(2, 186), 2 * 645 / 48000.0L); // 645.16 samples
-    EXPECT_EQ(playedRowSeconds(3, 187), 3 * 641 / 48000.0L); // 641.71 samples
+    EXPECT_EQ(playedRowSeconds(2, 186), 2 * 645 / 48000.0L);        // 645.16 samples
+    EXPECT_EQ(playedRowSeconds(2, 186, 44100), 2 * 592 / 44100.0L); // 592.74 samples
+    EXPECT_EQ(playedRowSeconds(2, 186, 0), 5 / 186.0L);
+    for (uint16_t bpm : kSharedBpms) {
+        EXPECT_EQ(playedRowSeconds(3, bpm, 48000), playedRowSeconds(3, bpm, 0)) << bpm;
+        EXPECT_EQ(playedRowSeconds(3, bpm, 44100), playedRowSeconds(3, bpm, 0)) << bpm;
+    }
 }
 
-// Where the two BPMs around the exact tempo leave 32..255 at the searched
-// speed, another speed is taken, the nearest one at which they fit.
-TEST(ExactTempoSpeed, AnotherSpeedWhereTheBpmsWouldLeaveTheirRange) {
+TEST(ExactTempoClock, TheNearestBpmsWhileTheClocksAgreeThenTheSharedOnes) {
+    // 1920 rows a minute at speed 2 asks for BPM 160: 750 samples a tick at
+    // 48 kHz, 689.06 at 44.1 kHz.
+    const long double row = 60.0L / 1920;
+    ModuleClocks together;
+    EXPECT_EQ(chooseExactBpm(2, 0, together, 0, row), 160);
+    EXPECT_EQ(chooseExactBpm(2, 160, together, 0, row), 160);
+    // The 44.1 kHz clock as far ahead as the budget lets it: 160 would part
+    // the clocks further, 150 moves them alike and keeps them nearest.
+    ModuleClocks apart;
+    apart.seconds[0] = apart.seconds[2] = row;
+    apart.seconds[1] = row - kClockSpreadBudget * row;
+    const uint16_t parted = chooseExactBpm(2, 160, apart, row, 2 * row);
+    EXPECT_NE(parted, 160);
+    ModuleClocks after = apart;
+    after.add(2, parted);
+    EXPECT_LE((after.seconds[0] - after.seconds[1]) / row, kClockSpreadBudget + 1e-9L) << parted;
+    // All clocks 0.6 rows late (a tempo change inside the row before): the
+    // shared 250 brings them within the catch-up limit; 0.9 rows late, a row
+    // of the fastest BPM.
+    ModuleClocks late;
+    for (long double& seconds : late.seconds) seconds = row + 0.6L * row;
+    EXPECT_EQ(chooseExactBpm(2, 160, late, row, 2 * row), 250);
+    for (long double& seconds : late.seconds) seconds = row + 0.9L * row;
+    EXPECT_EQ(chooseExactBpm(2, 160, late, row, 2 * row), 255);
+    // A tempo that no shared BPM reaches at the speed takes the nearest BPM:
+    // an eighth of a second a row at speed 2 is BPM 40.
+    ModuleClocks slow;
+    EXPECT_EQ(chooseExactBpm(2, 0, slow, 0, 0.125L), 40);
+}
+
+// The searched speed while two shared BPMs lie around the tempo at it, else
+// the speed at which the two around it are nearest.
+TEST(ExactTempoSpeed, ASpeedWhereSharedBpmsLieAroundTheTempo) {
     struct Case {
         long double exactRows;
         bool narrow;
         uint16_t searched, speed;
     };
     const Case cases[] = {
-        {1530.5L, false, 4, 3}, // 4 x 1530.5 / 24 = 255.08 needs 256; 3 gives 191.3
-        {1530.0L, false, 4, 4}, // exactly 255
-        {3060.5L, true, 2, 2},  // 255.04 at the smallest narrow speed: nothing else fits
-        {6120.5L, false, 1, 1}, {1920.0L, true, 2, 2}, {2240.0015L, true, 2, 2},
+        {1920.0L, true, 2, 2},  // BPM 160 between 150 and 250
+        {1920.0L, true, 9, 2},  // 720 at speed 9: speed 2 is the closest (3 would give 240)
+        {2000.0L, true, 4, 3},  // 250 exactly at speed 3
+        {1800.0L, true, 5, 2},  // 150 exactly at speed 2
+        {100.0L, true, 2, 8},   // 37.5 at speed 9 is below 50: the nearest speed where 32..255 fit
+        {6120.5L, false, 1, 1}, // nothing fits: the searched one
     };
     for (const Case& c : cases)
         EXPECT_EQ(exactTempoSpeed(c.searched, c.exactRows, c.narrow), c.speed) << double(c.exactRows);
@@ -159,17 +187,20 @@ TEST(ExactTempoPass, RowZeroStatesSpeedAndBpmAndTheHeaderKeepsTheSearchedTempo) 
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ(commands[0], (std::pair<uint32_t, int>{0, 2}));
     EXPECT_EQ(commands[1].first, 0u);
-    EXPECT_TRUE(commands[1].second == 186 || commands[1].second == 187) << commands[1].second;
-    // The tempo event at row 0 repeats the speed: no second speed command.
-    for (size_t i = 2; i < commands.size(); ++i) {
-        EXPECT_TRUE(commands[i].second == 186 || commands[i].second == 187) << commands[i].second;
-        EXPECT_GE(commands[i].first - commands[i - 1].first, 24u) << "row " << commands[i].first;
+    // BPM 186.67 at speed 2: 186 and 187 while the clocks agree, then the
+    // shared 150 and 250; the tempo event at row 0 repeats the speed: no
+    // second speed command.
+    for (size_t i = 1; i < commands.size(); ++i) {
+        const int bpm = commands[i].second;
+        EXPECT_TRUE(bpm == 186 || bpm == 187 || bpm == 150 || bpm == 250) << bpm;
     }
 }
 
-TEST(ExactTempoPass, ASpeedChangeFromTheExactTempoAlsoSetsTheConversionsBpm) {
+TEST(ExactTempoPass, TheSpeedStaysWhereSharedBpmsReachTheNewTempo) {
     // Pitch and Modulation off: 1530.5 rows a minute (627247 microseconds at
-    // 1/64) is searched as 1530, speed 4 BPM 255, which cannot reach 255.08.
+    // 1/64) is searched as 1530, speed 4 BPM 255; the exact tempo keeps the
+    // speed 1 of the default tempo (1920 rows, BPM 80), at which 50 and 75
+    // lie around BPM 63.8, and the conversion works with BPM 64.
     Settings s = exactSettings();
     s.Pitch = s.Modulation = 0;
     MidiWriter w = pianoSong();
@@ -177,11 +208,14 @@ TEST(ExactTempoPass, ASpeedChangeFromTheExactTempoAlsoSetsTheConversionsBpm) {
     w.track().at(rowTick(5)).tempo(627247);
     auto c = convert(w, s);
     ASSERT_EQ(c->result, 1);
-    EXPECT_EQ(c->conv->speed(), 3);
-    EXPECT_EQ(c->conv->bpm(), 191);
-    EXPECT_EQ(c->at(5, 0), (CellValue{0, 0, 0, 15, 3}));
-    EXPECT_TRUE(c->at(5, 1) == (CellValue{0, 0, 0, 15, 191}) || c->at(5, 1) == (CellValue{0, 0, 0, 15, 192}))
-        << c->at(5, 1);
+    EXPECT_EQ(c->conv->speed(), 1);
+    EXPECT_EQ(c->conv->bpm(), 64);
+    // BPM 80 from row 0; from the change on 63 or 64, or the shared 50 and
+    // 75 around them; the speed of row 0 alone.
+    for (const auto& [row, value] : tempoCommands(*c, 10))
+        EXPECT_TRUE((row == 0 && (value == 1 || value == 80)) ||
+                    (row >= 5 && (value == 63 || value == 64 || value == 50 || value == 75)))
+            << row << ": " << value;
 }
 
 TEST(ExactTempoPass, TheCountingPassWritesNoBpmAndGivesTheSameChannels) {

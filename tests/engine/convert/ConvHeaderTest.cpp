@@ -192,6 +192,7 @@ TEST(CountChannels, IgnoresThePitchWheelThatTheFullPassRefuses) {
     w.track(0).bendRange(1, 24).pitchWheel(1, 16383).noteOn(1, 60, 100);
     Settings s = convSettings();
     s.Channels = 0;
+    s.LimitBends = 0;
     auto c = convert(w, s);
     EXPECT_EQ(c->counted, 2);
     EXPECT_EQ(c->result, 0);
@@ -200,6 +201,7 @@ TEST(CountChannels, IgnoresThePitchWheelThatTheFullPassRefuses) {
 
 TEST(Convert, RefusesMoreThan255Blocks) {
     Settings s = convSettings();
+    s.LongPatterns = 0;
     auto c = convert(songOfBlocks(256), s);
     ASSERT_EQ(c->midi->blockCount, 256);
     EXPECT_EQ(c->result, 0);

@@ -126,7 +126,8 @@ TEST(NoteEvent, LostNoteCounters) {
     };
     const Case cases[] = {
         {"notes above 95",
-         [](MidiTrackWriter& t) { t.program(1, 0).noteOn(1, 96, 100).noteOn(1, 127, 1).noteOff(1, 96); }, noChange,
+         [](MidiTrackWriter& t) { t.program(1, 0).noteOn(1, 96, 100).noteOn(1, 127, 1).noteOff(1, 96); },
+         [](Settings& s) { s.FitRange = 0; },
          [](const ConversionStats& s) {
              EXPECT_EQ(s.lostRange, 2);
              EXPECT_EQ(s.notes, 0);
@@ -281,8 +282,10 @@ TEST(ChangeProgram, ChannelsWithoutAProgramChangePlayProgramZero) {
         .at(rowTick(4))
         .noteOn(3, 62, 100) // instrument 3: program 7
         .at(rowTick(5))
-        .noteOn(4, 96, 100); // out of range, yet program 0 is chosen
-    auto c = convert(w, noPan());
+        .noteOn(4, 96, 100); // out of range: lost before it could choose program 0
+    Settings s = noPan();
+    s.FitRange = 0;
+    auto c = convert(w, s);
     ASSERT_EQ(c->result, 1);
     const ConversionStats& st = c->conv->stats();
     EXPECT_EQ(st.notes, 3);
@@ -295,7 +298,7 @@ TEST(ChangeProgram, ChannelsWithoutAProgramChangePlayProgramZero) {
     EXPECT_EQ(st.instrumentCode[3], 8);
     EXPECT_EQ(c->at(1, 1), (CellValue{61, 2, 0x10 + 43, 0, -1}));
     EXPECT_EQ(c->at(4, 1).instrument, 3);
-    EXPECT_EQ(c->conv->midiChannel(4).instrument, 2) << "channel 4 shares program 0's instrument";
+    EXPECT_EQ(c->conv->midiChannel(4).instrument, 0) << "a lost note chooses no program";
     EXPECT_EQ(c->conv->midiChannel(10).instrument, 0);
 }
 
@@ -376,7 +379,9 @@ TEST(NoteStartBend, TransposesTheCellAndQueuesTheRest) {
 TEST(NoteStartBend, OutOfRangeFailsWithTheTwoLineMessage) {
     MidiWriter w = pianoSong();
     w.track(0).pitchWheel(1, 16383).bendRange(1, 24).noteOn(1, 60, 100);
-    auto c = convert(w, noPan());
+    Settings s = noPan();
+    s.LimitBends = 0;
+    auto c = convert(w, s);
     EXPECT_EQ(c->result, 0);
     EXPECT_EQ(c->errorName(), "1.\n(Pitch Wheel: 8191, Pitch Wheel Range: +/- 24 semi-tones)");
 }

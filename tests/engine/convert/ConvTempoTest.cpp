@@ -101,8 +101,11 @@ TEST(SetTempo, ChangesBeforeTheFirstNoteSetTheHeaderDefaults) {
 }
 
 TEST(SetTempo, ChangesAfterTheFirstNoteOnlyQueueCommands) {
-    // 960 000 microseconds: 1000 rows per minute, speed 3 BPM 125.
-    auto c = convert(tempoSong(30, 960000, 20));
+    // 960 000 microseconds: 1000 rows per minute, speed 3 BPM 125 (the
+    // searched tempo: the exact tempo keeps speed 2).
+    Settings s = convSettings();
+    s.ExactTempo = 0;
+    auto c = convert(tempoSong(30, 960000, 20), s);
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->conv->header().defaultSpeed.get(), 2);
     EXPECT_EQ(c->conv->header().defaultBpm.get(), 160);
@@ -176,6 +179,7 @@ Settings speedChangeSettings() {
     s.Quantize = 2;
     s.DefTempo = 22;
     s.Pan = 0;
+    s.ExactTempo = 0; // the searched speeds, which the exact tempo may replace
     return s;
 }
 
@@ -252,6 +256,7 @@ TEST(SetTempo, BendRescaledOutOfRangeFailsWithTheChannelAlone) {
     for (int16_t modulation : {int16_t(1), int16_t(0)}) {
         Settings s = speedChangeSettings();
         s.Modulation = modulation;
+        s.LimitBends = 0;
         auto c = convert(speedChangeSong(24), s);
         EXPECT_EQ(c->result, 0) << modulation;
         EXPECT_EQ(lastErrorCode(), ConvErrPitchBend);

@@ -46,7 +46,9 @@ TEST(RenderRow, LaterTempoOfTheSameRowReplacesTheEarlier) {
     MidiWriter w(kConvDivision);
     w.track().program(1, 0).at(rowTick(5)).tempo(960000).tempo(1000000); // then speed 2, BPM 80
     w.track().at(rowTick(20)).noteOn(1, 60, 100);
-    auto c = convert(w, twoChannels(false));
+    Settings s = twoChannels(false);
+    s.ExactTempo = 0; // the exact tempo applies the row's last tempo alone
+    auto c = convert(w, s);
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->at(5, 0), (CellValue{0, 0, 0, 15, 2}));
     EXPECT_EQ(c->at(5, 1), (CellValue{0, 0, 0, 15, 80}));
@@ -72,7 +74,9 @@ TEST(RenderRow, CommandsQueueBehindEachOtherOneEffectPerRow) {
     // volume column is taken, so the second command waits a row.
     MidiWriter w = pianoSong();
     w.track(0).noteOn(1, 60, 100).pitchWheel(1, 8192 + 2048).controller(1, 10, 16);
-    auto c = convert(w, twoChannels(true));
+    Settings s = twoChannels(true);
+    s.ExactTempo = 0; // its speed and BPM of row 0 would wait for a row with room for both
+    auto c = convert(w, s);
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(c->at(0, 0), (CellValue{61, 1, 0x10 + 43, 8, 128}));
     EXPECT_EQ(c->at(1, 0), (CellValue{0, 0, 0xC2, 1, 8}));

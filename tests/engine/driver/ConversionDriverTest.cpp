@@ -101,6 +101,7 @@ TEST_P(DriverBlocks, TheTwoHundredFiftySixthBlockIsRefusedBeforeAnyConversion) {
     const BlockCase& c = GetParam();
     settings.Channels = c.channels;
     settings.AutoQuantize = 0; // the refusal stands
+    settings.LongPatterns = 0;
     auto conversion = run(songReaching(c.lastBlock));
     if (c.refused) {
         EXPECT_EQ(conversion, nullptr);
@@ -235,12 +236,17 @@ TEST_P(DriverGrids, ARefusedGridStepsToTheNextCoarserOne) {
         settings.Quantize = c.quantize;
         settings.Pitch = 1;
         settings.DefTempo = c.defTempo;
+        settings.LongPatterns = 0;
         auto conversion = run(songReaching(c.lastBlock));
         if (c.grid == 0) {
+            // The refusals of the finer grids in a note, then the last one's.
             EXPECT_EQ(conversion, nullptr) << c.what;
-            ASSERT_EQ(messages.size(), 1u) << c.what;
-            EXPECT_EQ(messages[0].text, c.note);
-            EXPECT_EQ(messages[0].title, "Conversion Error");
+            ASSERT_EQ(messages.size(), 2u) << c.what;
+            EXPECT_EQ(messages[0].text,
+                      "At 1/64 over 256 patterns are required.\nAt 1/32 over 256 patterns are required.");
+            EXPECT_EQ(messages[0].title, "Conversion Note");
+            EXPECT_EQ(messages[1].text, c.note);
+            EXPECT_EQ(messages[1].title, "Conversion Error");
         } else {
             ASSERT_NE(conversion, nullptr) << c.what << ": " << (messages.empty() ? "" : messages.back().text);
             EXPECT_EQ(conversion->grid().rowsPerWholeNote(), c.grid) << c.what;
@@ -281,6 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The counting pass ignores the pitch wheel; the full pass fails on it.
 TEST_F(Driver, APitchWheelFailureOfTheFullPassShowsTwoLines) {
     settings.Pitch = 1;
+    settings.LimitBends = 0;
     MidiWriter w(96);
     w.track().program(1, 0).bendRange(1, 24).noteOn(1, 60, 100).wait(12).pitchWheel(1, 16383).wait(12).noteOff(1, 60);
     auto conversion = run(w);

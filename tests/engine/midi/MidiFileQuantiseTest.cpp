@@ -93,10 +93,17 @@ struct TempoCase {
 
 TEST(MidiTempo, StoresRowsPerMinute) {
     const TempoCase cases[] = {
-        {0, 500000, 1920}, {1, 500000, 960}, {2, 500000, 480},
-        {0, 1000000, 960}, {2, 333333, 720},
-        // 960000000 rows per minute keeps only its low 16 bits (0x3938'7000).
-        {0, 1, 0x7000},
+        {0, 500000, 1920},
+        {1, 500000, 960},
+        {2, 500000, 480},
+        {0, 1000000, 960},
+        {2, 333333, 720},
+        // Beyond 16 bits the store keeps the fastest value it holds: 960000000
+        // rows per minute, or 68571 (14000 microseconds, which kept to its
+        // low 16 bits would read as a slow 3035).
+        {0, 1, 0xFFFF},
+        {0, 14000, 0xFFFF},
+        {0, 20000, 48000},
     };
     for (const TempoCase& c : cases) {
         MidiWriter midi(96);
@@ -155,7 +162,9 @@ TEST(MidiBlocks, StopAtTheCapButTheCountReachesIt) {
     for (const Case& c : cases) {
         MidiWriter midi(96);
         midi.track().at(384).noteOn(1, 60, 1).at(c.lateTick).noteOn(2, 61, 1).pitchWheel(2, 8192);
-        auto loaded = load(midi);
+        Settings s = keepEverything();
+        s.LongPatterns = 0;
+        auto loaded = load(midi, s);
         ASSERT_EQ(loaded->result, 1) << c.what;
         EXPECT_EQ(loaded->file->blockCount, kMaxStoredBlocks) << c.what;
         ASSERT_EQ(loaded->events().size(), 1u) << c.what;
@@ -178,7 +187,9 @@ TEST(MidiBlocks, LastStoredBlockStillTakesEvents) {
 TEST(MidiBlocks, AnEndOfTrackFarAwayReachesTheCapAlone) {
     MidiWriter midi(96);
     midi.track().at(0x0FFFFFFF);
-    auto loaded = load(midi);
+    Settings s = keepEverything();
+    s.LongPatterns = 0;
+    auto loaded = load(midi, s);
     ASSERT_EQ(loaded->result, 1);
     EXPECT_EQ(loaded->file->blockCount, 256);
     EXPECT_TRUE(loaded->events().empty());

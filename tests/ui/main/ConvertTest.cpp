@@ -82,7 +82,7 @@ TEST_F(Convert, AMissingFileIsNamedWithTheReason) {
 TEST_F(Convert, ASongOfMoreThan255BlocksIsRefusedWithTheLowerCaseMessage) {
     test::MidiWriter w(96, 1);
     w.track().noteOn(1, 60, 100).at(255 * kTicksPerBlock + 6).noteOff(1, 60);
-    writeSettingsFile("PatchConfigFile=\r\nAutoQuantize=0\r\n");
+    writeSettingsFile("PatchConfigFile=\r\nAutoQuantize=0\r\nLongPatterns=0\r\n");
     start();
     chooseSong(w.bytes());
     click(kConvertButton);
@@ -98,6 +98,7 @@ TEST_F(Convert, ASongOfMoreThan255BlocksIsRefusedWithTheLowerCaseMessage) {
 TEST_F(Convert, ASongTooLongForItsGridIsConvertedOnACoarserOneWithANote) {
     test::MidiWriter w(96, 1);
     w.track().program(1, 0).noteOn(1, 60, 100).at(255 * kTicksPerBlock + 6).noteOff(1, 60);
+    writeSettingsFile("PatchConfigFile=\r\nLongPatterns=0\r\n");
     start();
     chooseSong(w.bytes());
     Conversion* shown = nullptr;
@@ -124,7 +125,7 @@ TEST_F(Convert, ASongTooLongForItsGridIsConvertedOnACoarserOneWithANote) {
 TEST_F(Convert, AFailedAutomaticCountLeavesChannelsAtAuto) {
     test::MidiWriter w(96, 1);
     w.track().tempo(5000).noteOn(1, 60, 100).wait(96).noteOff(1, 60); // 12 000 beats per minute
-    writeSettingsFile("PatchConfigFile=\r\nChannels=0\r\n");
+    writeSettingsFile("PatchConfigFile=\r\nChannels=0\r\nAutoQuantize=0\r\n");
     start();
     chooseSong(w.bytes());
     click(kConvertButton);
@@ -183,6 +184,7 @@ TEST_F(Convert, SuccessShowsTheResultsInTheMainDialogsPlaceUntilOk) {
     EXPECT_EQ(view->results().lostNoInstrument, 1u);
     const QStringList lines = ConversionSummaryView::summaryLines(view->results());
     EXPECT_TRUE(lines.contains("  5 : Electric Piano 2 (1)")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("  Bends limited: 0")) << lines.join('\n').toStdString();
 
     EXPECT_FALSE(app().frame().close()); // refused while the results are shown
     EXPECT_TRUE(app().frame().isVisible());

@@ -49,6 +49,7 @@ void expectLabels(const InfoDialog& info, std::initializer_list<Label> labels) {
 
 TEST_F(InfoTest, ShowsTheFiguresAndTheUndefinedOfAKnownConversion) {
     startWithPatchSet();
+    settings().FitRange = 0; // the note above B-7 is lost for its range
     InfoDialog* info = convert(knownSong());
     ASSERT_NE(info, nullptr) << (messages_.seen().empty() ? "" : messages_.seen()[0].text);
     EXPECT_TRUE(ui::applicationBusy());
@@ -130,6 +131,7 @@ TEST_F(InfoTest, ShowsSixteenBitFiguresAndTheMagnitudeOfTheChannelCount) {
 TEST_F(InfoTest, SaveWritesTheModuleBesideTheMidiFileAndGivesTheMainDialogBack) {
     startWithPatchSet();
     fs::create_directories(dir_.path() / "songs");
+    settings().FitRange = 0; // as the figures above: the note above B-7 is lost
     InfoDialog* info = convert(knownSong(), dir_.file("songs/known.mid"));
     ASSERT_NE(info, nullptr);
     clickInfo(*info, InfoDialog::kSave);

@@ -307,6 +307,26 @@ TEST_F(OptionPages, ExactTempoAndCoarserGridBoxesShowAndStoreTheirSettings) {
     EXPECT_FALSE(page->box(QuantizDialog::kAutoQuantizeBox)->isChecked());
 }
 
+TEST_F(OptionPages, TheLongPatternsBoxShowsAndStoresItsSetting) {
+    start();
+    QuantizDialog* page = show<QuantizDialog>(Quantization);
+    QCheckBox* longPatterns = page->box(QuantizDialog::kLongPatternsBox);
+    ASSERT_NE(longPatterns, nullptr);
+    EXPECT_EQ(longPatterns->text(), "Patterns of up to 256 rows");
+    EXPECT_TRUE(longPatterns->isChecked()); // on by default
+    clickBox(longPatterns);
+    EXPECT_EQ(settings().LongPatterns, 0);
+    EXPECT_EQ(settings().AutoQuantize, 1);
+    clickBox(longPatterns);
+    EXPECT_EQ(settings().LongPatterns, 1);
+    stop();
+
+    writeSettingsFile("PatchConfigFile=\r\nLongPatterns=0\r\n");
+    start();
+    page = show<QuantizDialog>(Quantization);
+    EXPECT_FALSE(page->box(QuantizDialog::kLongPatternsBox)->isChecked());
+}
+
 // The page shows the grid a conversion uses: the nearest offered one for a
 // value outside 0..2, which a click then stores.
 TEST_F(OptionPages, AQuantizeWithoutButtonShowsTheGridTheConversionUses) {
