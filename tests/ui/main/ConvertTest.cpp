@@ -129,8 +129,9 @@ TEST_F(Convert, AFailedAutomaticCountLeavesChannelsAtAuto) {
     start();
     chooseSong(w.bytes());
     click(kConvertButton);
-    expectOneMessage({"Conversion Error", "A too FAST tempo is used, use a HIGHER quantization value.\nEven the "
-                                          "coarsest grid, 1/16, was tried (\"Coarser grid when needed\")."});
+    expectOneMessage({"Conversion Error", "A too FAST tempo is used, use a HIGHER quantization value.\nA higher value "
+                                          "is a coarser grid: choose 1/32 or 1/16 on the Quantization page, or check "
+                                          "\"Coarser grid when needed\"."});
     EXPECT_EQ(settings().Channels, 0);
     expectUsableAgain();
     click(kPages[Channels - 1].button);
