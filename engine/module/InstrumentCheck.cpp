@@ -94,13 +94,26 @@ int ModuleNoteMap(uint8_t (&noteMap)[96], const std::vector<bool>& written, bool
     return changed;
 }
 
+// The octaves by which the cells play the instrument of this code low
+// (FitRange): the writer moves its note map up by as many.
+int octaveShiftOf(const ConversionStats& stats, uint8_t code) {
+    for (int n = 1; n <= stats.instrumentCodeCount(); ++n)
+        if (stats.instrumentCode[n] == code) return stats.octaveShift[n];
+    return 0;
+}
+
 void pruneUnplayedSamples(const Settings& settings, const ConversionStats& stats, uint8_t code,
                           const uint8_t (&noteMap)[96], std::vector<bool>& written) {
     if (!settings.PruneSamples || isDrumKitCode(code)) return;
     std::vector<bool> reached(written.size());
     const std::bitset<96>& played = stats.playedNotes[code];
-    for (size_t n = 0; n < 96; ++n)
-        if (played[n] && noteMap[n] < reached.size()) reached[noteMap[n]] = true;
+    // A cell's note n plays the sample of the note it stands for, n plus the
+    // instrument's octave shift (the note map as the writer moves it).
+    const size_t shift = size_t(12 * std::max(octaveShiftOf(stats, code), 0));
+    for (size_t n = 0; n < 96; ++n) {
+        const uint8_t sample = noteMap[std::min<size_t>(n + shift, 95)];
+        if (played[n] && sample < reached.size()) reached[sample] = true;
+    }
     for (size_t s = 0; s < written.size(); ++s) written[s] = written[s] && reached[s];
 }
 

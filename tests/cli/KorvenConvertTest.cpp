@@ -543,6 +543,36 @@ TEST_F(Cli, VelocityCurveChoosesTheVolumeFormula) {
 // Pruning is on by default: of a two-sample piano whose upper sample no
 // note of the song reaches, only the lower one is written, unless
 // --no-prune-samples (or PruneSamples=0 in the settings file) keeps both.
+// A note above B-7 plays its instrument an octave low in the cells, with the
+// note map moved up to match: pruning keeps the sample of the note it stands
+// for. Of a piano whose upper sample takes notes 90..95 only, MIDI note 101
+// (cell note 89) plays the upper one.
+TEST_F(Cli, PruneSamplesKeepsTheSampleOfAnInstrumentMovedByOctaves) {
+    XiSpec spec;
+    spec.name = "Split At 90";
+    spec.samples = {xiSample8(std::vector<int>(400, 20), "low"), xiSample8(std::vector<int>(300, -20), "high")};
+    for (size_t n = 90; n < 96; ++n) spec.noteMap[n] = 1;
+    const std::string xi = (root.path() / "split.xi").string();
+    writeFile(xi, makeXi(spec));
+    Settings s = e2eSettings(files);
+    setText(s.ProgramInst[kPianoProgram], xi);
+    const std::string split = (root.path() / "split.kvp").string();
+    ASSERT_EQ(WritePatchSet(s, split), ReplaceStatus::Ok);
+    MidiWriter high(96);
+    high.track().program(1, kPianoProgram).noteOn(1, 101, 100).wait(96).noteOff(1, 101);
+    high.save((work / "high.mid").string());
+    const CliResult r = run({"--no-settings", "--patches", split, "high.mid"});
+    ASSERT_EQ(r.exitCode, kOk) << r.err;
+    const std::vector<uint8_t> module = readFile((work / "high.XM").string());
+    expectPlayersAcceptAsStored(module);
+    const XmModuleData m = parseXm(module);
+    std::vector<uint32_t> lengths;
+    for (const XmInstrumentData& ins : m.instruments)
+        if (ins.name.rfind("Split At 90", 0) == 0)
+            for (const XmSampleData& smp : ins.samples) lengths.push_back(smp.length);
+    EXPECT_EQ(lengths, (std::vector<uint32_t>{0, 300}));
+}
+
 TEST_F(Cli, PruneSamplesLeavesOutWhatNoNotePlays) {
     XiSpec spec;
     spec.name = "Two Halves";
