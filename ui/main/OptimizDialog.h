@@ -22,6 +22,7 @@ public:
     static constexpr int kDuplicatePatternsBox = 28, kIgnoreZeroVolumeBox = 34, kAutoDrumDurationBox = 35,
                          kUnusedDrumSamplesBox = 29, kSixteenToEightBox = 30, kResampleBox = 25;
     static constexpr int kResampleBar = 23, kResampleValue = 24;
+    static constexpr int kFitRangeBox = 36, kLimitBendsBox = 37;
 
     OptimizDialog(QWidget* parent, Settings& settings);
 
