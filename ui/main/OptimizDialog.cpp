@@ -18,7 +18,7 @@ OptimizDialog::OptimizDialog(QWidget* parent, Settings& settings)
     load();
     resample_->storeOnScroll();
     for (int id : {kDuplicatePatternsBox, kIgnoreZeroVolumeBox, kAutoDrumDurationBox, kUnusedDrumSamplesBox,
-                   kSixteenToEightBox, kResampleBox, kPruneSamplesBox})
+                   kSixteenToEightBox, kResampleBox, kPruneSamplesBox, kFitRangeBox, kLimitBendsBox})
         connect(box(id), &QCheckBox::clicked, this, &OptimizDialog::store);
 }
 
@@ -32,6 +32,8 @@ void OptimizDialog::load() {
     for (const OptimizationBox& b : kBitBoxes) box(b.box)->setChecked((settings_.Optimization & b.bit) != 0);
     box(kIgnoreZeroVolumeBox)->setChecked(settings_.IgnoreZeroVol != 0);
     box(kPruneSamplesBox)->setChecked(settings_.PruneSamples != 0);
+    box(kFitRangeBox)->setChecked(settings_.FitRange != 0);
+    box(kLimitBendsBox)->setChecked(settings_.LimitBends != 0);
     resample_->load();
     resample_->store();
 }
@@ -44,6 +46,8 @@ void OptimizDialog::store() {
     settings_.IgnoreZeroVol = box(kIgnoreZeroVolumeBox)->isChecked() ? 1 : 0;
     settings_.HoldDrums = box(kAutoDrumDurationBox)->isChecked() ? 1 : 0;
     settings_.PruneSamples = box(kPruneSamplesBox)->isChecked() ? 1 : 0;
+    settings_.FitRange = box(kFitRangeBox)->isChecked() ? 1 : 0;
+    settings_.LimitBends = box(kLimitBendsBox)->isChecked() ? 1 : 0;
 }
 
 } // namespace korven::ui

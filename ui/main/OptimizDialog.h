@@ -23,6 +23,7 @@ public:
     static constexpr int kDuplicatePatternsBox = 28, kIgnoreZeroVolumeBox = 34, kAutoDrumDurationBox = 35,
                          kUnusedDrumSamplesBox = 29, kSixteenToEightBox = 30, kResampleBox = 25, kPruneSamplesBox = 36;
     static constexpr int kResampleBar = 23, kResampleValue = 24;
+    static constexpr int kFitRangeBox = 38, kLimitBendsBox = 39;
 
     OptimizDialog(QWidget* parent, Settings& settings);
 

@@ -307,6 +307,33 @@ TEST_F(OptionPages, ExactTempoAndCoarserGridBoxesShowAndStoreTheirSettings) {
     EXPECT_FALSE(page->box(QuantizDialog::kAutoQuantizeBox)->isChecked());
 }
 
+TEST_F(OptionPages, TheNotesRangeAndBendBoxesShowAndStoreTheirSettings) {
+    start();
+    OptimizDialog* page = show<OptimizDialog>(Optimization);
+    QCheckBox* fit = page->box(OptimizDialog::kFitRangeBox);
+    QCheckBox* limit = page->box(OptimizDialog::kLimitBendsBox);
+    ASSERT_NE(fit, nullptr);
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(fit->text(), "Fit notes to the XM range");
+    EXPECT_EQ(limit->text(), "Limit wide bends");
+    EXPECT_TRUE(fit->isChecked()); // both on by default
+    EXPECT_TRUE(limit->isChecked());
+    const int16_t optimization = settings().Optimization;
+    clickBox(fit);
+    EXPECT_EQ(settings().FitRange, 0);
+    EXPECT_EQ(settings().LimitBends, 1);
+    clickBox(limit);
+    EXPECT_EQ(settings().LimitBends, 0);
+    EXPECT_EQ(settings().Optimization, optimization); // the other boxes keep theirs
+    stop();
+
+    writeSettingsFile("PatchConfigFile=\r\nFitRange=0\r\nLimitBends=0\r\n");
+    start();
+    page = show<OptimizDialog>(Optimization);
+    EXPECT_FALSE(page->box(OptimizDialog::kFitRangeBox)->isChecked());
+    EXPECT_FALSE(page->box(OptimizDialog::kLimitBendsBox)->isChecked());
+}
+
 TEST_F(OptionPages, TheLongPatternsBoxShowsAndStoresItsSetting) {
     start();
     QuantizDialog* page = show<QuantizDialog>(Quantization);
