@@ -19,7 +19,7 @@
 #include "cli/AllocatorTuning.h"
 #include "cli/CliOptions.h"
 #include "cli/ConvertCommand.h"
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 #include "settings/PatchSetFile.h"
 #include "settings/Settings.h"
 

@@ -17,7 +17,7 @@
 #include "engine/module/PatternStore.h"
 #include "engine/module/XmHeader.h"
 #include "engine/module/XmWriter.h"
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 #include "settings/Settings.h"
 
 namespace {

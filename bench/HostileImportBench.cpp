@@ -19,9 +19,9 @@
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/Sf2Writer.h"
 #include "fixtures/TempDir.h"
-#include "instruments/SoundFont.h"
-#include "instruments/SoundFontImport.h"
-#include "instruments/TimidityImport.h"
+#include "sets/SoundFont.h"
+#include "sets/SoundFontImport.h"
+#include "sets/TimidityImport.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/TempDir.h"
-#include "instruments/InstrumentFile.h"
-#include "instruments/XiFormat.h"
+#include "instruments/access/InstrumentFile.h"
+#include "instruments/formats/XiFormat.h"
 
 namespace korven {
 namespace {

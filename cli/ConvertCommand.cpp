@@ -21,7 +21,7 @@
 #include "engine/driver/ConversionDriver.h"
 #include "engine/driver/ConversionErrorText.h"
 #include "engine/midi/MidiFile.h"
-#include "instruments/InstrumentFile.h"
+#include "instruments/access/InstrumentFile.h"
 #include "platform/FilesInUse.h"
 #include "platform/TerminalProgress.h"
 #include "settings/DefaultPatchSet.h"

@@ -11,11 +11,11 @@
 
 #include "ConvertCommand.h"
 #include "OutputInUse.h"
-#include "instruments/SoundFontCache.h"
-#include "instruments/SoundFontImport.h"
-#include "instruments/TimidityImport.h"
 #include "platform/FilesInUse.h"
 #include "platform/TerminalProgress.h"
+#include "sets/SoundFontCache.h"
+#include "sets/SoundFontImport.h"
+#include "sets/TimidityImport.h"
 #include "settings/PatchSetFile.h"
 
 namespace korven::cli {

@@ -10,12 +10,12 @@
 #include "ConvertCommand.h"
 #include "OutputInUse.h"
 #include "Summary.h"
-#include "instruments/InstrumentFile.h"
-#include "instruments/WaveToXi.h"
+#include "instruments/access/InstrumentFile.h"
+#include "instruments/xi/WaveToXi.h"
 #include "platform/FilesInUse.h"
 #include "platform/NoteName.h"
+#include "sets/UltraSoundImport.h"
 #include "settings/PatchSetFile.h"
-#include "settings/UltraSoundImport.h"
 
 namespace korven::cli {
 

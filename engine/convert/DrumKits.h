@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/module/ConversionStats.h"
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 
 namespace korven {
 

@@ -4,7 +4,7 @@
 #include "XmWriter.h"
 
 #include "ConversionErrorCodes.h"
-#include "instruments/InstrumentFile.h"
+#include "instruments/access/InstrumentFile.h"
 #include "platform/ErrorState.h"
 #include "platform/Progress.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 #include "settings/Settings.h"
 
 namespace korven {

@@ -5,7 +5,7 @@
 
 #include "ModuleInstrumentName.h"
 #include "XmWriter.h"
-#include "instruments/InstrumentFile.h"
+#include "instruments/access/InstrumentFile.h"
 
 namespace korven {
 namespace {

@@ -11,7 +11,7 @@
 #include "ModuleInstrumentName.h"
 #include "ModuleSink.h"
 #include "PatternPacking.h"
-#include "instruments/InstrumentFile.h"
+#include "instruments/access/InstrumentFile.h"
 #include "platform/ErrorState.h"
 #include "platform/FileIdentity.h"
 #include "platform/Progress.h"

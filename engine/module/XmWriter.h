@@ -14,7 +14,7 @@
 #include "PatternStore.h"
 #include "SampleOptions.h"
 #include "XmHeader.h"
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 #include "settings/Settings.h"
 
 namespace korven {

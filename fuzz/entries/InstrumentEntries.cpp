@@ -7,7 +7,7 @@
 
 #include "ScratchFiles.h"
 #include "fuzz/FuzzEntries.h"
-#include "instruments/InstrumentFile.h"
+#include "instruments/access/InstrumentFile.h"
 
 namespace korven::fuzz {
 

@@ -6,9 +6,9 @@
 #include "ScratchFiles.h"
 #include "fuzz/FuzzEntries.h"
 #include "platform/IniFile.h"
+#include "sets/UltraSoundImport.h"
 #include "settings/PatchSetFile.h"
 #include "settings/SettingsFile.h"
-#include "settings/UltraSoundImport.h"
 
 namespace korven::fuzz {
 

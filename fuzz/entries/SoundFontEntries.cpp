@@ -8,11 +8,11 @@
 
 #include "ScratchFiles.h"
 #include "fuzz/FuzzEntries.h"
-#include "instruments/InstrumentFile.h"
-#include "instruments/SoundFont.h"
-#include "instruments/SoundFontInstrument.h"
-#include "instruments/TimidityConfig.h"
-#include "instruments/XiInstrument.h"
+#include "instruments/access/InstrumentFile.h"
+#include "instruments/xi/XiInstrument.h"
+#include "sets/SoundFont.h"
+#include "sets/SoundFontInstrument.h"
+#include "sets/TimidityConfig.h"
 
 namespace korven::fuzz {
 

@@ -4,9 +4,9 @@
 
 #include "ScratchFiles.h"
 #include "fuzz/FuzzEntries.h"
-#include "instruments/InstrumentFile.h"
-#include "instruments/WaveReader.h"
-#include "instruments/WaveToXi.h"
+#include "instruments/access/InstrumentFile.h"
+#include "instruments/formats/WaveReader.h"
+#include "instruments/xi/WaveToXi.h"
 
 namespace korven::fuzz {
 

@@ -14,7 +14,7 @@
 #include "fixtures/MidiWriter.h"
 #include "fixtures/Sf2Writer.h"
 #include "fixtures/TempDir.h"
-#include "instruments/SoundFont.h"
+#include "sets/SoundFont.h"
 #include "support/ModuleCheck.h"
 
 namespace fs = std::filesystem;

@@ -26,7 +26,7 @@
 #include "fixtures/Sf2Writer.h"
 #include "fixtures/TempDir.h"
 #include "fixtures/WaveWriter.h"
-#include "instruments/SoundFont.h"
+#include "sets/SoundFont.h"
 #include "settings/PatchSetFile.h"
 #include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"

@@ -13,7 +13,7 @@
 #include "ProgramTable.h"
 #include "engine/convert/DrumKits.h"
 #include "fixtures/TempDir.h"
-#include "instruments/InstrumentFile.h"
+#include "instruments/access/InstrumentFile.h"
 #include "settings/GeneralMidiNames.h"
 #include "settings/PatchSetFile.h"
 #include "settings/Settings.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 
 namespace korven::test {
 

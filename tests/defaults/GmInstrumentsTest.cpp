@@ -15,7 +15,7 @@
 #include "MelodicVoices.h"
 #include "OneInstrumentModule.h"
 #include "fixtures/TempDir.h"
-#include "instruments/InstrumentFile.h"
+#include "instruments/access/InstrumentFile.h"
 
 namespace korven::gm {
 // Failure messages show a voice by its stem.

@@ -6,7 +6,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <string>
 
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 
 namespace korven::test {
 

@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include "instruments/SoundFontImport.h"
-#include "instruments/TimidityImport.h"
+#include "sets/SoundFontImport.h"
+#include "sets/TimidityImport.h"
 #include "settings/PatchSetFile.h"
 #include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"

@@ -13,7 +13,7 @@
 #include "engine/driver/ConversionResults.h"
 #include "engine/module/WrittenSamples.h"
 #include "fixtures/InstrumentFixtures.h"
-#include "instruments/TimidityImport.h"
+#include "sets/TimidityImport.h"
 #include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"
 #include "support/XmImage.h"

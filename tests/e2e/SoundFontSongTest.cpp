@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "instruments/SoundFontImport.h"
+#include "sets/SoundFontImport.h"
 #include "settings/PatchSetFile.h"
 #include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"

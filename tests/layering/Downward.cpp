@@ -3,6 +3,6 @@
 #include "engine/convert/ConvXM.h"
 #include "engine/midi/MidiFile.h"
 #include "engine/module/XmWriter.h"
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 #include "platform/BinaryFile.h"
 #include "settings/Settings.h"

@@ -7,9 +7,9 @@
 #include "ToneRenderer.h"
 #include "WaveFileWriter.h"
 #include "XiHeaderEdits.h"
-#include "instruments/FileErrorText.h"
-#include "instruments/WaveReader.h"
-#include "instruments/XiOperations.h"
+#include "instruments/formats/FileErrorText.h"
+#include "instruments/formats/WaveReader.h"
+#include "instruments/xi/XiOperations.h"
 
 namespace korven::gm {
 

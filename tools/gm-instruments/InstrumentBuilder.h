@@ -9,7 +9,7 @@
 #include "DrumKitLayout.h"
 #include "MelodicVoice.h"
 #include "ScratchDirectory.h"
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 
 namespace korven::gm {
 

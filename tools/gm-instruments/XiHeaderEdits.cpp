@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "instruments/XiFormat.h"
-#include "instruments/XiOperations.h"
+#include "instruments/formats/XiFormat.h"
+#include "instruments/xi/XiOperations.h"
 #include "platform/BinaryFile.h"
 
 namespace korven::gm {

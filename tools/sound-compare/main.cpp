@@ -31,8 +31,8 @@
 
 #include "Analysis.h"
 #include "Renders.h"
-#include "instruments/SoundFont.h"
-#include "instruments/SoundFontRegions.h"
+#include "sets/SoundFont.h"
+#include "sets/SoundFontRegions.h"
 
 using namespace korven::compare;
 

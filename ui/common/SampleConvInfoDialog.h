@@ -5,8 +5,8 @@
 
 #include "TemplateDialog.h"
 
-#include "instruments/WaveToXi.h"
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
+#include "instruments/xi/WaveToXi.h"
 
 #include <QLabel>
 

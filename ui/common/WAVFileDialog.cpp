@@ -5,7 +5,7 @@
 #include "Help.h"
 #include "WholeItemHeight.h"
 
-#include "instruments/FileErrorText.h"
+#include "instruments/formats/FileErrorText.h"
 #include "platform/ErrorState.h"
 
 #include <QFile>

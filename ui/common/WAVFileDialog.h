@@ -14,8 +14,8 @@
 #include "TemplateDialog.h"
 #include "WavePreview.h"
 
-#include "instruments/WaveReader.h"
-#include "instruments/XiFormat.h"
+#include "instruments/formats/WaveReader.h"
+#include "instruments/formats/XiFormat.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

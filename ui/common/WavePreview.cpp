@@ -1,7 +1,7 @@
 #include "WavePreview.h"
 
-#include "instruments/FileErrorText.h"
-#include "instruments/WaveReader.h"
+#include "instruments/formats/FileErrorText.h"
+#include "instruments/formats/WaveReader.h"
 #include "platform/ErrorState.h"
 
 #include <SDL.h>

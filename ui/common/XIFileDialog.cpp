@@ -4,7 +4,7 @@
 #include "FileLister.h"
 #include "WholeItemHeight.h"
 
-#include "instruments/InstrumentFile.h"
+#include "instruments/access/InstrumentFile.h"
 
 #include <QFile>
 #include <QPushButton>

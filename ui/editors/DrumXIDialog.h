@@ -17,7 +17,7 @@
 #include "ui/common/TemplateDialog.h"
 #include "ui/common/WavePreview.h"
 
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "instruments/SoundFontCache.h"
 #include "platform/PathCase.h"
+#include "sets/SoundFontCache.h"
 #include "settings/PatchSetFile.h"
 
 namespace korven::ui {

@@ -13,11 +13,11 @@
 #include "ui/editors/DrumXIDialog.h"
 #include "ui/editors/FixedText.h"
 
-#include "instruments/WaveToXi.h"
+#include "instruments/xi/WaveToXi.h"
 #include "platform/CurrentDirectory.h"
 #include "platform/PathCase.h"
+#include "sets/UltraSoundImport.h"
 #include "settings/PatchSetFile.h"
-#include "settings/UltraSoundImport.h"
 
 #include <QFile>
 #include <QSignalBlocker>

@@ -14,7 +14,7 @@
 #include "engine/convert/PitchBend.h"
 #include "engine/driver/ConversionErrorText.h"
 #include "fixtures/TempDir.h"
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 
 using namespace korven;
 using namespace korven::test;

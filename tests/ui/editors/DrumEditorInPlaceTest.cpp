@@ -11,7 +11,7 @@
 #include "ui/main/MainFrame.h"
 #include "ui/main/PatchesDialog.h"
 
-#include "instruments/XiOperations.h"
+#include "instruments/xi/XiOperations.h"
 
 using namespace korven;
 using namespace korven::ui;

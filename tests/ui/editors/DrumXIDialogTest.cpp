@@ -17,8 +17,8 @@
 #include "ui/editors/DrumXIDialog.h"
 #include "ui/editors/EditNotesDialog.h"
 
-#include "instruments/WaveReader.h"
-#include "instruments/XiOperations.h"
+#include "instruments/formats/WaveReader.h"
+#include "instruments/xi/XiOperations.h"
 
 using namespace korven;
 using namespace korven::ui;

@@ -14,9 +14,9 @@
 
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/Sf2Writer.h"
-#include "instruments/SoundFont.h"
-#include "instruments/SoundFontImport.h"
 #include "platform/Progress.h"
+#include "sets/SoundFont.h"
+#include "sets/SoundFontImport.h"
 
 using namespace korven;
 using namespace korven::ui;

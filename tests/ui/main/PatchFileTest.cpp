@@ -14,8 +14,8 @@
 #include "ui/main/MainDialogIds.h"
 #include "ui/main/PatchesDialog.h"
 
+#include "sets/UltraSoundImport.h"
 #include "settings/PatchSetFile.h"
-#include "settings/UltraSoundImport.h"
 
 using namespace korven;
 using namespace korven::ui;

@@ -12,8 +12,8 @@
 #include "ui/main/MainFrame.h"
 #include "ui/main/PatchesDialog.h"
 
-#include "instruments/WaveReader.h"
-#include "instruments/XiOperations.h"
+#include "instruments/formats/WaveReader.h"
+#include "instruments/xi/XiOperations.h"
 
 using namespace korven;
 using namespace korven::ui;

@@ -11,7 +11,7 @@
 
 #include "WidgetFit.h"
 #include "fixtures/WaveWriter.h"
-#include "instruments/InstrumentFile.h"
+#include "instruments/access/InstrumentFile.h"
 
 namespace korven::test {
 

@@ -16,7 +16,7 @@
 #include "ui/common/NoteDialog.h"
 #include "ui/common/WAVFileDialog.h"
 
-#include "instruments/XiFormat.h"
+#include "instruments/formats/XiFormat.h"
 
 class QWidget;
 

@@ -1,0 +1,68 @@
+// SoundFont volume envelope, attenuation, panning, tuning and vibrato in XM
+// terms. Envelope points are in ticks at the tick rate the converter usually
+// runs at (64 per second); amplitudes are linear, 0..64.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "SoundFontRegions.h"
+#include "instruments/formats/XiFormat.h"
+
+namespace korven {
+
+inline constexpr double kTicksPerSecond = 64.0;
+// The gain that puts an imported sample at the level a SoundFont player
+// gives it at its usual master gain (0.2): with the General MIDI velocity
+// and volume curve, notes in a module played by libopenmpt come out about
+// 1.5 dB below FluidSynth's (the median over every program of a General MIDI
+// SoundFont), which leaves dense songs a little headroom.
+inline constexpr double kSoundFontLevel = 0.73;
+
+// Seconds of a SoundFont time in timecents.
+double timecentsToSeconds(int32_t timecents);
+
+// The envelope of a region (played at key, which scales hold and decay)
+// as XI volume envelope points that end at the sustain point, and the
+// release as the fadeout. Writes the volume fields and the fadeout of body.
+void setVolumeEnvelope(InstrumentBody& body, const Sf2Region& region, int key);
+// Drum kits: full level while the key is down (each drum's own decay is in
+// its sample), then the region's release as the fadeout.
+void setDrumEnvelope(InstrumentBody& body, const Sf2Region& region);
+// The vibrato LFO as the instrument's automatic vibrato (none without one).
+void setAutoVibrato(InstrumentBody& body, const Sf2Region& region);
+
+// The linear gain of the initial attenuation, with the 0.4 factor that the
+// EMU synthesisers (and so most SoundFont players) apply to it.
+double sampleAmplitude(const Sf2Region& region);
+// Sample volume 0..64 for a linear gain (1 = 64).
+uint8_t volumeOfAmplitude(double amplitude);
+// Sample volume 0..64 from the initial attenuation.
+uint8_t sampleVolume(const Sf2Region& region);
+// The region's low-pass filter (initial cutoff and resonance, lowered by
+// the default velocity-to-cutoff modulation at velocity 100, moved by the
+// modulation envelope as it runs) applied to the sample's values as they
+// sound at key; only the resonance's loss of level when the cutoff stays
+// open. Over a loop the filter
+// holds the sustain's cutoff; a loop that begins before the envelope
+// settles is played over into the values until it does (loopStart moves).
+void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLength, const Sf2Region& region,
+             const Sf2Sample& sample, int key);
+// Sample panning 0..255 (128 centre) from the pan generator.
+uint8_t samplePanning(const Sf2Region& region);
+// The same for a pan value (-500 left .. 500 right).
+uint8_t panningOf(int32_t pan);
+
+// Relative note and finetune that make the region's sample sound at key
+// the pitch a SoundFont player gives it there. The result does not depend
+// on key when the region's scale tuning is 100 cents per key.
+struct Sf2Tuning {
+    int8_t relativeNote = 0;
+    int8_t finetune = 0;
+    bool operator==(const Sf2Tuning&) const = default;
+};
+Sf2Tuning regionTuning(const Sf2Region& region, const Sf2Sample& sample, int key);
+// How many cents above its recorded pitch the region plays its sample at key.
+double playbackCents(const Sf2Region& region, const Sf2Sample& sample, int key);
+
+} // namespace korven

@@ -1,0 +1,535 @@
+#include "SoundFontInstrument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+#include "SoundFontEnvelope.h"
+#include "SoundFontRegions.h"
+#include "instruments/xi/XiOperations.h"
+
+namespace korven {
+
+namespace {
+
+constexpr int kKeys = 96;
+// The key around which melodies are played most.
+constexpr int kMostPlayedKey = 60;
+// A key mixes at most this many regions of its layer.
+constexpr int kMaxLayers = 4;
+
+bool hasData(const SoundFont& font, const Sf2Region& r) {
+    const Sf2Sample& s = font.samples[r.sample];
+    return s.end > s.start;
+}
+
+// The halves of a stereo pair are marked as such: the left/right sample
+// types, or a sample link between them. Regions that merely pan a mono
+// sample the other way are layers.
+uint16_t sideOf(const Sf2Sample& s) { return s.type & (Sf2LeftSample | Sf2RightSample); }
+
+bool areHalves(const SoundFont& font, const Sf2Region& a, const Sf2Region& b) {
+    if (a.sample == b.sample) return false;
+    const Sf2Sample& s = font.samples[a.sample];
+    const Sf2Sample& t = font.samples[b.sample];
+    const bool linked = s.link == b.sample || t.link == a.sample;
+    const bool opposite = sideOf(s) && sideOf(t) && sideOf(s) != sideOf(t);
+    return linked || opposite;
+}
+
+// Frames [first, end) of a region's sample after its address offsets, and
+// its loop in frames from first (loopLength 0 = none).
+struct FrameRange {
+    uint32_t first = 0, end = 0;
+    uint32_t loopStart = 0, loopLength = 0;
+};
+
+int64_t offsetOf(const Sf2Region& r, uint16_t fine, uint16_t coarse) {
+    return int64_t(r.gen[fine]) + int64_t(r.gen[coarse]) * 32768;
+}
+
+FrameRange framesOf(const SoundFont& font, const Sf2Region& r) {
+    const Sf2Sample& s = font.samples[r.sample];
+    const int64_t limit = font.sampleFrames;
+    const int64_t first = std::clamp<int64_t>(s.start + offsetOf(r, GenStartOffset, GenStartCoarseOffset), 0, limit);
+    int64_t end = std::clamp<int64_t>(s.end + offsetOf(r, GenEndOffset, GenEndCoarseOffset), first, limit);
+    end = std::min<int64_t>(end, first + kMaxSf2SampleFrames); // offsets may not lengthen a sample past the bound
+    FrameRange f;
+    const int modes = r.gen[GenSampleModes] & 3;
+    if (modes == 1 || modes == 3) {
+        const int64_t ls = s.loopStart + offsetOf(r, GenStartLoopOffset, GenStartLoopCoarseOffset);
+        const int64_t le = s.loopEnd + offsetOf(r, GenEndLoopOffset, GenEndLoopCoarseOffset);
+        if (ls >= first && le > ls && le <= end) {
+            end = le; // a forward loop never plays what follows it
+            f.loopStart = uint32_t(ls - first);
+            f.loopLength = uint32_t(le - ls);
+        }
+    }
+    f.first = uint32_t(first);
+    f.end = uint32_t(end);
+    return f;
+}
+
+bool loops(const SoundFont& font, const Sf2Region& r) { return framesOf(font, r).loopLength > 0; }
+
+double delaySeconds(const Sf2Region& r) { return timecentsToSeconds(r.gen[GenDelayVolEnv]); }
+
+// Of the regions sounding together, the one whose pitch, loop and envelope
+// the voice takes: what sounds through the note first (looped before
+// unlooped, undelayed before delayed), then the loudest, the brighter, and
+// of two equal halves of a pair the left one.
+bool leadsBefore(const SoundFont& font, const Sf2Region& a, const Sf2Region& b) {
+    if (loops(font, a) != loops(font, b)) return loops(font, a);
+    const bool aDelayed = delaySeconds(a) > 0.1, bDelayed = delaySeconds(b) > 0.1;
+    if (aDelayed != bDelayed) return !aDelayed;
+    if (a.gen[GenAttenuation] != b.gen[GenAttenuation]) return a.gen[GenAttenuation] < b.gen[GenAttenuation];
+    if (a.gen[GenFilterCutoff] != b.gen[GenFilterCutoff]) return a.gen[GenFilterCutoff] > b.gen[GenFilterCutoff];
+    return sideOf(font.samples[a.sample]) == Sf2LeftSample && sideOf(font.samples[b.sample]) == Sf2RightSample;
+}
+
+// One region as it sounds in a voice, in the frames of the voice's lead
+// region: its filtered values at its gain, its loop, how many of its own
+// frames pass per frame of the lead, when it starts, and its pan gains.
+struct Component {
+    std::vector<double> values;
+    uint32_t loopStart = 0, loopLength = 0;
+    double step = 1;
+    double delay = 0; // frames of the lead
+    double ramp = 0;  // frames of the lead over which it rises (an attack longer than the envelope's)
+    double left = 0.7071, right = 0.7071;
+
+    // Its value at frame i of the lead (linear interpolation, through the loop).
+    double at(double i) const {
+        if (i < delay || values.empty()) return 0;
+        double p = (i - delay) * step;
+        const double loopEnd = double(loopStart) + loopLength;
+        if (loopLength && p >= loopEnd) p = loopStart + std::fmod(p - loopStart, double(loopLength));
+        const size_t k = size_t(p);
+        if (k >= values.size()) return 0;
+        const double f = p - double(k);
+        size_t next = k + 1;
+        if (loopLength && next >= size_t(loopEnd)) next = loopStart;
+        const double b = next < values.size() ? values[next] : 0.0;
+        const double rise = ramp > 0 ? std::min(1.0, (i - delay) / ramp) : 1.0;
+        return (values[k] * (1 - f) + b * f) * rise;
+    }
+    // Frames of the lead until it is silent (unlooped) or periodic and risen (looped).
+    double settles() const {
+        return loopLength ? delay + std::max(loopStart / step, ramp) : delay + double(values.size()) / step;
+    }
+    double period() const { return loopLength / step; }
+};
+
+// Frames per second at which a region plays its sample at key.
+double playbackRate(const Sf2Region& r, const Sf2Sample& s, int key) {
+    return (s.rate ? double(s.rate) : 8363.0) * std::pow(2.0, playbackCents(r, s, key) / 1200.0);
+}
+
+// Loops of layers whose periods differ by less than this (about 3.5 cents)
+// are stretched to the lead's period.
+constexpr double kCommonPeriodTolerance = 0.002;
+// Layers whose loops can't share one period get a crossfaded loop this long.
+constexpr double kCrossfadeLoopSeconds = 0.75;
+// What follows the lead's loop start of unlooped layers is cut this far in.
+constexpr double kMaxSettleSeconds = 8.0;
+// However the regions' rates and tunings lie, a mixed sample is never longer than this.
+constexpr double kMaxMixedFrames = 1 << 21;
+
+// The components of a voice mixed to one mono sample with one loop, at the
+// energy the source gives them in its two channels. The 16-bit values take
+// as much of the level as they hold; amplitude gets the rest.
+void mixComponents(const std::vector<Component>& parts, double leadRate, XiSample& out, double& amplitude) {
+    const Component& lead = parts[0];
+    bool anyLoop = false, common = true;
+    double period = 0;
+    for (const Component& c : parts) {
+        if (!c.loopLength) continue;
+        if (!anyLoop) period = c.period();
+        anyLoop = true;
+        if (std::fabs(c.period() / period - 1) > kCommonPeriodTolerance) common = false;
+    }
+    std::vector<Component> mixed = parts;
+    double length = 0;
+    for (const Component& c : mixed) length = std::max(length, c.settles());
+    length = std::min(length, kMaxMixedFrames);
+    uint32_t loopStart = 0, loopLength = 0;
+    if (anyLoop) {
+        if (common) {
+            // Every loop stretched to the lead's period: the mix repeats from where the last loop begins.
+            loopLength = uint32_t(
+                std::clamp(std::lround(lead.loopLength ? lead.period() : period), 1L, long(kMaxMixedFrames / 4)));
+            for (Component& c : mixed)
+                if (c.loopLength) c.step = c.loopLength / double(loopLength);
+        } else {
+            loopLength = uint32_t(std::lround(std::min(kCrossfadeLoopSeconds * leadRate, kMaxMixedFrames / 4)));
+        }
+        // The loop begins where every looped layer is in its loop and the
+        // unlooped ones have ended (or are cut).
+        double settle = common ? 0.0 : double(loopLength) / 2; // a crossfade reads that much before the loop
+        for (const Component& c : mixed)
+            settle = std::max(settle, c.loopLength ? c.settles() : std::min(c.settles(), kMaxSettleSeconds * leadRate));
+        loopStart = uint32_t(std::ceil(std::min(settle, kMaxMixedFrames / 2)));
+        length = double(loopStart) + loopLength;
+    }
+    const size_t n = size_t(std::ceil(length));
+    std::vector<double> mono(n);
+    double sourceEnergy = 0, monoEnergy = 0;
+    std::vector<double> wide(n);
+    for (size_t i = 0; i < n; ++i) {
+        double sum = 0, left = 0, right = 0;
+        for (const Component& c : mixed) {
+            const double v = c.at(double(i));
+            sum += v;
+            left += c.left * v;
+            right += c.right * v;
+        }
+        wide[i] = sum;
+        sourceEnergy += left * left + right * right;
+        monoEnergy += sum * sum;
+    }
+    if (anyLoop && !common) {
+        // The loop's last half fades into what precedes its start, so that
+        // its end runs on into its start without a step.
+        const size_t fade = loopLength / 2, fadeFrom = loopStart + loopLength - fade;
+        for (size_t j = 0; j < fade; ++j) {
+            const double t = (double(j) + 0.5) / double(fade) * M_PI / 2;
+            wide[fadeFrom + j] = wide[fadeFrom + j] * std::cos(t) + wide[loopStart - fade + j] * std::sin(t);
+        }
+    }
+    double peak = 1;
+    for (size_t i = 0; i < n; ++i) {
+        mono[i] = wide[i];
+        peak = std::max(peak, std::fabs(mono[i]));
+    }
+    const double gain = monoEnergy > 0 ? std::sqrt(sourceEnergy / monoEnergy) : 1.0;
+    const double inValues = std::min(gain, 32767.0 / peak);
+    out.values.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        out.values[i] = int16_t(std::clamp(std::lround(mono[i] * inValues), -32768L, 32767L));
+    out.loopStart = loopStart;
+    out.loopLength = loopLength;
+    amplitude *= gain / inValues;
+}
+
+// Every note's volume column replaces the sample's volume: the level is in
+// the values, as far as 16 bits hold it, and only what they can't take is
+// left to the volume.
+void bakeLevel(XiSample& out, double amplitude) {
+    int peak = 1;
+    for (int16_t v : out.values) peak = std::max(peak, std::abs(int(v)));
+    const double inValues = std::min(amplitude, 32767.0 / peak);
+    for (int16_t& v : out.values) v = int16_t(std::clamp(std::lround(v * inValues), -32768L, 32767L));
+    out.header.volume = volumeOfAmplitude(amplitude / inValues);
+}
+
+double sideGain(int32_t pan, bool right) {
+    const double angle = (std::clamp(pan, -500, 500) + 500) / 1000.0 * M_PI / 2;
+    return right ? std::sin(angle) : std::cos(angle);
+}
+
+// How far (dB) a region's volume envelope lies below its peak seconds into
+// a note at key: silent in its delay, rising in its attack, then falling.
+double envelopeDropDb(const Sf2Region& r, int key, double seconds) {
+    constexpr double kSilenceDb = 100;
+    const double delay = delaySeconds(r), attack = timecentsToSeconds(r.gen[GenAttackVolEnv]);
+    if (seconds < delay) return kSilenceDb;
+    if (seconds < delay + attack) return std::min(kSilenceDb, -20 * std::log10((seconds - delay) / attack + 1e-9));
+    const double start =
+        delay + attack + timecentsToSeconds(r.gen[GenHoldVolEnv] + r.gen[GenKeyToVolEnvHold] * (60 - key));
+    if (seconds <= start) return 0;
+    const double decay = timecentsToSeconds(r.gen[GenDecayVolEnv] + r.gen[GenKeyToVolEnvDecay] * (60 - key));
+    const double sustainDb = std::clamp(r.gen[GenSustainVolEnv], 0, 1440) / 10.0;
+    return decay > 0 ? std::min(sustainDb, (seconds - start) / decay * 96.0) : sustainDb;
+}
+
+// Of a voice's regions, the one the listener hears longest (the loudest
+// two seconds in): the instrument's envelope is taken from it.
+int envelopeMember(const Sf2KeyLayout& layout, const Sf2Voice& voice, int key) {
+    constexpr double kHeardAt = 2.0;
+    std::vector<int> members{voice.region};
+    members.insert(members.end(), voice.layers.begin(), voice.layers.end());
+    int best = voice.region;
+    double bestDb = -1e9;
+    for (int m : members) {
+        const Sf2Region& r = layout.regions[size_t(m)];
+        const double db = 20 * std::log10(sampleAmplitude(r)) - envelopeDropDb(r, key, kHeardAt);
+        if (db > bestDb + 0.01) {
+            best = m;
+            bestDb = db;
+        }
+    }
+    return best;
+}
+
+// The envelope of a voice: that of its region heard longest, with the lead's
+// delay (the others' delays are in the sample) and the longest release of its
+// regions, as a layer that rings on after the others is heard to the end.
+Sf2Region envelopeRegion(const Sf2KeyLayout& layout, const Sf2Voice& voice, int key) {
+    std::vector<int> members{voice.region};
+    members.insert(members.end(), voice.layers.begin(), voice.layers.end());
+    const int best = envelopeMember(layout, voice, key);
+    Sf2Region r = layout.regions[size_t(best)];
+    r.gen[GenDelayVolEnv] =
+        layout.regions[size_t(voice.region)].gen[GenDelayVolEnv]; // the others' delays are in the sample
+    for (int m : members)
+        r.gen[GenReleaseVolEnv] = std::max(r.gen[GenReleaseVolEnv], layout.regions[size_t(m)].gen[GenReleaseVolEnv]);
+    return r;
+}
+
+bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf2Voice& voice, int key,
+                     SoundFontSamples& samples, XiSample& out) {
+    const Sf2Region& r = layout.regions[size_t(voice.region)];
+    const Sf2Sample& s = font.samples[r.sample];
+    const int tuningKey = voice.tuningKey >= 0 ? voice.tuningKey : key;
+    out.header = SampleHeader{};
+    double amplitude = sampleAmplitude(r);
+    out.header.panning = samplePanning(r);
+    if (voice.layers.empty()) {
+        const FrameRange f = framesOf(font, r);
+        if (!samples.read(f.first, f.end - f.first, out.values)) return false;
+        out.loopStart = f.loopStart;
+        out.loopLength = f.loopLength;
+        lowPass(out.values, out.loopStart, out.loopLength, r, s, tuningKey);
+    } else {
+        // The lead and its layers, each filtered and at its level relative to the lead's.
+        const double leadRate = std::clamp(playbackRate(r, s, tuningKey), 100.0, 1e6);
+        std::vector<Component> parts;
+        double panSum = 0, weightSum = 0;
+        std::vector<int> members{voice.region};
+        members.insert(members.end(), voice.layers.begin(), voice.layers.end());
+        // Layers that rise more slowly than the envelope rise so in the sample.
+        const int envelope = envelopeMember(layout, voice, tuningKey);
+        const double envelopeAttack = timecentsToSeconds(layout.regions[size_t(envelope)].gen[GenAttackVolEnv]);
+        for (int m : members) {
+            const Sf2Region& mr = layout.regions[size_t(m)];
+            const Sf2Sample& ms = font.samples[mr.sample];
+            const FrameRange f = framesOf(font, mr);
+            std::vector<int16_t> raw;
+            if (!samples.read(f.first, f.end - f.first, raw)) return false;
+            Component c;
+            c.loopStart = f.loopStart;
+            c.loopLength = f.loopLength;
+            lowPass(raw, c.loopStart, c.loopLength, mr, ms, tuningKey);
+            const double gain = sampleAmplitude(mr) / amplitude;
+            c.values.assign(raw.begin(), raw.end());
+            for (double& v : c.values) v *= gain;
+            c.step = m == voice.region ? 1.0 : std::clamp(playbackRate(mr, ms, tuningKey) / leadRate, 1e-3, 1e3);
+            c.delay = std::min(std::max(0.0, delaySeconds(mr) - delaySeconds(r)) * leadRate, kMaxMixedFrames);
+            if (m != envelope)
+                c.ramp =
+                    std::min(std::max(0.0, timecentsToSeconds(mr.gen[GenAttackVolEnv]) - envelopeAttack) * leadRate,
+                             kMaxMixedFrames / 4);
+            c.left = sideGain(mr.gen[GenPan], false);
+            c.right = sideGain(mr.gen[GenPan], true);
+            panSum += mr.gen[GenPan] * gain;
+            weightSum += gain;
+            parts.push_back(std::move(c));
+        }
+        mixComponents(parts, leadRate, out, amplitude);
+        out.header.panning = panningOf(int32_t(std::lround(panSum / weightSum)));
+    }
+    bakeLevel(out, amplitude * kSoundFontLevel);
+    const Sf2Tuning t = regionTuning(r, s, tuningKey);
+    out.header.relativeNote = t.relativeNote;
+    out.header.finetune = t.finetune;
+    setNameField(out.header.name, s.name);
+    return true;
+}
+
+int keysOf(const Sf2KeyLayout& layout, int voice) {
+    return int(std::count(std::begin(layout.voiceOfKey), std::end(layout.voiceOfKey), voice));
+}
+
+int firstKeyOf(const Sf2KeyLayout& layout, int voice) {
+    for (int k = 0; k < kKeys; ++k)
+        if (layout.voiceOfKey[k] == voice) return k;
+    return 60;
+}
+
+// The key at the middle of a voice's keys, of those in the range melodies
+// mostly use (C2 to C6) when it has any there: where its envelope is taken
+// and where its filter sounds as the SoundFont's does.
+int middleKeyOf(const Sf2KeyLayout& layout, int voice) {
+    constexpr int kCommonLow = 36, kCommonHigh = 84;
+    int low = -1, high = -1, commonLow = -1, commonHigh = -1;
+    for (int k = 0; k < kKeys; ++k)
+        if (layout.voiceOfKey[k] == voice) {
+            if (low < 0) low = k;
+            high = k;
+            if (k >= kCommonLow && k <= kCommonHigh) {
+                if (commonLow < 0) commonLow = k;
+                commonHigh = k;
+            }
+        }
+    if (commonLow >= 0) return (commonLow + commonHigh) / 2;
+    return low < 0 ? 60 : (low + high) / 2;
+}
+
+// The voice whose envelope stands for the whole instrument: the one at
+// middle C, else the one with the most keys.
+int representativeVoice(const Sf2KeyLayout& layout) {
+    if (layout.voiceOfKey[60] >= 0) return layout.voiceOfKey[60];
+    int best = 0;
+    for (int v = 1; v < int(layout.voices.size()); ++v)
+        if (keysOf(layout, v) > keysOf(layout, best)) best = v;
+    return best;
+}
+
+// The voice of the nearest key that has one (the lower on a tie), or -1.
+int nearestVoice(const int (&voiceOfKey)[kKeys], int key, int excluded) {
+    for (int d = 1; d < kKeys; ++d) {
+        for (int k : {key - d, key + d}) {
+            if (k < 0 || k >= kKeys) continue;
+            const int v = voiceOfKey[k];
+            if (v >= 0 && v != excluded) return v;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+Sf2KeyLayout chooseVoices(const SoundFont& font, const Sf2Preset& preset, int velocity) {
+    Sf2KeyLayout layout;
+    layout.regions = presetRegions(font, preset);
+    std::fill(std::begin(layout.voiceOfKey), std::end(layout.voiceOfKey), -1);
+    for (int key = 0; key < kKeys; ++key) {
+        std::vector<int> candidates;
+        int nearest = 1 << 30;
+        for (int i = 0; i < int(layout.regions.size()); ++i) {
+            const Sf2Region& r = layout.regions[size_t(i)];
+            if (!r.coversKey(key) || !hasData(font, r)) continue;
+            candidates.push_back(i);
+            nearest = std::min(nearest, r.velocityDistance(velocity));
+        }
+        std::vector<int> layer;
+        for (int i : candidates)
+            if (layout.regions[size_t(i)].velocityDistance(velocity) == nearest) layer.push_back(i);
+        if (layer.empty()) continue;
+        std::sort(layer.begin(), layer.end(), [&](int a, int b) {
+            return leadsBefore(font, layout.regions[size_t(a)], layout.regions[size_t(b)]);
+        });
+        // The lead's other half comes first of the rest, so that no limit on layers parts a pair.
+        auto half = std::find_if(layer.begin() + 1, layer.end(), [&](int i) {
+            return areHalves(font, layout.regions[size_t(layer[0])], layout.regions[size_t(i)]);
+        });
+        if (half != layer.end()) std::rotate(layer.begin() + 1, half, half + 1);
+        Sf2Voice voice;
+        voice.region = layer[0];
+        voice.layers.assign(layer.begin() + 1, layer.begin() + std::min<long>(long(layer.size()), kMaxLayers));
+        std::sort(voice.layers.begin(), voice.layers.end());
+        voice.tuningKey = -1;
+        for (int m : layer)
+            if (layout.regions[size_t(m)].gen[GenScaleTuning] != 100) voice.tuningKey = key;
+        auto it = std::find(layout.voices.begin(), layout.voices.end(), voice);
+        if (it == layout.voices.end()) it = layout.voices.insert(layout.voices.end(), voice);
+        layout.voiceOfKey[key] = int(it - layout.voices.begin());
+    }
+    return layout;
+}
+
+void mergeVoices(Sf2KeyLayout& layout, int maxVoices) {
+    while (int(layout.voices.size()) > maxVoices) {
+        // Of the voices with the fewest keys, the one farthest from the keys
+        // melodies use most gives way: where a scale tuning other than 100
+        // cents makes every key a voice of its own, the middle keys keep theirs.
+        // Voices tuned for one key count as one key, whatever they took over.
+        // Voices of one key each (tuned for it) go first, farthest first.
+        auto distance = [&](int v) { return std::abs(middleKeyOf(layout, v) - kMostPlayedKey); };
+        auto perKey = [&](int v) { return layout.voices[size_t(v)].tuningKey >= 0; };
+        int fewest = 0;
+        for (int v = 1; v < int(layout.voices.size()); ++v) {
+            if (perKey(v) != perKey(fewest)) {
+                if (perKey(v)) fewest = v;
+                continue;
+            }
+            const int keys = perKey(v) ? 1 : keysOf(layout, v), least = perKey(fewest) ? 1 : keysOf(layout, fewest);
+            if (keys < least || (keys == least && distance(v) >= distance(fewest))) fewest = v;
+        }
+        int before[kKeys];
+        std::copy(std::begin(layout.voiceOfKey), std::end(layout.voiceOfKey), before);
+        for (int k = 0; k < kKeys; ++k)
+            if (before[k] == fewest) layout.voiceOfKey[k] = nearestVoice(before, k, fewest);
+        layout.voices.erase(layout.voices.begin() + fewest);
+        for (int& v : layout.voiceOfKey)
+            if (v > fewest) --v;
+    }
+}
+
+bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, SoundFontSamples& samples,
+                            XiInstrument& out) {
+    out = XiInstrument{};
+    out.name = preset.name;
+    Sf2KeyLayout layout = chooseVoices(font, preset);
+    mergeVoices(layout, kMaxXiSamples);
+    if (layout.voices.empty()) return true;
+    for (int v = 0; v < int(layout.voices.size()); ++v) {
+        XiSample sample;
+        if (!readVoiceSample(font, layout, layout.voices[size_t(v)], middleKeyOf(layout, v), samples, sample))
+            return false;
+        out.samples.push_back(std::move(sample));
+    }
+    // Keys outside the preset's range play the nearest sample, transposed.
+    for (int k = 0; k < kKeys; ++k) {
+        const int v = layout.voiceOfKey[k] >= 0 ? layout.voiceOfKey[k] : nearestVoice(layout.voiceOfKey, k, -1);
+        out.body.noteMap[k] = uint8_t(std::max(v, 0));
+    }
+    const int rep = representativeVoice(layout);
+    const Sf2Region region = envelopeRegion(layout, layout.voices[size_t(rep)], middleKeyOf(layout, rep));
+    setVolumeEnvelope(out.body, region, middleKeyOf(layout, rep));
+    setAutoVibrato(out.body, region);
+    return true;
+}
+
+bool buildDrumKits(const SoundFont& font, const Sf2Preset& preset, SoundFontSamples& samples, Sf2DrumKits& out) {
+    out = Sf2DrumKits{};
+    const Sf2KeyLayout layout = chooseVoices(font, preset);
+    // Sounds with like releases share a kit, so that the kit's one envelope
+    // fits each of them as well as it can.
+    std::vector<int> order(layout.voices.size());
+    std::iota(order.begin(), order.end(), 0);
+    auto releaseOf = [&](int v) {
+        return layout.regions[size_t(layout.voices[size_t(v)].region)].gen[GenReleaseVolEnv];
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return releaseOf(a) < releaseOf(b); });
+    const size_t kitCount = std::min<size_t>((order.size() + kDrumKitSamples - 1) / kDrumKitSamples, kMaxDrumKits);
+    for (size_t kit = 0; kit < kitCount; ++kit) {
+        XiInstrument xi;
+        xi.name = preset.name + " " + std::to_string(kit + 1);
+        xi.samples.emplace_back(); // the silent sample 0
+        const size_t first = kit * kDrumKitSamples;
+        const size_t last = std::min(order.size(), first + kDrumKitSamples);
+        for (size_t i = first; i < last; ++i) {
+            const int v = order[i];
+            XiSample sample;
+            if (!readVoiceSample(font, layout, layout.voices[size_t(v)], firstKeyOf(layout, v), samples, sample))
+                return false;
+            const uint8_t slot = uint8_t(xi.samples.size());
+            xi.samples.push_back(std::move(sample));
+            for (int k = 0; k < kKeys; ++k)
+                if (layout.voiceOfKey[k] == v) {
+                    xi.body.noteMap[k] = slot;
+                    ++out.notesMapped;
+                }
+        }
+        const int middle = order[(first + last) / 2];
+        setDrumEnvelope(xi.body, envelopeRegion(layout, layout.voices[size_t(middle)], firstKeyOf(layout, middle)));
+        out.kits.push_back(std::move(xi));
+    }
+    for (size_t i = kitCount * kDrumKitSamples; i < order.size(); ++i) out.notesDropped += keysOf(layout, order[i]);
+    return true;
+}
+
+bool buildKeySample(const SoundFont& font, const Sf2Preset& preset, int key, SoundFontSamples& samples,
+                    XiSample& sample, InstrumentBody& body) {
+    if (key < 0 || key >= kKeys) return false;
+    const Sf2KeyLayout layout = chooseVoices(font, preset);
+    const int v = layout.voiceOfKey[key];
+    if (v < 0 || !readVoiceSample(font, layout, layout.voices[size_t(v)], key, samples, sample)) return false;
+    body = InstrumentBody{};
+    setDrumEnvelope(body, layout.regions[size_t(layout.voices[size_t(v)].region)]);
+    return true;
+}
+
+} // namespace korven

@@ -1,0 +1,3 @@
+// Compiled with the include roots of the settings library: the instrument
+// sets lie above it, so this include must not be found.
+#include "sets/UltraSoundImport.h"

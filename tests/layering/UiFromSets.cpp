@@ -1,0 +1,3 @@
+// Compiled with the include roots of the instrument sets: the front ends lie
+// above them, so this include must not be found.
+#include "ui/common/Gauge.h"
