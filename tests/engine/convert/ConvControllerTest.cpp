@@ -178,6 +178,21 @@ std::vector<uint32_t> vibratoRows(const Conversion& c, uint32_t from) {
     return rows;
 }
 
+// A pan and a bend take row 2's effect column before the vibrato that
+// modulation 64 asks for, so the vibrato waits; in row 3 `controller`
+// follows with the value 0 (1: modulation off, 121: reset all controllers).
+std::function<void(MidiWriter&)> waitingVibratoThen(int controller) {
+    return [controller](MidiWriter& w) {
+        w.track(1)
+            .at(rowTick(2))
+            .controller(1, 10, 0)
+            .pitchWheel(1, wheel(2048))
+            .controller(1, 1, 64)
+            .at(rowTick(3))
+            .controller(1, controller, 0);
+    };
+}
+
 } // namespace
 
 // Modulation 0 leaves no vibrato from its row on, also when the vibrato it
@@ -191,30 +206,8 @@ TEST(Modulation, ZeroLeavesNoVibratoFromItsRowOn) {
         std::vector<uint32_t> vibratoBefore; // rows from 0 that carry a vibrato before stopRow
     };
     const Case cases[] = {
-        {"modulation 0 while the vibrato waits",
-         [](MidiWriter& w) {
-             w.track(1)
-                 .at(rowTick(2))
-                 .controller(1, 10, 0)
-                 .pitchWheel(1, wheel(2048))
-                 .controller(1, 1, 64)
-                 .at(rowTick(3))
-                 .controller(1, 1, 0);
-         },
-         3,
-         {}},
-        {"controller 121 while the vibrato waits",
-         [](MidiWriter& w) {
-             w.track(1)
-                 .at(rowTick(2))
-                 .controller(1, 10, 0)
-                 .pitchWheel(1, wheel(2048))
-                 .controller(1, 1, 64)
-                 .at(rowTick(3))
-                 .controller(1, 121, 0);
-         },
-         3,
-         {}},
+        {"modulation 0 while the vibrato waits", waitingVibratoThen(1), 3, {}},
+        {"controller 121 while the vibrato waits", waitingVibratoThen(121), 3, {}},
         {"modulation 64 and 0 from two tracks in one row",
          [](MidiWriter& w) {
              w.track(1).at(rowTick(2)).controller(1, 1, 64);
@@ -256,13 +249,7 @@ TEST(Modulation, ZeroLeavesNoVibratoFromItsRowOn) {
 TEST(Modulation, ZeroDropsOnlyTheWaitingVibrato) {
     // The bend that waits beside the vibrato is still written, in row 3.
     MidiWriter w = heldNote();
-    w.track(1)
-        .at(rowTick(2))
-        .controller(1, 10, 0)
-        .pitchWheel(1, wheel(2048))
-        .controller(1, 1, 64)
-        .at(rowTick(3))
-        .controller(1, 1, 0);
+    waitingVibratoThen(1)(w);
     Settings s = convSettings();
     s.ModSens[0] = 2;
     auto c = convert(w, s);

@@ -2,6 +2,8 @@
 // registered parameters, running status and skipped data.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "MidiFileTestSupport.h"
 
 using namespace korven;
@@ -143,37 +145,50 @@ TEST(MidiThinning, PitchWheelKeepsTheFirstLowBitsAndTheSecondHighBits) {
     EXPECT_EQ(loaded->file->info.pitch, 2);
 }
 
-TEST(MidiThinning, KeepsEventsOnOtherRowsChannelsAndTracks) {
-    MidiWriter midi(96);
-    // 64 rows apart (a whole block), nothing in between: same row number, other block.
-    midi.track().controller(1, 10, 1).wait(384).controller(1, 10, 2);
-    // Same row, other channel.
-    midi.track().controller(2, 10, 3).controller(3, 10, 4);
-    // Same row and channel as the first track's first event, but another track.
-    midi.track().controller(1, 10, 5);
-    auto loaded = load(midi);
-    ASSERT_EQ(loaded->result, 1);
-    const std::vector<StoredEvent> expected = {
-        {0, 0, KindController, 1, 10, 1},
-        {0, 0, KindController, 2, 10, 3},
-        {0, 0, KindController, 3, 10, 4},
-        {0, 0, KindController, 1, 10, 5},
-        {1, 0, KindController, 1, 10, 2},
+// Of the same controller on one row, channel and track only the last value
+// is kept, where the first stood; what lies on another row, channel or track
+// stays, and events of other kinds in between do not split the row.
+TEST(MidiThinning, KeepsTheLastValuePerRowChannelAndTrack) {
+    struct Case {
+        const char* what;
+        std::function<void(MidiWriter&)> song;
+        std::vector<StoredEvent> expected;
     };
-    EXPECT_EQ(loaded->events(), expected);
-}
-
-TEST(MidiThinning, AnEventInBetweenDoesNotSplitTheRow) {
-    MidiWriter midi(96);
-    midi.track().controller(1, 10, 1).noteOn(1, 60, 1).controller(1, 64, 127).controller(1, 10, 2);
-    auto loaded = load(midi);
-    ASSERT_EQ(loaded->result, 1);
-    const std::vector<StoredEvent> expected = {
-        {0, 0, KindController, 1, 10, 2},
-        {0, 0, KindNoteOn, 1, 60, 1},
-        {0, 0, KindController, 1, 64, 127},
+    const Case cases[] = {
+        {"other rows, channels and tracks",
+         [](MidiWriter& midi) {
+             // 64 rows apart (a whole block), nothing in between: same row number, other block.
+             midi.track().controller(1, 10, 1).wait(384).controller(1, 10, 2);
+             // Same row, other channel.
+             midi.track().controller(2, 10, 3).controller(3, 10, 4);
+             // Same row and channel as the first track's first event, but another track.
+             midi.track().controller(1, 10, 5);
+         },
+         {
+             {0, 0, KindController, 1, 10, 1},
+             {0, 0, KindController, 2, 10, 3},
+             {0, 0, KindController, 3, 10, 4},
+             {0, 0, KindController, 1, 10, 5},
+             {1, 0, KindController, 1, 10, 2},
+         }},
+        {"an event in between",
+         [](MidiWriter& midi) {
+             midi.track().controller(1, 10, 1).noteOn(1, 60, 1).controller(1, 64, 127).controller(1, 10, 2);
+         },
+         {
+             {0, 0, KindController, 1, 10, 2},
+             {0, 0, KindNoteOn, 1, 60, 1},
+             {0, 0, KindController, 1, 64, 127},
+         }},
     };
-    EXPECT_EQ(loaded->events(), expected);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MidiWriter midi(96);
+        c.song(midi);
+        auto loaded = load(midi);
+        ASSERT_EQ(loaded->result, 1);
+        EXPECT_EQ(loaded->events(), c.expected);
+    }
 }
 
 TEST(MidiRegisteredParameter, DataEntryAfterParameterZeroSetsTheBendRange) {

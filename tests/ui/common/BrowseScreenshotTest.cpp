@@ -33,7 +33,7 @@ TEST(BrowseScreenshots, InstrumentBrowser) {
     forgetRootDirectories();
     std::string file = dir.file("piano.xi");
     XIFileDialog dialog(nullptr, file, "Select an instrument for MIDI Prog 0", 0);
-    test::saveScreenshot(dialog, "instrument-browser");
+    test::showAndSaveScreenshot(dialog, "instrument-browser");
 }
 
 TEST(BrowseScreenshots, WaveToXiDialog) {
@@ -45,14 +45,14 @@ TEST(BrowseScreenshots, WaveToXiDialog) {
     std::string file = dir.file("choir.wav");
     WaveReadOptions options;
     WAVFileDialog dialog(nullptr, file, options, "Select a WAVE to convert into a XI", WavePreviewConfig{"dummy"});
-    test::saveScreenshot(dialog, "wave-to-xi-dialog");
+    test::showAndSaveScreenshot(dialog, "wave-to-xi-dialog");
 }
 
 TEST(BrowseScreenshots, NoteDialog) {
     int16_t key = 0;
     NoteDialog dialog(nullptr, "Select the key of this sample", key);
     dialog.noteList()->setCurrentIndex(48);
-    test::saveScreenshot(dialog, "note-dialog");
+    test::showAndSaveScreenshot(dialog, "note-dialog");
 }
 
 TEST(BrowseScreenshots, ConversionInfo) {
@@ -61,5 +61,5 @@ TEST(BrowseScreenshots, ConversionInfo) {
     info.cutEnd = 123456;
     info.volumeScale = 32767.0 / 16384.0;
     SampleConvInfoDialog dialog(nullptr, info);
-    test::saveScreenshot(dialog, "conversion-info");
+    test::showAndSaveScreenshot(dialog, "conversion-info");
 }

@@ -120,5 +120,5 @@ TEST(SampleConvInfoDialog, TheLargestFiguresFitTheirLines) {
     for (QLabel* label : {dialog.startCutText(), dialog.endCutText(), dialog.totalCutText()})
         EXPECT_FALSE(label->wordWrap()) << label->text().toStdString();
     EXPECT_EQ(test::fitReport(dialog), "");
-    test::saveScreenshot(dialog, "conversion-info-largest");
+    test::showAndSaveScreenshot(dialog, "conversion-info-largest");
 }

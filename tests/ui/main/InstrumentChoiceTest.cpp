@@ -55,9 +55,7 @@ protected:
             listed_ = {};
             for (int row = 0; row < d.fileList()->count(); ++row)
                 if (d.fileList()->entry(row).kind == EntryKind::File) listed_.push_back(d.fileList()->entry(row).name);
-            if (!entry.empty()) {
-                ASSERT_TRUE(test::openListEntry(*d.fileList(), entry)) << entry;
-            }
+            if (!entry.empty()) { ASSERT_TRUE(test::openEntry(*d.fileList(), entry)) << entry; }
             test::clickButton(d, ok ? 1 : 2);
         });
     }
@@ -252,7 +250,7 @@ TEST_F(CreateXi, TheWaveAndInstrumentBrowsersOpenWhereTheyWereLastUsed) {
     std::string waveStart;
     watcher_.on<WAVFileDialog>([&](WAVFileDialog& d) {
         waveStart = d.directory();
-        if (d.directory() != dir_.file("waves")) { ASSERT_TRUE(test::openListEntry(*d.fileList(), "waves")); }
+        if (d.directory() != dir_.file("waves")) { ASSERT_TRUE(test::openEntry(*d.fileList(), "waves")); }
         test::chooseWave(d, "kick.wav");
     });
     watcher_.on<NoteDialog>([](NoteDialog& d) { test::chooseNote(d, 48); });
@@ -265,8 +263,8 @@ TEST_F(CreateXi, TheWaveAndInstrumentBrowsersOpenWhereTheyWereLastUsed) {
     answerBrowser("organ.xi");
     watcher_.on<XIFileDialog>([&](XIFileDialog& d) {
         startDirectory_ = d.directory();
-        if (d.directory() != dir_.file("xis")) { ASSERT_TRUE(test::openListEntry(*d.fileList(), "xis")); }
-        ASSERT_TRUE(test::openListEntry(*d.fileList(), "organ.xi"));
+        if (d.directory() != dir_.file("xis")) { ASSERT_TRUE(test::openEntry(*d.fileList(), "xis")); }
+        ASSERT_TRUE(test::openEntry(*d.fileList(), "organ.xi"));
         test::clickButton(d, 1);
     });
     page_->comboBox(Ids::kProgramBox)->setCurrentIndex(3);

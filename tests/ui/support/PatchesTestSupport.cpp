@@ -35,7 +35,7 @@ std::optional<std::string> ScriptedFileDialogs::next(const char* kind, const ui:
     return answer;
 }
 
-bool openListEntry(ui::FileList& list, const std::string& name) {
+bool openEntry(ui::FileList& list, const std::string& name) {
     for (int row = 0; row < list.count(); ++row) {
         if (list.entry(row).name != name) continue;
         list.setCurrentRow(row);
@@ -47,7 +47,7 @@ bool openListEntry(ui::FileList& list, const std::string& name) {
 }
 
 void chooseWave(ui::WAVFileDialog& dialog, const std::string& name, int startLevel, int endLevel, bool maximize) {
-    ASSERT_TRUE(openListEntry(*dialog.fileList(), name)) << name;
+    ASSERT_TRUE(openEntry(*dialog.fileList(), name)) << name;
     dialog.startBar()->setValue(startLevel);
     dialog.endBar()->setValue(endLevel);
     if (dialog.maximizeBox()->isChecked() != maximize) QTest::mouseClick(dialog.maximizeBox(), Qt::LeftButton);
@@ -101,6 +101,12 @@ void saveScreenshot(QWidget& widget, const char* name) {
     ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
     EXPECT_GT(QFileInfo(path).size(), 100) << name;
     EXPECT_EQ(test::fitReport(widget), "") << name << test::scaleSuffix().toStdString();
+}
+
+void showAndSaveScreenshot(QWidget& widget, const char* name) {
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    saveScreenshot(widget, name);
 }
 
 } // namespace korven::test

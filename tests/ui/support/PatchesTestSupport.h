@@ -53,7 +53,7 @@ private:
 
 // Selects the first entry with this name and presses the space bar on it;
 // false when there is none.
-bool openListEntry(ui::FileList& list, const std::string& name);
+bool openEntry(ui::FileList& list, const std::string& name);
 
 // Opens the WAVE `name` of the dialog's directory, sets both trigger levels
 // and Maximize Volume, and presses OK.
@@ -80,7 +80,10 @@ std::string sampleName(const SampleHeader& sample);
 // quiet stretches of `quiet` samples each.
 void writeToneWave(const std::string& path, uint32_t rate, size_t count, size_t quiet = 0);
 
-// Saves the widget as <build>/screenshots/<name>.png.
+// Saves the widget as <build>/screenshots/<name>.png and checks that nothing
+// in it is clipped or drawn over.
 void saveScreenshot(QWidget& widget, const char* name);
+// The same for a widget of its own: shown first, once its window is exposed.
+void showAndSaveScreenshot(QWidget& widget, const char* name);
 
 } // namespace korven::test
