@@ -223,6 +223,13 @@ bool ImportSoundFont(const std::string& sf2Path, const std::string& outDir, cons
     }
     SoundFontInstruments imported;
     if (!ImportSoundFontInstruments(presets, dir.string(), "", options, result, imported, error)) return false;
+    const std::string name = fs::path(sf2Path).stem().string();
+    result.patchSetPath = (dir / ((name.empty() ? std::string("soundfont") : name) + ".kvp")).string();
+    return writeImportedPatchSet(imported, result.patchSetPath, settings, error);
+}
+
+bool writeImportedPatchSet(const SoundFontInstruments& imported, const std::string& kvpPath, Settings& settings,
+                           std::string& error) {
     clearPatchSetFields(settings);
     for (int p = 0; p < 128; ++p) {
         if (imported.paths[size_t(p)].empty()) continue;
@@ -231,13 +238,11 @@ bool ImportSoundFont(const std::string& sf2Path, const std::string& outDir, cons
     }
     for (size_t k = 0; k < imported.drumKits.size() && k < std::size(settings.DrumInst); ++k)
         setText(settings.DrumInst[k], imported.drumKits[k]);
-    const std::string name = fs::path(sf2Path).stem().string();
-    result.patchSetPath = (dir / ((name.empty() ? std::string("soundfont") : name) + ".kvp")).string();
-    if (ReplaceStatus s = WritePatchSet(settings, result.patchSetPath); s != ReplaceStatus::Ok) {
-        error = "can't write " + result.patchSetPath + ": " + replaceStatusText(s);
+    if (ReplaceStatus s = WritePatchSet(settings, kvpPath); s != ReplaceStatus::Ok) {
+        error = "can't write " + kvpPath + ": " + replaceStatusText(s);
         return false;
     }
-    setText(settings.PatchConfigFile, result.patchSetPath);
+    setText(settings.PatchConfigFile, kvpPath);
     return true;
 }
 

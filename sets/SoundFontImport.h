@@ -91,4 +91,10 @@ bool ImportSoundFont(const std::string& sf2Path, const std::string& outDir, cons
 // import does before it fills them.
 void clearPatchSetFields(Settings& settings);
 
+// Puts what an import wrote into the patch set fields of settings (the
+// others emptied), writes them as the patch set kvpPath and makes it the
+// patch set in use. False with error set when it can't be written.
+bool writeImportedPatchSet(const SoundFontInstruments& imported, const std::string& kvpPath, Settings& settings,
+                           std::string& error);
+
 } // namespace korven

@@ -43,9 +43,7 @@ void applyOptions(const TimidityPatch& patch, XiSample& sample) {
 }
 
 // The instruments of the import, before they go into the patch set.
-struct Mapping {
-    std::array<std::string, 128> names, paths;
-    std::vector<std::string> drumKits;
+struct Mapping : SoundFontInstruments {
     int programs() const {
         return int(std::count_if(paths.begin(), paths.end(), [](const std::string& p) { return !p.empty(); }));
     }
@@ -257,21 +255,8 @@ bool ImportTimidity(const std::string& cfgPath, const std::string& patchSetPath,
         error = cfgPath + ": nothing to import: no program of bank 0 and no drum of drumset 0 could be found";
         return false;
     }
-    clearPatchSetFields(settings);
-    for (int p = 0; p < 128; ++p) {
-        if (map.paths[size_t(p)].empty()) continue;
-        setText(settings.ProgramName[p], map.names[size_t(p)], kMaxProgramName);
-        setText(settings.ProgramInst[p], map.paths[size_t(p)]);
-    }
-    for (size_t k = 0; k < map.drumKits.size() && k < std::size(settings.DrumInst); ++k)
-        setText(settings.DrumInst[k], map.drumKits[k]);
     result.patchSetPath = kvpPath.string();
-    if (ReplaceStatus s = WritePatchSet(settings, result.patchSetPath); s != ReplaceStatus::Ok) {
-        error = "can't write " + result.patchSetPath + ": " + replaceStatusText(s);
-        return false;
-    }
-    setText(settings.PatchConfigFile, result.patchSetPath);
-    return true;
+    return writeImportedPatchSet(map, result.patchSetPath, settings, error);
 }
 
 } // namespace korven
