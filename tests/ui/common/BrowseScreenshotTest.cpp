@@ -60,8 +60,10 @@ TEST(BrowseScreenshots, InstrumentBrowserWithATypedPath) {
     forgetRootDirectories();
     std::string file = dir.file("piano.xi");
     XIFileDialog dialog(nullptr, file, "Select an instrument for MIDI Prog 0", 0);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     test::typePath(*dialog.fileBox(), dir.file("kits/drums.xi"), false);
-    test::showAndSaveScreenshot(dialog, "instrument-browser-typed-path");
+    test::saveScreenshot(dialog, "instrument-browser-typed-path");
     QTest::keyClick(dialog.fileBox(), Qt::Key_Return);
     EXPECT_EQ(dialog.chosenFile(), dir.file("kits/drums.xi"));
     test::saveScreenshot(dialog, "instrument-browser-typed-path-chosen");
@@ -80,8 +82,10 @@ TEST(BrowseScreenshots, WaveToXiDialogWithATypedPath) {
     std::string file = dir.path().string() + "/";
     WaveReadOptions options;
     WAVFileDialog dialog(nullptr, file, options, "Select a WAVE to convert into a XI", WavePreviewConfig{"dummy"});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     test::typePath(*dialog.fileBox(), dir.file("voices/choir.wav"), false);
-    test::showAndSaveScreenshot(dialog, "wave-to-xi-dialog-typed-path");
+    test::saveScreenshot(dialog, "wave-to-xi-dialog-typed-path");
     QTest::keyClick(dialog.fileBox(), Qt::Key_Return);
     EXPECT_EQ(dialog.chosenFile(), dir.file("voices/choir.wav"));
     test::saveScreenshot(dialog, "wave-to-xi-dialog-typed-path-chosen");
