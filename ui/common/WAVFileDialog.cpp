@@ -57,7 +57,7 @@ WAVFileDialog::WAVFileDialog(QWidget* owner, std::string& fileBuffer, WaveReadOp
     connect(playButton(), &QPushButton::clicked, this, &WAVFileDialog::playOrStop);
     connect(maximizeBox(), &QCheckBox::clicked, this, [this] { options_.maximize = maximizeBox()->isChecked(); });
     connect(loopBox(), &QCheckBox::clicked, this, [this] { options_.useLoop = loopBox()->isChecked(); });
-    connect(control<QPushButton>(1), &QPushButton::clicked, this, &WAVFileDialog::accept);
+    connect(control<QPushButton>(1), &QPushButton::clicked, this, &WAVFileDialog::okClicked);
     connect(control<QPushButton>(2), &QPushButton::clicked, this, [this] { done(2); });
     setHelpContext(this, kWaveDialogHelpContext);
     connect(control<QPushButton>(kHelpButton), &QPushButton::clicked, this,
@@ -111,7 +111,7 @@ void WAVFileDialog::refuseTypedPath(PathBox::Refusal why, const std::string& pat
 
 // A path typed but not entered is taken first: OK hands back the WAVE it
 // chooses, and stays while it lists a folder or can't be taken.
-void WAVFileDialog::accept() {
+void WAVFileDialog::okClicked() {
     const PathBox::Outcome typed = pathBox_->take();
     if (typed == PathBox::Outcome::Nothing || typed == PathBox::Outcome::Chosen) done(1);
 }

@@ -82,7 +82,7 @@ private:
     void openEntry();
     bool chooseFile(const std::string& file);
     void refuseTypedPath(PathBox::Refusal why, const std::string& path);
-    void accept();
+    void okClicked();
     void showWaveInfo();
     void showLoop();
     void playOrStop();

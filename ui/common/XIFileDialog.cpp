@@ -48,7 +48,7 @@ XIFileDialog::XIFileDialog(QWidget* owner, std::string& fileBuffer, const QStrin
     fileList_->setFocus(Qt::OtherFocusReason); // the box comes first in the tab order
 
     connect(fileList_, &FileList::openRequested, this, &XIFileDialog::openEntry);
-    connect(control<QPushButton>(1), &QPushButton::clicked, this, &XIFileDialog::accept);
+    connect(control<QPushButton>(1), &QPushButton::clicked, this, &XIFileDialog::okClicked);
     connect(control<QPushButton>(2), &QPushButton::clicked, this, [this] { done(2); });
 }
 
@@ -85,7 +85,7 @@ void XIFileDialog::refuseTypedPath(PathBox::Refusal why, const std::string& path
 
 // A path typed but not entered is taken first: OK hands back the file it
 // chooses, and stays while it lists a folder or can't be taken.
-void XIFileDialog::accept() {
+void XIFileDialog::okClicked() {
     const PathBox::Outcome typed = pathBox_->take();
     if (typed == PathBox::Outcome::Nothing || typed == PathBox::Outcome::Chosen) done(1);
 }

@@ -52,7 +52,7 @@ private:
     void openEntry();
     bool chooseFile(const std::string& file);
     void refuseTypedPath(PathBox::Refusal why, const std::string& path);
-    void accept();
+    void okClicked();
     void showContents();
     void showSampleNames();
 
