@@ -48,11 +48,16 @@ WAVFileDialog::WAVFileDialog(QWidget* owner, std::string& fileBuffer, WaveReadOp
     updateControls();
 
     connect(&preview_, &WavePreview::finished, this, &WAVFileDialog::playbackFinished);
+    pathBox_ =
+        new PathBox(*fileBox(), *fileList_, pathBuffer_, waveFileFilter,
+                    {[this] { return fileText(fileBuffer_); }, [this](const std::string& f) { return chooseFile(f); },
+                     [this](PathBox::Refusal why, const std::string& path) { refuseTypedPath(why, path); }});
+    fileList_->setFocus(Qt::OtherFocusReason); // the box comes first in the tab order
     connect(fileList_, &FileList::openRequested, this, &WAVFileDialog::openEntry);
     connect(playButton(), &QPushButton::clicked, this, &WAVFileDialog::playOrStop);
     connect(maximizeBox(), &QCheckBox::clicked, this, [this] { options_.maximize = maximizeBox()->isChecked(); });
     connect(loopBox(), &QCheckBox::clicked, this, [this] { options_.useLoop = loopBox()->isChecked(); });
-    connect(control<QPushButton>(1), &QPushButton::clicked, this, [this] { done(1); });
+    connect(control<QPushButton>(1), &QPushButton::clicked, this, &WAVFileDialog::okClicked);
     connect(control<QPushButton>(2), &QPushButton::clicked, this, [this] { done(2); });
     setHelpContext(this, kWaveDialogHelpContext);
     connect(control<QPushButton>(kHelpButton), &QPushButton::clicked, this,
@@ -86,11 +91,29 @@ void WAVFileDialog::updateEndLevel() {
 }
 
 void WAVFileDialog::openEntry() {
-    const std::optional<std::string> file = OpenFileListEntry(*fileList_, pathBuffer_, waveFileFilter);
-    if (!file) return;
-    fileBuffer_ = *file;
+    if (const std::optional<std::string> file = OpenFileListEntry(*fileList_, pathBuffer_, waveFileFilter))
+        chooseFile(*file);
+}
+
+bool WAVFileDialog::chooseFile(const std::string& file) {
+    fileBuffer_ = file;
     fileBox()->setText(fileText(fileBuffer_));
     showWaveInfo();
+    return true;
+}
+
+// In the reader's words; the WAVE chosen before stays chosen.
+void WAVFileDialog::refuseTypedPath(PathBox::Refusal why, const std::string& path) {
+    if (why == PathBox::Refusal::Missing) setLastError(FileError::CantOpen, path);
+    else setLastError(FileError::NotWave);
+    ErrorDialog(this, QFile::decodeName(FileErrorText()), kWaveErrorTitle, 1).Execute();
+}
+
+// A path typed but not entered is taken first: OK hands back the WAVE it
+// chooses, and stays while it lists a folder or can't be taken.
+void WAVFileDialog::okClicked() {
+    const PathBox::Outcome typed = pathBox_->take();
+    if (typed == PathBox::Outcome::Nothing || typed == PathBox::Outcome::Chosen) done(1);
 }
 
 // Read as the conversion would read it without trimming or measuring, with

@@ -1,7 +1,10 @@
 // The WAVE-to-XI dialog: walks the disks in a file list that shows only
 // WAVE files, shows the chosen WAVE's size, rate, width and loop, plays it,
 // and takes the conversion options: the trigger levels that trim the quiet
-// start and end, Maximize Volume, and whether the WAVE's loop is kept.
+// start and end, Maximize Volume, and whether the WAVE's loop is kept. The
+// box above the list takes a typed or pasted folder or WAVE (PathBox); a
+// path it can't take is reported as "WAVE Error", like a WAVE that can't be
+// read.
 //
 //   std::string wave = currentDirectory + "/";
 //   WaveReadOptions options;
@@ -11,6 +14,7 @@
 
 #include "FileList.h"
 #include "FileLister.h"
+#include "PathBox.h"
 #include "TemplateDialog.h"
 #include "WavePreview.h"
 
@@ -76,6 +80,9 @@ private:
     void updateStartLevel();
     void updateEndLevel();
     void openEntry();
+    bool chooseFile(const std::string& file);
+    void refuseTypedPath(PathBox::Refusal why, const std::string& path);
+    void okClicked();
     void showWaveInfo();
     void showLoop();
     void playOrStop();
@@ -90,6 +97,7 @@ private:
     int16_t playing_ = 0;
     WavePreview preview_;
     FileList* fileList_;
+    PathBox* pathBox_; // owned by the file box
 };
 
 inline constexpr const char* kWaveErrorTitle = "WAVE Error";

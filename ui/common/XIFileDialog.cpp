@@ -41,8 +41,14 @@ XIFileDialog::XIFileDialog(QWidget* owner, std::string& fileBuffer, const QStrin
     shrinkToWholeItems(*fileList_);
     shrinkToWholeItems(*sampleList_);
 
+    pathBox_ = new PathBox(*fileBox(), *fileList_, pathBuffer_, filter_,
+                           {[this] { return QFile::decodeName(fileBuffer_.c_str()); },
+                            [this](const std::string& f) { return chooseFile(f); },
+                            [this](PathBox::Refusal why, const std::string& path) { refuseTypedPath(why, path); }});
+    fileList_->setFocus(Qt::OtherFocusReason); // the box comes first in the tab order
+
     connect(fileList_, &FileList::openRequested, this, &XIFileDialog::openEntry);
-    connect(control<QPushButton>(1), &QPushButton::clicked, this, [this] { done(1); });
+    connect(control<QPushButton>(1), &QPushButton::clicked, this, &XIFileDialog::okClicked);
     connect(control<QPushButton>(2), &QPushButton::clicked, this, [this] { done(2); });
 }
 
@@ -57,11 +63,31 @@ bool XIFileDialog::passesFilter(const std::string& path) const {
 }
 
 void XIFileDialog::openEntry() {
-    const std::optional<std::string> file = OpenFileListEntry(*fileList_, pathBuffer_, filter_);
-    if (!file) return;
-    fileBuffer_ = *file;
+    if (const std::optional<std::string> file = OpenFileListEntry(*fileList_, pathBuffer_, filter_)) chooseFile(*file);
+}
+
+bool XIFileDialog::chooseFile(const std::string& file) {
+    fileBuffer_ = file;
     fileBox()->setText(QFile::decodeName(fileBuffer_.c_str()));
     showContents();
+    return true;
+}
+
+// The file chosen before stays chosen; the contents shown are the typed
+// path's, which can't be taken.
+void XIFileDialog::refuseTypedPath(PathBox::Refusal why, const std::string& path) {
+    sampleList_->clear();
+    sampleList_->addItem(kSamplesHeading);
+    instrumentBox()->clear();
+    if (why == PathBox::Refusal::Missing) formatBox()->setText(kCantOpenInstrumentText);
+    else formatBox()->setText(xiOnly_ != 0 && IsInstrumentFile(path) ? kNotXiText : kUnrecognizedFormatText);
+}
+
+// A path typed but not entered is taken first: OK hands back the file it
+// chooses, and stays while it lists a folder or can't be taken.
+void XIFileDialog::okClicked() {
+    const PathBox::Outcome typed = pathBox_->take();
+    if (typed == PathBox::Outcome::Nothing || typed == PathBox::Outcome::Chosen) done(1);
 }
 
 // The format box keeps its text when no file is chosen, as it did before.

@@ -1,6 +1,8 @@
 // The instrument browser: walks the disks in a file list that shows only
 // instrument and sample files (or only XI files) and, for the file opened in
 // it, shows the format, the instrument name and the names of its samples.
+// The box above the list takes a typed or pasted folder or file (PathBox);
+// a path it can't take is reported in the format box, like every failure.
 //
 //   std::string file = currentInstrumentFile;  // or the current directory and "/"
 //   XIFileDialog browser(this, file, "Select an instrument for MIDI Prog 5", 0);
@@ -10,6 +12,7 @@
 #include "FileList.h"
 #include "FileLister.h"
 #include "MyList.h"
+#include "PathBox.h"
 #include "TemplateDialog.h"
 
 #include <QLineEdit>
@@ -47,6 +50,9 @@ public:
 private:
     bool passesFilter(const std::string& path) const;
     void openEntry();
+    bool chooseFile(const std::string& file);
+    void refuseTypedPath(PathBox::Refusal why, const std::string& path);
+    void okClicked();
     void showContents();
     void showSampleNames();
 
@@ -56,12 +62,14 @@ private:
     std::string pathBuffer_;
     FileList* fileList_;
     MyList* sampleList_;
+    PathBox* pathBox_; // owned by the file box
 };
 
 // The samples heading and the in-dialog failure texts.
 inline constexpr const char* kSamplesHeading = "Samples";
 inline constexpr const char* kCantOpenInstrumentText = "Can't open the file";
 inline constexpr const char* kUnrecognizedFormatText = "Unrecognized file format";
+inline constexpr const char* kNotXiText = "Not an XI file";
 inline constexpr const char* kCorruptInstrumentEntry = "** CORRUPT FILE **";
 
 } // namespace korven::ui

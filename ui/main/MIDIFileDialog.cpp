@@ -7,12 +7,10 @@
 
 #include "engine/midi/MidiFile.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace korven::ui {
 
@@ -46,7 +44,9 @@ MIDIFileDialog::MIDIFileDialog(QWidget* parent, Settings& settings, MidiPreviewC
         const std::string path = joinPath(fileList_->listedDirectory(), entry.name);
         if (path != settings_.MidiFile) chooseFile(path);
     });
-    connect(fileBox(), &QLineEdit::returnPressed, this, &MIDIFileDialog::takeTypedPath);
+    new PathBox(*fileBox(), *fileList_, page_.directory(), convertibleMidiFile, // owned by the box
+                {[this] { return chosenFileText(); }, [this](const std::string& f) { return chooseFile(f); },
+                 [this](PathBox::Refusal why, const std::string& path) { refuseTypedPath(why, path); }});
     connect(playButton(), &QPushButton::clicked, this, [this] { page_.playOrStop(this); });
 }
 
@@ -74,55 +74,27 @@ void MIDIFileDialog::refuse(const QString& text) {
 }
 
 // A file becomes the MIDI file to convert; a preview that plays goes on.
-void MIDIFileDialog::chooseFile(const std::string& file) {
+bool MIDIFileDialog::chooseFile(const std::string& file) {
     if (file.size() > kMaxMidiFilePath) {
         refuse(QStringLiteral("The path of this file is longer than %1 characters; move the file to a "
                               "directory with a shorter path to convert it.")
                    .arg(kMaxMidiFilePath));
-        return;
+        return false;
     }
     setText(settings_.MidiFile, file);
     fileBox()->setText(chosenFileText());
     fillTrackList();
+    return true;
 }
 
-// A relative path is taken from the folder listed, "~" is the home folder.
-// The box shows the chosen file again afterwards, unless the path was refused.
-void MIDIFileDialog::takeTypedPath() {
-    QString typed = fileBox()->text().trimmed();
-    if (typed.isEmpty() || typed == chosenFileText()) return;
-    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/"))) typed = QDir::homePath() + typed.mid(1);
-    namespace fs = std::filesystem;
-    fs::path path(QFile::encodeName(typed).toStdString());
-    if (path.is_relative()) path = fs::path(page_.directory()) / path;
-    path = path.lexically_normal();
-    std::string text = path.string();
-    if (text.size() > 1 && text.back() == '/') text.pop_back();
-    std::error_code error;
-    if (fs::is_directory(path, error)) {
-        page_.directory() = text;
-        FileLister(*fileList_, text, convertibleMidiFile);
-        fileBox()->setText(chosenFileText());
-        fileList_->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (!fs::exists(path, error)) {
-        refuse(QStringLiteral("Can't open the file %1: %2")
-                   .arg(QFile::decodeName(text.c_str()), QString::fromLocal8Bit(std::strerror(ENOENT))));
-        return;
-    }
-    if (!IsConvertibleMidiFile(text)) {
+void MIDIFileDialog::refuseTypedPath(PathBox::Refusal why, const std::string& path) {
+    const QString file = QFile::decodeName(path.c_str());
+    if (why == PathBox::Refusal::Missing)
+        refuse(QStringLiteral("Can't open the file %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(ENOENT))));
+    else
         refuse(QStringLiteral("The file %1 is not a MIDI file that can be converted (a Standard MIDI File of "
                               "format 0 or 1).")
-                   .arg(QFile::decodeName(text.c_str())));
-        return;
-    }
-    page_.directory() = path.parent_path().string();
-    FileLister(*fileList_, page_.directory(), convertibleMidiFile);
-    chooseFile(text);
-    for (int row = 0; row < fileList_->count(); ++row)
-        if (fileList_->entry(row).kind == EntryKind::File && fileList_->entry(row).name == path.filename().string())
-            fileList_->setCurrentRow(row);
+                   .arg(file));
 }
 
 void MIDIFileDialog::fillTrackList() {

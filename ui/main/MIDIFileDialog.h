@@ -7,6 +7,7 @@
 
 #include "ui/common/FileList.h"
 #include "ui/common/MyList.h"
+#include "ui/common/PathBox.h"
 #include "ui/common/TemplateDialog.h"
 
 #include "settings/Settings.h"
@@ -37,13 +38,11 @@ public:
     // reads "Play" and is disabled.
     void updateControls();
 
-    // Enter in the path box.
-    void takeTypedPath();
-
 private:
     void openEntry();
-    void chooseFile(const std::string& path);
+    bool chooseFile(const std::string& path);
     void refuse(const QString& text);
+    void refuseTypedPath(PathBox::Refusal why, const std::string& path);
     void fillTrackList();
 
     Settings& settings_;

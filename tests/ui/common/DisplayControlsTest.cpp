@@ -71,7 +71,8 @@ std::vector<std::pair<int, int>> differingRuns(const QImage& a, const QImage& b)
 
 TEST(DisplayOnlyBoxes, AreReadableAndNotEditable) {
     const std::vector<Box> boxes = displayOnlyBoxes();
-    ASSERT_GE(boxes.size(), 15u);
+    // Every template's boxes but the browsers' path boxes, which take typing.
+    ASSERT_GE(boxes.size(), 14u);
     for (const Box& b : boxes) {
         TemplateDialog dialog(b.templateId);
         auto* box = dialog.control<QLineEdit>(b.controlId);
@@ -86,6 +87,21 @@ TEST(DisplayOnlyBoxes, AreReadableAndNotEditable) {
         // Typing changes nothing.
         QTest::keyClicks(box, "12");
         EXPECT_EQ(box->text(), "88") << b.templateId << " " << b.controlId;
+    }
+}
+
+// The path boxes above the file lists of the MIDI File page and the two
+// browsers take typing and the focus.
+TEST(PathBoxes, AreEditableAndTakeTheFocus) {
+    for (const Box& b : {Box{2005, 10}, Box{4000, 10}, Box{4001, 10}}) {
+        TemplateDialog dialog(b.templateId);
+        auto* box = dialog.control<QLineEdit>(b.controlId);
+        ASSERT_NE(box, nullptr) << b.templateId;
+        EXPECT_TRUE(box->isEnabled()) << b.templateId;
+        EXPECT_FALSE(box->isReadOnly()) << b.templateId;
+        EXPECT_TRUE(box->focusPolicy() & Qt::TabFocus) << b.templateId;
+        QTest::keyClicks(box, "/Music");
+        EXPECT_EQ(box->text(), "/Music") << b.templateId << ": kept as typed, not lower-cased";
     }
 }
 

@@ -227,6 +227,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, WAVFileDialogErrors,
                          ::testing::Values(ErrorCase{"stereo.wav", "Only mono WAVEs are allowed. This WAVE is not mono."},
                                            ErrorCase{"short.wav", "Unexpected end of file - <path>"}));
 
+// A folder typed into the box is listed; a WAVE is chosen, its figures shown
+// and its entry selected in the list of its folder.
+TEST(WAVFileDialog, ThePathBoxListsATypedFolderOrChoosesATypedWave) {
+    WaveFolder folder;
+    test::MessageCatcher messages;
+    WaveDialog w(folder.start());
+    QLineEdit* box = w.dialog.fileBox();
+    test::typePath(*box, folder.path + "/drums/");
+    EXPECT_EQ(w.dialog.directory(), folder.path + "/drums");
+    EXPECT_EQ(test::entryNames(*w.dialog.fileList(), EntryKind::File), std::vector<std::string>{});
+    EXPECT_EQ(box->text(), "") << "no WAVE is chosen yet";
+    test::typePath(*box, "../looped16.wav");
+    EXPECT_EQ(w.dialog.directory(), folder.path);
+    EXPECT_EQ(w.dialog.chosenFile(), folder.path + "/looped16.wav");
+    EXPECT_EQ(box->text().toStdString(), folder.path + "/looped16.wav");
+    EXPECT_EQ(w.dialog.fileList()->entry(w.dialog.fileList()->currentRow()).name, "looped16.wav");
+    EXPECT_EQ(w.dialog.sizeBox()->text(), "2000");
+    EXPECT_TRUE(w.dialog.loopBox()->isChecked());
+    EXPECT_TRUE(messages.seen().empty());
+}
+
+namespace {
+
+class WAVFileDialogTypedPaths : public ::testing::TestWithParam<ErrorCase> {};
+
+} // namespace
+
+// A typed path that leads nowhere or to no WAVE shows "WAVE Error" in the
+// reader's words; the list, the WAVE chosen and the typed text stay.
+TEST_P(WAVFileDialogTypedPaths, APathThatCantBeTakenShowsWaveError) {
+    const ErrorCase& c = GetParam();
+    WaveFolder folder;
+    test::MessageCatcher messages;
+    WaveDialog w(folder.path + "/plain8.wav");
+    const std::vector<std::string> listed = test::entryNames(*w.dialog.fileList(), EntryKind::File);
+    test::typePath(*w.dialog.fileBox(), c.file);
+    std::string expected = c.text;
+    if (const size_t at = expected.find("<path>"); at != std::string::npos)
+        expected.replace(at, 6, folder.path + "/" + c.file);
+
+    ASSERT_EQ(messages.seen().size(), 1u);
+    EXPECT_EQ(messages.seen()[0].title, "WAVE Error");
+    EXPECT_EQ(messages.seen()[0].text, expected);
+    EXPECT_TRUE(messages.seen()[0].showsHelp);
+    EXPECT_EQ(w.dialog.fileBox()->text(), c.file);
+    EXPECT_EQ(w.file, folder.path + "/plain8.wav");
+    EXPECT_EQ(w.dialog.sizeBox()->text(), "500");
+    EXPECT_EQ(w.dialog.directory(), folder.path);
+    EXPECT_EQ(test::entryNames(*w.dialog.fileList(), EntryKind::File), listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WAVFileDialogTypedPaths,
+                         ::testing::Values(ErrorCase{"gone.wav", "Can't open the file - <path>"},
+                                           ErrorCase{"movie.avi", "This file is not a WAVE file."},
+                                           ErrorCase{"readme.wav", "This file is not a WAVE file."}));
+
+// OK takes a WAVE typed but not entered and hands it back; one that can't be
+// taken keeps the dialog open.
+TEST(WAVFileDialog, OkTakesAPathTypedButNotEntered) {
+    WaveFolder folder;
+    test::MessageCatcher messages;
+    WaveDialog w(folder.start());
+    bool stayedForMissing = false;
+    QTimer::singleShot(0, &w.dialog, [&] {
+        auto* ok = w.dialog.control<QPushButton>(1);
+        test::typePath(*w.dialog.fileBox(), "gone.wav", false);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        stayedForMissing = w.dialog.isVisible() && messages.seen().size() == 1;
+        test::typePath(*w.dialog.fileBox(), folder.path + "/plain8.wav", false);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTimer::singleShot(0, &w.dialog, [&] {
+            if (w.dialog.isVisible()) w.dialog.done(3);
+        });
+    });
+    EXPECT_EQ(w.dialog.Execute(), 1);
+    EXPECT_TRUE(stayedForMissing);
+    EXPECT_EQ(w.file, folder.path + "/plain8.wav");
+}
+
 TEST(WAVFileDialog, PlayIsDisabledWithoutAnOutputDevice) {
     WaveFolder folder;
     WaveDialog silent(folder.path + "/plain8.wav", {}, WavePreviewConfig{"no-such-driver"});

@@ -289,3 +289,101 @@ TEST(XIFileDialog, EnterOnAFileChoosesItAndOnAFolderOpensIt) {
     EXPECT_EQ(listedAfterFolder, folder.path + "/kits");
     EXPECT_EQ(file, folder.path + "/kits/drums.xi");
 }
+
+// A folder typed into the box is listed and the dialog stays; a file is
+// chosen, shown and selected in the list of its folder; Enter on the file
+// shown then hands it back through OK.
+TEST(XIFileDialog, ThePathBoxListsATypedFolderOrChoosesATypedFile) {
+    InstrumentFolder folder;
+    std::string file = folder.path + "/";
+    XIFileDialog dialog(nullptr, file, "Select an instrument for MIDI Prog 0", 0);
+    test::MessageCatcher messages;
+    QTimer::singleShot(0, &dialog, [&] {
+        QLineEdit* box = dialog.fileBox();
+        test::typePath(*box, "kits");
+        EXPECT_EQ(dialog.directory(), folder.path + "/kits");
+        EXPECT_EQ(test::entryNames(*dialog.fileList(), EntryKind::File), std::vector<std::string>{"drums.xi"});
+        EXPECT_EQ(box->text(), "") << "no file is chosen yet";
+        EXPECT_TRUE(dialog.isVisible()) << "Enter on a typed folder doesn't press OK";
+
+        test::typePath(*box, folder.path + "/piano.xi");
+        EXPECT_EQ(dialog.directory(), folder.path);
+        EXPECT_EQ(dialog.chosenFile(), folder.path + "/piano.xi");
+        EXPECT_EQ(box->text().toStdString(), folder.path + "/piano.xi");
+        EXPECT_EQ(dialog.fileList()->entry(dialog.fileList()->currentRow()).name, "piano.xi");
+        EXPECT_EQ(dialog.formatBox()->text(), "FastTracker 2 XI");
+        EXPECT_EQ(dialog.instrumentBox()->text(), "Grand Piano");
+        EXPECT_TRUE(dialog.isVisible());
+
+        QTest::keyClick(box, Qt::Key_Return);
+        QTimer::singleShot(0, &dialog, [&] {
+            if (dialog.isVisible()) dialog.done(3); // Enter did not close it
+        });
+    });
+    EXPECT_EQ(dialog.Execute(), 1);
+    EXPECT_EQ(file, folder.path + "/piano.xi");
+    EXPECT_TRUE(messages.seen().empty());
+}
+
+namespace {
+
+struct TypedPathCase {
+    int16_t xiOnly;
+    const char* name;  // typed into the box, from the folder shown
+    const char* shown; // in the format box
+};
+
+void PrintTo(const TypedPathCase& c, std::ostream* os) { *os << c.name << (c.xiOnly ? " (XI only)" : ""); }
+
+class XIFileDialogTypedPaths : public ::testing::TestWithParam<TypedPathCase> {};
+
+} // namespace
+
+// A typed path that can't be taken is said so in the format box, like every
+// failure of the browser; the list, the file chosen and the typed text stay.
+TEST_P(XIFileDialogTypedPaths, APathThatCantBeTakenIsShownInTheFormatBox) {
+    const TypedPathCase& c = GetParam();
+    InstrumentFolder folder;
+    std::string file = folder.path + "/piano.xi";
+    XIFileDialog dialog(nullptr, file, "Select an instrument", c.xiOnly);
+    test::MessageCatcher messages;
+    const std::vector<std::string> listed = test::entryNames(*dialog.fileList(), EntryKind::File);
+    test::typePath(*dialog.fileBox(), c.name);
+    EXPECT_EQ(dialog.formatBox()->text(), c.shown);
+    EXPECT_EQ(dialog.instrumentBox()->text(), "");
+    EXPECT_EQ(dialog.sampleTexts(), QStringList{kSamplesHeading});
+    EXPECT_EQ(dialog.fileBox()->text(), c.name);
+    EXPECT_EQ(dialog.chosenFile(), folder.path + "/piano.xi");
+    EXPECT_EQ(dialog.directory(), folder.path);
+    EXPECT_EQ(test::entryNames(*dialog.fileList(), EntryKind::File), listed);
+    EXPECT_TRUE(messages.seen().empty()) << "no message box";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XIFileDialogTypedPaths,
+                         ::testing::Values(TypedPathCase{0, "gone.xi", kCantOpenInstrumentText},
+                                           TypedPathCase{0, "kits/gone", kCantOpenInstrumentText},
+                                           TypedPathCase{0, "notes.txt", kUnrecognizedFormatText},
+                                           TypedPathCase{1, "strings.pat", kNotXiText}));
+
+// OK takes a path typed but not entered: a folder is listed and the dialog
+// stays, a file is handed back.
+TEST(XIFileDialog, OkTakesAPathTypedButNotEntered) {
+    InstrumentFolder folder;
+    std::string file = folder.path + "/";
+    XIFileDialog dialog(nullptr, file, "Select an instrument for DRUM XI 1", 1);
+    bool stayedForFolder = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto* ok = dialog.control<QPushButton>(1);
+        test::typePath(*dialog.fileBox(), folder.path + "/kits", false);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        stayedForFolder = dialog.isVisible() && dialog.directory() == folder.path + "/kits";
+        test::typePath(*dialog.fileBox(), "drums.xi", false);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTimer::singleShot(0, &dialog, [&] {
+            if (dialog.isVisible()) dialog.done(3);
+        });
+    });
+    EXPECT_EQ(dialog.Execute(), 1);
+    EXPECT_TRUE(stayedForFolder);
+    EXPECT_EQ(file, folder.path + "/kits/drums.xi");
+}

@@ -282,12 +282,7 @@ TEST_F(MidiFilePageTest, ThePathBoxListsATypedFolderOrChoosesATypedFile) {
     test::writeFile(song, fourTrackSong());
     start();
     QLineEdit* box = page()->fileBox();
-    const auto type = [box](const std::string& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, QString::fromStdString(text));
-        QTest::keyClick(box, Qt::Key_Return);
-    };
+    const auto type = [box](const std::string& text) { test::typePath(*box, text); };
     type(dir_.file("songs"));
     EXPECT_EQ(pageObject().directory(), dir_.file("songs"));
     EXPECT_EQ(contents(), (std::vector<std::string>{"more", "four.mid"}));

@@ -1,6 +1,8 @@
 #include "GuiTestHelpers.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 
 #include "ui/common/MessageDialog.h"
 
@@ -34,6 +36,13 @@ CurrentDirectory::CurrentDirectory(const fs::path& dir) : previous_(fs::current_
 CurrentDirectory::~CurrentDirectory() {
     std::error_code ec;
     fs::current_path(previous_, ec);
+}
+
+void typePath(QLineEdit& box, const std::string& text, bool enter) {
+    box.setFocus();
+    box.selectAll();
+    QTest::keyClicks(&box, QString::fromStdString(text));
+    if (enter) QTest::keyClick(&box, Qt::Key_Return);
 }
 
 } // namespace korven::test

@@ -1,9 +1,11 @@
 // Helpers shared by the GUI test suites: a catcher for the message dialogs
-// that open while a test drives the widgets, and the current directory for a
-// while.
+// that open while a test drives the widgets, the current directory for a
+// while, and typing a path into a browser's path box.
 #pragma once
 
 #include <QTimer>
+
+class QLineEdit;
 
 #include <deque>
 #include <filesystem>
@@ -59,5 +61,9 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+// Replaces the text of a browser's path box by `text`, typed key by key,
+// and presses Enter (or leaves the text there, typed but not entered).
+void typePath(QLineEdit& box, const std::string& text, bool enter = true);
 
 } // namespace korven::test
