@@ -21,8 +21,6 @@ namespace korven {
 
 namespace {
 
-constexpr size_t kMaxProgramName = 29;
-
 // "Tone_000/000_Acoustic_Grand_Piano.pat" is named "Acoustic Grand Piano".
 std::string programName(const std::string& patchName) {
     std::string stem = fs::path(patchName).stem().string();
