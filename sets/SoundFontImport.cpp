@@ -1,8 +1,12 @@
 #include "SoundFontImport.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "SoundFontInstrument.h"
 #include "SoundFontRegions.h"
@@ -82,6 +86,121 @@ std::string otherKits(const SoundFont& font) {
     return text;
 }
 
+// The preset a program is taken from, and where it was found.
+struct ProgramPreset {
+    const Sf2Preset* preset = nullptr;
+    bool fromBankZero = false;  // the bank asked for lacks it
+    bool fromOtherBank = false; // a SoundFont without bank 0: the lowest bank that has it
+};
+
+ProgramPreset programPreset(const SoundFontPresets& presets, const SoundFontImportOptions& options, bool gsSupplement,
+                            int program) {
+    ProgramPreset p;
+    p.preset = presets.find(options.bank, program);
+    if (!p.preset && options.bank != 0 && (p.preset = presets.find(0, program))) p.fromBankZero = true;
+    if (!p.preset && gsSupplement && (p.preset = lowestBankPreset(presets.font(), program)) &&
+        p.preset->bank != options.bank)
+        p.fromOtherBank = true;
+    return p;
+}
+
+// The melodic instruments of an import built ahead of their writing, on
+// threads of their own, each with a reader of its own. The import takes
+// them in the order it would build them one after the other, so that its
+// files, warnings and errors are the same; at most a few per thread wait
+// to be taken, which bounds the memory they hold.
+class PrebuiltPresets {
+public:
+    PrebuiltPresets(const SoundFont& font, std::vector<const Sf2Preset*> presets,
+                    std::vector<std::unique_ptr<SoundFontSamples>> readers)
+        : font_(font), presets_(std::move(presets)), slots_(presets_.size()), readers_(std::move(readers)),
+          ahead_(2 * readers_.size()) {
+        for (auto& reader : readers_) threads_.emplace_back([this, r = reader.get()] { work(*r); });
+    }
+    ~PrebuiltPresets() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    PrebuiltPresets(const PrebuiltPresets&) = delete;
+    PrebuiltPresets& operator=(const PrebuiltPresets&) = delete;
+
+    // The instrument of presets[index], indexes taken in turn from 0: false
+    // when its sample data can't be read. What building it threw is thrown here.
+    bool take(size_t index, XiInstrument& out) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return slots_[index].done; });
+        Slot slot = std::move(slots_[index]);
+        slots_[index] = Slot{};
+        taken_ = index + 1;
+        lock.unlock();
+        changed_.notify_all();
+        if (slot.failure) std::rethrow_exception(slot.failure);
+        out = std::move(slot.xi);
+        return slot.built;
+    }
+
+private:
+    struct Slot {
+        bool done = false, built = false;
+        XiInstrument xi;
+        std::exception_ptr failure;
+    };
+
+    void work(SoundFontSamples& samples) {
+        for (;;) {
+            size_t index = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || next_ >= slots_.size() || next_ < taken_ + ahead_; });
+                if (stop_ || next_ >= slots_.size()) return;
+                index = next_++;
+            }
+            Slot slot;
+            try {
+                slot.built = buildMelodicInstrument(font_, *presets_[index], samples, slot.xi);
+            } catch (...) { slot.failure = std::current_exception(); }
+            slot.done = true;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slots_[index] = std::move(slot);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const SoundFont& font_;
+    std::vector<const Sf2Preset*> presets_;
+    std::vector<Slot> slots_;
+    std::vector<std::unique_ptr<SoundFontSamples>> readers_;
+    const size_t ahead_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0, taken_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Threads that build instruments ahead of the import: enough to keep the
+// writing busy on a machine with cores to spare, none for a single preset.
+constexpr unsigned kMaxBuildThreads = 12;
+
+std::unique_ptr<PrebuiltPresets> prebuild(const SoundFontPresets& presets, std::vector<const Sf2Preset*> list) {
+    const unsigned threads =
+        std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxBuildThreads, unsigned(list.size())});
+    if (threads < 2) return nullptr;
+    std::vector<std::unique_ptr<SoundFontSamples>> readers;
+    for (unsigned t = 0; t < threads; ++t) {
+        auto reader = presets.separateReader();
+        if (!reader) return nullptr; // built here, one after the other, with the import's own reader
+        readers.push_back(std::move(reader));
+    }
+    return std::make_unique<PrebuiltPresets>(presets.font(), std::move(list), std::move(readers));
+}
+
 } // namespace
 
 void clearPatchSetFields(Settings& settings) {
@@ -131,6 +250,21 @@ bool SoundFontPresets::melodic(const Sf2Preset& preset, XiInstrument& out, std::
     return false;
 }
 
+bool SoundFontPresets::builtMelodic(const Sf2Preset& preset, bool built, std::string& error,
+                                    std::vector<std::string>& warnings) {
+    noteCut(preset, warnings);
+    if (built) return true;
+    error = path_ + ": the sample data of \"" + preset.name + "\" can't be read";
+    return false;
+}
+
+std::unique_ptr<SoundFontSamples> SoundFontPresets::separateReader() const {
+    if (!font_.compressed.empty()) return nullptr;
+    auto reader = std::make_unique<SoundFontSamples>();
+    if (!reader->open(path_, font_)) return nullptr;
+    return reader;
+}
+
 bool SoundFontPresets::drumKits(const Sf2Preset& preset, Sf2DrumKits& out, std::string& error,
                                 std::vector<std::string>& warnings) {
     noteCut(preset, warnings);
@@ -154,17 +288,27 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
                                   ": the SoundFont has no bank 0 (a GS supplement?): each program comes from the "
                                   "lowest bank that has it");
     const std::vector<int> programs = programList(options);
-    ProgInt progress(int16_t(programs.size() + 1), kSoundFontImportTitle);
+    std::vector<ProgramPreset> chosen;
+    std::vector<const Sf2Preset*> toBuild;
     for (int program : programs) {
+        chosen.push_back(programPreset(presets, options, gsSupplement, program));
+        if (chosen.back().preset) toBuild.push_back(chosen.back().preset);
+    }
+    const std::unique_ptr<PrebuiltPresets> prebuilt = prebuild(presets, std::move(toBuild));
+    size_t built = 0;
+    ProgInt progress(int16_t(programs.size() + 1), kSoundFontImportTitle);
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const int program = programs[i];
         progress.Step();
         PumpMessage();
-        const Sf2Preset* preset = presets.find(options.bank, program);
-        if (!preset && options.bank != 0 && (preset = presets.find(0, program))) ++result.fromBankZero;
-        if (!preset && gsSupplement && (preset = lowestBankPreset(font, program)) && preset->bank != options.bank)
-            ++result.fromOtherBanks;
+        const Sf2Preset* preset = chosen[i].preset;
+        result.fromBankZero += chosen[i].fromBankZero;
+        result.fromOtherBanks += chosen[i].fromOtherBank;
         if (!preset) continue;
         XiInstrument xi;
-        if (!presets.melodic(*preset, xi, error, result.warnings)) return false;
+        const bool ok = prebuilt ? presets.builtMelodic(*preset, prebuilt->take(built++, xi), error, result.warnings)
+                                 : presets.melodic(*preset, xi, error, result.warnings);
+        if (!ok) return false;
         if (xi.samples.empty()) {
             result.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
             continue;
