@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "SoundFontInstrument.h"
 #include "SoundFontRegions.h"
 #include "platform/Progress.h"
+#include "platform/SafeReplace.h"
 #include "settings/PatchSetFile.h"
 
 namespace fs = std::filesystem;
@@ -104,16 +106,58 @@ ProgramPreset programPreset(const SoundFontPresets& presets, const SoundFontImpo
     return p;
 }
 
-// The melodic instruments of an import built ahead of their writing, on
-// threads of their own, each with a reader of its own. The import takes
-// them in the order it would build them one after the other, so that its
-// files, warnings and errors are the same; at most a few per thread wait
-// to be taken, which bounds the memory they hold.
+// A melodic instrument built and written ahead of the import's turn for
+// it: its file is written and synced to a temporary beside its path, and
+// the import commits it (renames it into place) in program order.
+struct PrebuiltXi {
+    bool built = false;                   // false: its sample data couldn't be read
+    bool hasSamples = false;              // none: nothing was written
+    std::unique_ptr<SafeReplace> replace; // null when the path is too long to write
+};
+
+// The work ahead of an import: each job a preset and the XI path of its program.
+struct PrebuildJob {
+    const Sf2Preset* preset = nullptr;
+    std::string path;
+};
+
+PrebuiltXi buildAndWrite(const SoundFont& font, const PrebuildJob& job, SoundFontSamples& samples) {
+    PrebuiltXi out;
+    XiInstrument xi;
+    out.built = buildMelodicInstrument(font, *job.preset, samples, xi);
+    out.hasSamples = !xi.samples.empty();
+    if (!out.built || !out.hasSamples || job.path.size() > kMaxPathChars) return out;
+    const std::vector<uint8_t> bytes = xiInstrumentBytes(xi);
+    out.replace = std::make_unique<SafeReplace>(job.path);
+    if (out.replace->isOpen()) {
+        out.replace->file().write(bytes.data(), bytes.size()); // a short write makes the sync or commit fail
+        out.replace->syncAhead();
+    }
+    return out;
+}
+
+// What writeXi gives for a file written ahead: the same checks and errors.
+bool commitXi(const std::string& path, PrebuiltXi& xi, std::string& error) {
+    if (path.size() > kMaxPathChars) {
+        error = path + ": longer than a path of this system";
+        return false;
+    }
+    const ReplaceStatus status = xi.replace->isOpen() ? xi.replace->commit() : xi.replace->status();
+    if (status == ReplaceStatus::Ok) return true;
+    error = "can't write " + path + ": " + replaceStatusText(status);
+    return false;
+}
+
+// The melodic instruments of an import built and written ahead, on threads
+// of their own, each with a reader of its own. The import takes them in the
+// order it would build them one after the other and commits their files
+// then, so that its files, warnings and errors are the same (what it stops
+// before is discarded); at most a few per thread wait to be taken.
 class PrebuiltPresets {
 public:
-    PrebuiltPresets(const SoundFont& font, std::vector<const Sf2Preset*> presets,
+    PrebuiltPresets(const SoundFont& font, std::vector<PrebuildJob> jobs,
                     std::vector<std::unique_ptr<SoundFontSamples>> readers)
-        : font_(font), presets_(std::move(presets)), slots_(presets_.size()), readers_(std::move(readers)),
+        : font_(font), jobs_(std::move(jobs)), slots_(jobs_.size()), readers_(std::move(readers)),
           ahead_(2 * readers_.size()) {
         for (auto& reader : readers_) threads_.emplace_back([this, r = reader.get()] { work(*r); });
     }
@@ -128,9 +172,9 @@ public:
     PrebuiltPresets(const PrebuiltPresets&) = delete;
     PrebuiltPresets& operator=(const PrebuiltPresets&) = delete;
 
-    // The instrument of presets[index], indexes taken in turn from 0: false
-    // when its sample data can't be read. What building it threw is thrown here.
-    bool take(size_t index, XiInstrument& out) {
+    // The instrument of jobs[index], indexes taken in turn from 0. What
+    // building it threw is thrown here.
+    PrebuiltXi take(size_t index) {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return slots_[index].done; });
         Slot slot = std::move(slots_[index]);
@@ -139,14 +183,13 @@ public:
         lock.unlock();
         changed_.notify_all();
         if (slot.failure) std::rethrow_exception(slot.failure);
-        out = std::move(slot.xi);
-        return slot.built;
+        return std::move(slot.xi);
     }
 
 private:
     struct Slot {
-        bool done = false, built = false;
-        XiInstrument xi;
+        bool done = false;
+        PrebuiltXi xi;
         std::exception_ptr failure;
     };
 
@@ -161,7 +204,7 @@ private:
             }
             Slot slot;
             try {
-                slot.built = buildMelodicInstrument(font_, *presets_[index], samples, slot.xi);
+                slot.xi = buildAndWrite(font_, jobs_[index], samples);
             } catch (...) { slot.failure = std::current_exception(); }
             slot.done = true;
             {
@@ -173,7 +216,7 @@ private:
     }
 
     const SoundFont& font_;
-    std::vector<const Sf2Preset*> presets_;
+    const std::vector<PrebuildJob> jobs_;
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<SoundFontSamples>> readers_;
     const size_t ahead_;
@@ -184,13 +227,13 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Threads that build instruments ahead of the import: enough to keep the
-// writing busy on a machine with cores to spare, none for a single preset.
+// Threads that build and write instruments ahead of the import: enough to
+// keep the disk busy on a machine with cores to spare, none for one preset.
 constexpr unsigned kMaxBuildThreads = 12;
 
-std::unique_ptr<PrebuiltPresets> prebuild(const SoundFontPresets& presets, std::vector<const Sf2Preset*> list) {
+std::unique_ptr<PrebuiltPresets> prebuild(const SoundFontPresets& presets, std::vector<PrebuildJob> jobs) {
     const unsigned threads =
-        std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxBuildThreads, unsigned(list.size())});
+        std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxBuildThreads, unsigned(jobs.size())});
     if (threads < 2) return nullptr;
     std::vector<std::unique_ptr<SoundFontSamples>> readers;
     for (unsigned t = 0; t < threads; ++t) {
@@ -198,7 +241,7 @@ std::unique_ptr<PrebuiltPresets> prebuild(const SoundFontPresets& presets, std::
         if (!reader) return nullptr; // built here, one after the other, with the import's own reader
         readers.push_back(std::move(reader));
     }
-    return std::make_unique<PrebuiltPresets>(presets.font(), std::move(list), std::move(readers));
+    return std::make_unique<PrebuiltPresets>(presets.font(), std::move(jobs), std::move(readers));
 }
 
 } // namespace
@@ -250,8 +293,8 @@ bool SoundFontPresets::melodic(const Sf2Preset& preset, XiInstrument& out, std::
     return false;
 }
 
-bool SoundFontPresets::builtMelodic(const Sf2Preset& preset, bool built, std::string& error,
-                                    std::vector<std::string>& warnings) {
+bool SoundFontPresets::builtElsewhere(const Sf2Preset& preset, bool built, std::string& error,
+                                      std::vector<std::string>& warnings) {
     noteCut(preset, warnings);
     if (built) return true;
     error = path_ + ": the sample data of \"" + preset.name + "\" can't be read";
@@ -288,14 +331,28 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
                                   ": the SoundFont has no bank 0 (a GS supplement?): each program comes from the "
                                   "lowest bank that has it");
     const std::vector<int> programs = programList(options);
+    auto xiPath = [&](int program, const Sf2Preset& preset) {
+        return (fs::path(dir) / (prefix + programStem(program, preset.name) + ".xi")).string();
+    };
     std::vector<ProgramPreset> chosen;
-    std::vector<const Sf2Preset*> toBuild;
+    std::vector<PrebuildJob> jobs;
     for (int program : programs) {
         chosen.push_back(programPreset(presets, options, gsSupplement, program));
-        if (chosen.back().preset) toBuild.push_back(chosen.back().preset);
+        if (chosen.back().preset) jobs.push_back({chosen.back().preset, xiPath(program, *chosen.back().preset)});
     }
-    const std::unique_ptr<PrebuiltPresets> prebuilt = prebuild(presets, std::move(toBuild));
-    size_t built = 0;
+    // The drum kit, the longest single build, starts first on a thread of
+    // its own when the programs are built ahead too.
+    const Sf2Preset* drums = options.drums ? presets.find(kPercussionBank, options.drumKit) : nullptr;
+    std::future<std::pair<bool, Sf2DrumKits>> drumsAhead;
+    std::shared_ptr<SoundFontSamples> drumsReader = jobs.size() > 1 ? presets.separateReader() : nullptr;
+    if (drums && drumsReader)
+        drumsAhead = std::async(std::launch::async, [&font, drums, drumsReader] {
+            std::pair<bool, Sf2DrumKits> kits;
+            kits.first = buildDrumKits(font, *drums, *drumsReader, kits.second);
+            return kits;
+        });
+    const std::unique_ptr<PrebuiltPresets> prebuilt = prebuild(presets, std::move(jobs));
+    size_t taken = 0;
     ProgInt progress(int16_t(programs.size() + 1), kSoundFontImportTitle);
     for (size_t i = 0; i < programs.size(); ++i) {
         const int program = programs[i];
@@ -305,16 +362,24 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
         result.fromBankZero += chosen[i].fromBankZero;
         result.fromOtherBanks += chosen[i].fromOtherBank;
         if (!preset) continue;
-        XiInstrument xi;
-        const bool ok = prebuilt ? presets.builtMelodic(*preset, prebuilt->take(built++, xi), error, result.warnings)
-                                 : presets.melodic(*preset, xi, error, result.warnings);
-        if (!ok) return false;
-        if (xi.samples.empty()) {
-            result.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
-            continue;
+        const std::string path = xiPath(program, *preset);
+        if (prebuilt) {
+            PrebuiltXi xi = prebuilt->take(taken++);
+            if (!presets.builtElsewhere(*preset, xi.built, error, result.warnings)) return false;
+            if (!xi.hasSamples) {
+                result.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
+                continue;
+            }
+            if (!commitXi(path, xi, error)) return false;
+        } else {
+            XiInstrument xi;
+            if (!presets.melodic(*preset, xi, error, result.warnings)) return false;
+            if (xi.samples.empty()) {
+                result.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
+                continue;
+            }
+            if (!writeXi(path, xi, error)) return false;
         }
-        const std::string path = (fs::path(dir) / (prefix + programStem(program, preset->name) + ".xi")).string();
-        if (!writeXi(path, xi, error)) return false;
         out.names[size_t(program)] = preset->name;
         out.paths[size_t(program)] = path;
         ++result.programs;
@@ -325,14 +390,19 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
         // Only the kit at bank 128, preset 0 (or the one asked for) plays
         // General MIDI drums; the other kits of a SoundFont are sound
         // effects or other kits under other numbers.
-        const Sf2Preset* drums = presets.find(kPercussionBank, options.drumKit);
         if (!drums && hasMelodicBank(font, kPercussionBank))
             result.warnings.push_back(sf2Path + ": no drum kit at bank 128, preset " + std::to_string(options.drumKit) +
                                       "; the SoundFont's other kits (" + otherKits(font) +
                                       ") are not taken for the General MIDI drums");
         if (drums) {
             Sf2DrumKits kits;
-            if (!presets.drumKits(*drums, kits, error, result.warnings)) return false;
+            if (drumsAhead.valid()) {
+                std::pair<bool, Sf2DrumKits> ahead = drumsAhead.get();
+                kits = std::move(ahead.second);
+                if (!presets.builtElsewhere(*drums, ahead.first, error, result.warnings)) return false;
+            } else if (!presets.drumKits(*drums, kits, error, result.warnings)) {
+                return false;
+            }
             for (size_t k = 0; k < kits.kits.size(); ++k) {
                 const std::string path = (fs::path(dir) / (prefix + "drums" + std::to_string(k + 1) + ".xi")).string();
                 if (!writeXi(path, kits.kits[k], error)) return false;
