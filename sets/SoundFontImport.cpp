@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "SoundFontInstrument.h"
@@ -148,17 +149,33 @@ bool commitXi(const std::string& path, PrebuiltXi& xi, std::string& error) {
     return false;
 }
 
+// About how long a preset takes to build: the sample frames its regions
+// read (each is filtered, and mixed where it is layered).
+uint64_t buildCost(const SoundFont& font, const Sf2Preset& preset) {
+    uint64_t frames = 0;
+    for (const Sf2Region& r : presetRegions(font, preset)) {
+        const Sf2Sample& s = font.samples[r.sample];
+        frames += s.end > s.start ? s.end - s.start : 0;
+    }
+    return frames;
+}
+
 // The melodic instruments of an import built and written ahead, on threads
-// of their own, each with a reader of its own. The import takes them in the
-// order it would build them one after the other and commits their files
-// then, so that its files, warnings and errors are the same (what it stops
-// before is discarded); at most a few per thread wait to be taken.
+// of their own, each with a reader of its own, the costliest first so that
+// no long one is left to the end. The import takes them in the order it
+// would build them one after the other and commits their files then, so
+// that its files, warnings and errors are the same (what it stops before is
+// discarded). Waiting ones hold only their synced temporary files.
 class PrebuiltPresets {
 public:
     PrebuiltPresets(const SoundFont& font, std::vector<PrebuildJob> jobs,
                     std::vector<std::unique_ptr<SoundFontSamples>> readers)
-        : font_(font), jobs_(std::move(jobs)), slots_(jobs_.size()), readers_(std::move(readers)),
-          ahead_(2 * readers_.size()) {
+        : font_(font), jobs_(std::move(jobs)), slots_(jobs_.size()), readers_(std::move(readers)) {
+        std::vector<uint64_t> cost;
+        for (const PrebuildJob& job : jobs_) cost.push_back(buildCost(font_, *job.preset));
+        order_.resize(jobs_.size());
+        std::iota(order_.begin(), order_.end(), size_t(0));
+        std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) { return cost[a] > cost[b]; });
         for (auto& reader : readers_) threads_.emplace_back([this, r = reader.get()] { work(*r); });
     }
     ~PrebuiltPresets() {
@@ -179,9 +196,7 @@ public:
         changed_.wait(lock, [&] { return slots_[index].done; });
         Slot slot = std::move(slots_[index]);
         slots_[index] = Slot{};
-        taken_ = index + 1;
         lock.unlock();
-        changed_.notify_all();
         if (slot.failure) std::rethrow_exception(slot.failure);
         return std::move(slot.xi);
     }
@@ -197,10 +212,9 @@ private:
         for (;;) {
             size_t index = 0;
             {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || next_ >= slots_.size() || next_ < taken_ + ahead_; });
-                if (stop_ || next_ >= slots_.size()) return;
-                index = next_++;
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stop_ || next_ >= order_.size()) return;
+                index = order_[next_++];
             }
             Slot slot;
             try {
@@ -219,10 +233,10 @@ private:
     const std::vector<PrebuildJob> jobs_;
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<SoundFontSamples>> readers_;
-    const size_t ahead_;
+    std::vector<size_t> order_; // of building
     std::mutex mutex_;
     std::condition_variable changed_;
-    size_t next_ = 0, taken_ = 0;
+    size_t next_ = 0; // in order_
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };
