@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 #include "SoundFontInstrument.h"
@@ -176,8 +177,16 @@ public:
         order_.resize(jobs_.size());
         std::iota(order_.begin(), order_.end(), size_t(0));
         std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) { return cost[a] > cost[b]; });
-        for (auto& reader : readers_) threads_.emplace_back([this, r = reader.get()] { work(*r); });
+        for (auto& reader : readers_) {
+            try {
+                threads_.emplace_back([this, r = reader.get()] { work(*r); });
+            } catch (const std::system_error&) {
+                break; // the threads there are build it all
+            }
+        }
     }
+    // Threads building: none when the system would start none.
+    size_t threads() const { return threads_.size(); }
     ~PrebuiltPresets() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -255,7 +264,8 @@ std::unique_ptr<PrebuiltPresets> prebuild(const SoundFontPresets& presets, std::
         if (!reader) return nullptr; // built here, one after the other, with the import's own reader
         readers.push_back(std::move(reader));
     }
-    return std::make_unique<PrebuiltPresets>(presets.font(), std::move(jobs), std::move(readers));
+    auto prebuilt = std::make_unique<PrebuiltPresets>(presets.font(), std::move(jobs), std::move(readers));
+    return prebuilt->threads() > 0 ? std::move(prebuilt) : nullptr;
 }
 
 } // namespace
@@ -359,12 +369,17 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
     const Sf2Preset* drums = options.drums ? presets.find(kPercussionBank, options.drumKit) : nullptr;
     std::future<std::pair<bool, Sf2DrumKits>> drumsAhead;
     std::shared_ptr<SoundFontSamples> drumsReader = jobs.size() > 1 ? presets.separateReader() : nullptr;
-    if (drums && drumsReader)
-        drumsAhead = std::async(std::launch::async, [&font, drums, drumsReader] {
-            std::pair<bool, Sf2DrumKits> kits;
-            kits.first = buildDrumKits(font, *drums, *drumsReader, kits.second);
-            return kits;
-        });
+    if (drums && drumsReader) {
+        try {
+            drumsAhead = std::async(std::launch::async, [&font, drums, drumsReader] {
+                std::pair<bool, Sf2DrumKits> kits;
+                kits.first = buildDrumKits(font, *drums, *drumsReader, kits.second);
+                return kits;
+            });
+        } catch (const std::system_error&) {
+            // built in its turn here
+        }
+    }
     const std::unique_ptr<PrebuiltPresets> prebuilt = prebuild(presets, std::move(jobs));
     size_t taken = 0;
     ProgInt progress(int16_t(programs.size() + 1), kSoundFontImportTitle);
