@@ -186,7 +186,7 @@ ReplaceStatus SafeReplace::commit() {
     if (done_) return status_;
     if (direct_) return commitInPlace();
     errno = 0;
-    if (!temp_.sync()) return fail(ReplaceStatus::WriteFailed);
+    if (!synced_ && !temp_.sync()) return fail(ReplaceStatus::WriteFailed);
     // Failing to copy the permissions leaves the private 0600 of the
     // temporary file, which is safe, so it is not an error.
     ::fchmod(temp_.descriptor(), permissionsFor(target_));
@@ -197,6 +197,18 @@ ReplaceStatus SafeReplace::commit() {
     status_ = ReplaceStatus::Ok;
     done_ = true;
     return status_;
+}
+
+bool SafeReplace::syncAhead() {
+    if (done_) return false; // committed, discarded or failed: nothing is left to sync
+    if (direct_ || synced_) return true;
+    errno = 0;
+    if (!temp_.sync()) {
+        fail(ReplaceStatus::WriteFailed);
+        return false;
+    }
+    synced_ = true;
+    return true;
 }
 
 void SafeReplace::discard() {

@@ -67,6 +67,13 @@ public:
     // discarded, it does nothing more and returns status(). A target written
     // in place is flushed and closed (what was written stays written).
     ReplaceStatus commit();
+    // Flushes and syncs the temporary file ahead of commit(), which then
+    // only closes and renames it: the slow part of a replace can run on
+    // another thread while the commits keep their order. False (the replace
+    // failed, status() says how, the temporary file is deleted) when the
+    // data can't be written or the replace is already over. Nothing to do
+    // for a target written in place.
+    bool syncAhead();
     // Deletes the temporary file; the target stays as it was.
     void discard();
 
@@ -82,6 +89,7 @@ private:
     ReplaceStatus status_ = ReplaceStatus::Ok;
     int error_ = 0;
     bool done_ = false;
+    bool synced_ = false; // by syncAhead()
 };
 
 // Replaces (or creates) path with exactly these bytes. On failure errno is

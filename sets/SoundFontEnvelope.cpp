@@ -217,7 +217,7 @@ void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLe
         // Open, and the envelope only opens it more: what the resonance takes off the level.
         const double gain = resonanceGain(qCb);
         if (gain < 1)
-            for (int16_t& v : values) v = int16_t(std::lround(v * gain));
+            for (int16_t& v : values) v = roundedSampleValue(v * gain); // |v * gain| < 32768: never clipped
         return;
     }
     // A looped sample whose cutoff still moves when the loop begins plays its
@@ -235,13 +235,17 @@ void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLe
         }
     }
     Biquad f;
+    // The coefficients are a function of the cutoff alone here: computed
+    // again only when it moves (never over a loop, nor without a sweep).
+    double fCents = std::nan("");
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     for (size_t i = 0; i < values.size(); ++i) {
         if (i % kCoefficientFrames == 0) {
             const double seconds = double(i) / framesPerSecond;
             const double cents =
                 i >= loopStart && loopLength ? sustainCents : base + sweep * modulationEnvelope(region, key, seconds);
-            f = lowPassAt(cents, qCb, shift, rate);
+            if (!(cents == fCents)) f = lowPassAt(cents, qCb, shift, rate);
+            fCents = cents;
         }
         const double x = values[i];
         const double y = f.open ? x * f.openGain : f.b0 * x + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
@@ -249,7 +253,7 @@ void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLe
         x1 = x;
         y2 = y1;
         y1 = y;
-        values[i] = int16_t(std::clamp<long>(std::lround(y), -32768, 32767));
+        values[i] = roundedSampleValue(y);
     }
 }
 

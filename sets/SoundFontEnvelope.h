@@ -3,6 +3,8 @@
 // runs at (64 per second); amplitudes are linear, 0..64.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +50,20 @@ uint8_t sampleVolume(const Sf2Region& region);
 // settles is played over into the values until it does (loopStart moves).
 void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLength, const Sf2Region& region,
              const Sf2Sample& sample, int key);
+// A computed value as a 16-bit sample: rounded half away from zero and
+// clipped, exactly as std::clamp(std::lround(x), -32768L, 32767L). Values
+// that land inside the range (nearly all) are rounded here without the
+// library call; the rest (and NaN) take lround itself.
+inline int16_t roundedSampleValue(double x) {
+    if (x > -32768.5 && x < 32767.5) {
+        int32_t t = int32_t(x);                // toward zero
+        const double fraction = x - double(t); // exact: |x| < 2^15
+        t += int32_t(fraction >= 0.5) - int32_t(fraction <= -0.5);
+        return int16_t(t);
+    }
+    return int16_t(std::clamp(std::lround(x), -32768L, 32767L));
+}
+
 // Sample panning 0..255 (128 centre) from the pan generator.
 uint8_t samplePanning(const Sf2Region& region);
 // The same for a pan value (-500 left .. 500 right).

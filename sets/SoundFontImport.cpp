@@ -1,12 +1,20 @@
 #include "SoundFontImport.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <numeric>
+#include <system_error>
+#include <thread>
 
 #include "SoundFontInstrument.h"
 #include "SoundFontRegions.h"
 #include "platform/Progress.h"
+#include "platform/SafeReplace.h"
 #include "settings/PatchSetFile.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +90,184 @@ std::string otherKits(const SoundFont& font) {
     return text;
 }
 
+// The preset a program is taken from, and where it was found.
+struct ProgramPreset {
+    const Sf2Preset* preset = nullptr;
+    bool fromBankZero = false;  // the bank asked for lacks it
+    bool fromOtherBank = false; // a SoundFont without bank 0: the lowest bank that has it
+};
+
+ProgramPreset programPreset(const SoundFontPresets& presets, const SoundFontImportOptions& options, bool gsSupplement,
+                            int program) {
+    ProgramPreset p;
+    p.preset = presets.find(options.bank, program);
+    if (!p.preset && options.bank != 0 && (p.preset = presets.find(0, program))) p.fromBankZero = true;
+    if (!p.preset && gsSupplement && (p.preset = lowestBankPreset(presets.font(), program)) &&
+        p.preset->bank != options.bank)
+        p.fromOtherBank = true;
+    return p;
+}
+
+// A melodic instrument built and written ahead of the import's turn for
+// it: its file is written and synced to a temporary beside its path, and
+// the import commits it (renames it into place) in program order.
+struct PrebuiltXi {
+    bool built = false;                   // false: its sample data couldn't be read
+    bool hasSamples = false;              // none: nothing was written
+    std::unique_ptr<SafeReplace> replace; // null when the path is too long to write
+};
+
+// The work ahead of an import: each job a preset and the XI path of its program.
+struct PrebuildJob {
+    const Sf2Preset* preset = nullptr;
+    std::string path;
+};
+
+PrebuiltXi buildAndWrite(const SoundFont& font, const PrebuildJob& job, SoundFontSamples& samples) {
+    PrebuiltXi out;
+    XiInstrument xi;
+    out.built = buildMelodicInstrument(font, *job.preset, samples, xi);
+    out.hasSamples = !xi.samples.empty();
+    if (!out.built || !out.hasSamples || job.path.size() > kMaxPathChars) return out;
+    const std::vector<uint8_t> bytes = xiInstrumentBytes(xi);
+    out.replace = std::make_unique<SafeReplace>(job.path);
+    if (out.replace->isOpen()) {
+        out.replace->file().write(bytes.data(), bytes.size()); // a short write makes the sync or commit fail
+        out.replace->syncAhead();
+    }
+    return out;
+}
+
+// What writeXi gives for a file written ahead: the same checks and errors.
+bool commitXi(const std::string& path, PrebuiltXi& xi, std::string& error) {
+    if (path.size() > kMaxPathChars) {
+        error = path + ": longer than a path of this system";
+        return false;
+    }
+    const ReplaceStatus status = xi.replace->isOpen() ? xi.replace->commit() : xi.replace->status();
+    if (status == ReplaceStatus::Ok) return true;
+    error = "can't write " + path + ": " + replaceStatusText(status);
+    return false;
+}
+
+// About how long a preset takes to build: the sample frames its regions
+// read (each is filtered, and mixed where it is layered).
+uint64_t buildCost(const SoundFont& font, const Sf2Preset& preset) {
+    uint64_t frames = 0;
+    for (const Sf2Region& r : presetRegions(font, preset)) {
+        const Sf2Sample& s = font.samples[r.sample];
+        frames += s.end > s.start ? s.end - s.start : 0;
+    }
+    return frames;
+}
+
+// The melodic instruments of an import built and written ahead, on threads
+// of their own, each with a reader of its own, the costliest first so that
+// no long one is left to the end. The import takes them in the order it
+// would build them one after the other and commits their files then, so
+// that its files, warnings and errors are the same (what it stops before is
+// discarded). Waiting ones hold only their synced temporary files.
+class PrebuiltPresets {
+public:
+    PrebuiltPresets(const SoundFont& font, std::vector<PrebuildJob> jobs,
+                    std::vector<std::unique_ptr<SoundFontSamples>> readers)
+        : font_(font), jobs_(std::move(jobs)), slots_(jobs_.size()), readers_(std::move(readers)) {
+        std::vector<uint64_t> cost;
+        for (const PrebuildJob& job : jobs_) cost.push_back(buildCost(font_, *job.preset));
+        order_.resize(jobs_.size());
+        std::iota(order_.begin(), order_.end(), size_t(0));
+        std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) { return cost[a] > cost[b]; });
+        for (auto& reader : readers_) {
+            try {
+                threads_.emplace_back([this, r = reader.get()] { work(*r); });
+            } catch (const std::system_error&) {
+                break; // the threads there are build it all
+            }
+        }
+    }
+    // Threads building: none when the system would start none.
+    size_t threads() const { return threads_.size(); }
+    ~PrebuiltPresets() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    PrebuiltPresets(const PrebuiltPresets&) = delete;
+    PrebuiltPresets& operator=(const PrebuiltPresets&) = delete;
+
+    // The instrument of jobs[index], indexes taken in turn from 0. What
+    // building it threw is thrown here.
+    PrebuiltXi take(size_t index) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return slots_[index].done; });
+        Slot slot = std::move(slots_[index]);
+        slots_[index] = Slot{};
+        lock.unlock();
+        if (slot.failure) std::rethrow_exception(slot.failure);
+        return std::move(slot.xi);
+    }
+
+private:
+    struct Slot {
+        bool done = false;
+        PrebuiltXi xi;
+        std::exception_ptr failure;
+    };
+
+    void work(SoundFontSamples& samples) {
+        for (;;) {
+            size_t index = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stop_ || next_ >= order_.size()) return;
+                index = order_[next_++];
+            }
+            Slot slot;
+            try {
+                slot.xi = buildAndWrite(font_, jobs_[index], samples);
+            } catch (...) { slot.failure = std::current_exception(); }
+            slot.done = true;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slots_[index] = std::move(slot);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const SoundFont& font_;
+    const std::vector<PrebuildJob> jobs_;
+    std::vector<Slot> slots_;
+    std::vector<std::unique_ptr<SoundFontSamples>> readers_;
+    std::vector<size_t> order_; // of building
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0; // in order_
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Threads that build and write instruments ahead of the import: enough to
+// keep the disk busy on a machine with cores to spare, none for one preset.
+constexpr unsigned kMaxBuildThreads = 12;
+
+std::unique_ptr<PrebuiltPresets> prebuild(const SoundFontPresets& presets, std::vector<PrebuildJob> jobs) {
+    const unsigned threads =
+        std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxBuildThreads, unsigned(jobs.size())});
+    if (threads < 2) return nullptr;
+    std::vector<std::unique_ptr<SoundFontSamples>> readers;
+    for (unsigned t = 0; t < threads; ++t) {
+        auto reader = presets.separateReader();
+        if (!reader) return nullptr; // built here, one after the other, with the import's own reader
+        readers.push_back(std::move(reader));
+    }
+    auto prebuilt = std::make_unique<PrebuiltPresets>(presets.font(), std::move(jobs), std::move(readers));
+    return prebuilt->threads() > 0 ? std::move(prebuilt) : nullptr;
+}
+
 } // namespace
 
 void clearPatchSetFields(Settings& settings) {
@@ -131,6 +317,21 @@ bool SoundFontPresets::melodic(const Sf2Preset& preset, XiInstrument& out, std::
     return false;
 }
 
+bool SoundFontPresets::builtElsewhere(const Sf2Preset& preset, bool built, std::string& error,
+                                      std::vector<std::string>& warnings) {
+    noteCut(preset, warnings);
+    if (built) return true;
+    error = path_ + ": the sample data of \"" + preset.name + "\" can't be read";
+    return false;
+}
+
+std::unique_ptr<SoundFontSamples> SoundFontPresets::separateReader() const {
+    if (!font_.compressed.empty()) return nullptr;
+    auto reader = std::make_unique<SoundFontSamples>();
+    if (!reader->open(path_, font_)) return nullptr;
+    return reader;
+}
+
 bool SoundFontPresets::drumKits(const Sf2Preset& preset, Sf2DrumKits& out, std::string& error,
                                 std::vector<std::string>& warnings) {
     noteCut(preset, warnings);
@@ -154,23 +355,60 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
                                   ": the SoundFont has no bank 0 (a GS supplement?): each program comes from the "
                                   "lowest bank that has it");
     const std::vector<int> programs = programList(options);
-    ProgInt progress(int16_t(programs.size() + 1), kSoundFontImportTitle);
+    auto xiPath = [&](int program, const Sf2Preset& preset) {
+        return (fs::path(dir) / (prefix + programStem(program, preset.name) + ".xi")).string();
+    };
+    std::vector<ProgramPreset> chosen;
+    std::vector<PrebuildJob> jobs;
     for (int program : programs) {
+        chosen.push_back(programPreset(presets, options, gsSupplement, program));
+        if (chosen.back().preset) jobs.push_back({chosen.back().preset, xiPath(program, *chosen.back().preset)});
+    }
+    // The drum kit, the longest single build, starts first on a thread of
+    // its own when the programs are built ahead too.
+    const Sf2Preset* drums = options.drums ? presets.find(kPercussionBank, options.drumKit) : nullptr;
+    std::future<std::pair<bool, Sf2DrumKits>> drumsAhead;
+    std::shared_ptr<SoundFontSamples> drumsReader = jobs.size() > 1 ? presets.separateReader() : nullptr;
+    if (drums && drumsReader) {
+        try {
+            drumsAhead = std::async(std::launch::async, [&font, drums, drumsReader] {
+                std::pair<bool, Sf2DrumKits> kits;
+                kits.first = buildDrumKits(font, *drums, *drumsReader, kits.second);
+                return kits;
+            });
+        } catch (const std::system_error&) {
+            // built in its turn here
+        }
+    }
+    const std::unique_ptr<PrebuiltPresets> prebuilt = prebuild(presets, std::move(jobs));
+    size_t taken = 0;
+    ProgInt progress(int16_t(programs.size() + 1), kSoundFontImportTitle);
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const int program = programs[i];
         progress.Step();
         PumpMessage();
-        const Sf2Preset* preset = presets.find(options.bank, program);
-        if (!preset && options.bank != 0 && (preset = presets.find(0, program))) ++result.fromBankZero;
-        if (!preset && gsSupplement && (preset = lowestBankPreset(font, program)) && preset->bank != options.bank)
-            ++result.fromOtherBanks;
+        const Sf2Preset* preset = chosen[i].preset;
+        result.fromBankZero += chosen[i].fromBankZero;
+        result.fromOtherBanks += chosen[i].fromOtherBank;
         if (!preset) continue;
-        XiInstrument xi;
-        if (!presets.melodic(*preset, xi, error, result.warnings)) return false;
-        if (xi.samples.empty()) {
-            result.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
-            continue;
+        const std::string path = xiPath(program, *preset);
+        if (prebuilt) {
+            PrebuiltXi xi = prebuilt->take(taken++);
+            if (!presets.builtElsewhere(*preset, xi.built, error, result.warnings)) return false;
+            if (!xi.hasSamples) {
+                result.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
+                continue;
+            }
+            if (!commitXi(path, xi, error)) return false;
+        } else {
+            XiInstrument xi;
+            if (!presets.melodic(*preset, xi, error, result.warnings)) return false;
+            if (xi.samples.empty()) {
+                result.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
+                continue;
+            }
+            if (!writeXi(path, xi, error)) return false;
         }
-        const std::string path = (fs::path(dir) / (prefix + programStem(program, preset->name) + ".xi")).string();
-        if (!writeXi(path, xi, error)) return false;
         out.names[size_t(program)] = preset->name;
         out.paths[size_t(program)] = path;
         ++result.programs;
@@ -181,14 +419,19 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
         // Only the kit at bank 128, preset 0 (or the one asked for) plays
         // General MIDI drums; the other kits of a SoundFont are sound
         // effects or other kits under other numbers.
-        const Sf2Preset* drums = presets.find(kPercussionBank, options.drumKit);
         if (!drums && hasMelodicBank(font, kPercussionBank))
             result.warnings.push_back(sf2Path + ": no drum kit at bank 128, preset " + std::to_string(options.drumKit) +
                                       "; the SoundFont's other kits (" + otherKits(font) +
                                       ") are not taken for the General MIDI drums");
         if (drums) {
             Sf2DrumKits kits;
-            if (!presets.drumKits(*drums, kits, error, result.warnings)) return false;
+            if (drumsAhead.valid()) {
+                std::pair<bool, Sf2DrumKits> ahead = drumsAhead.get();
+                kits = std::move(ahead.second);
+                if (!presets.builtElsewhere(*drums, ahead.first, error, result.warnings)) return false;
+            } else if (!presets.drumKits(*drums, kits, error, result.warnings)) {
+                return false;
+            }
             for (size_t k = 0; k < kits.kits.size(); ++k) {
                 const std::string path = (fs::path(dir) / (prefix + "drums" + std::to_string(k + 1) + ".xi")).string();
                 if (!writeXi(path, kits.kits[k], error)) return false;

@@ -51,6 +51,13 @@ public:
     // can't be read. A preset whose zones were too many to pair all is
     // named in warnings.
     bool melodic(const Sf2Preset& preset, XiInstrument& out, std::string& error, std::vector<std::string>& warnings);
+    // What melodic or drumKits gives for instruments built elsewhere (built
+    // false when their sample data couldn't be read): the same warnings and error.
+    bool builtElsewhere(const Sf2Preset& preset, bool built, std::string& error, std::vector<std::string>& warnings);
+    // A reader of the sample data of its own, for building presets on another
+    // thread; null when the samples are compressed (their decoding is kept
+    // and counted by the one reader) or the file can't be opened again.
+    std::unique_ptr<SoundFontSamples> separateReader() const;
     // The drum kits of a percussion preset.
     bool drumKits(const Sf2Preset& preset, Sf2DrumKits& out, std::string& error, std::vector<std::string>& warnings);
     // The sound the preset plays at key, as a drum kit holds it.

@@ -139,17 +139,16 @@ constexpr double kMaxMixedFrames = 1 << 21;
 // The components of a voice mixed to one mono sample with one loop, at the
 // energy the source gives them in its two channels. The 16-bit values take
 // as much of the level as they hold; amplitude gets the rest.
-void mixComponents(const std::vector<Component>& parts, double leadRate, XiSample& out, double& amplitude) {
-    const Component& lead = parts[0];
+void mixComponents(std::vector<Component> mixed, double leadRate, XiSample& out, double& amplitude) {
+    const Component& lead = mixed[0];
     bool anyLoop = false, common = true;
     double period = 0;
-    for (const Component& c : parts) {
+    for (const Component& c : mixed) {
         if (!c.loopLength) continue;
         if (!anyLoop) period = c.period();
         anyLoop = true;
         if (std::fabs(c.period() / period - 1) > kCommonPeriodTolerance) common = false;
     }
-    std::vector<Component> mixed = parts;
     double length = 0;
     for (const Component& c : mixed) length = std::max(length, c.settles());
     length = std::min(length, kMaxMixedFrames);
@@ -173,20 +172,28 @@ void mixComponents(const std::vector<Component>& parts, double leadRate, XiSampl
         length = double(loopStart) + loopLength;
     }
     const size_t n = size_t(std::ceil(length));
-    std::vector<double> mono(n);
     double sourceEnergy = 0, monoEnergy = 0;
     std::vector<double> wide(n);
-    for (size_t i = 0; i < n; ++i) {
-        double sum = 0, left = 0, right = 0;
-        for (const Component& c : mixed) {
-            const double v = c.at(double(i));
-            sum += v;
-            left += c.left * v;
-            right += c.right * v;
+    // A block of frames at a time, one component after the other: each
+    // frame's sums take the components in the same order as frame by frame.
+    constexpr size_t kBlock = 4096;
+    double left[kBlock], right[kBlock];
+    for (size_t from = 0; from < n; from += kBlock) {
+        const size_t count = std::min(kBlock, n - from);
+        double* sum = wide.data() + from;
+        std::fill(left, left + count, 0.0);
+        std::fill(right, right + count, 0.0);
+        for (const Component& c : mixed)
+            for (size_t j = 0; j < count; ++j) {
+                const double v = c.at(double(from + j));
+                sum[j] += v;
+                left[j] += c.left * v;
+                right[j] += c.right * v;
+            }
+        for (size_t j = 0; j < count; ++j) {
+            sourceEnergy += left[j] * left[j] + right[j] * right[j];
+            monoEnergy += sum[j] * sum[j];
         }
-        wide[i] = sum;
-        sourceEnergy += left * left + right * right;
-        monoEnergy += sum * sum;
     }
     if (anyLoop && !common) {
         // The loop's last half fades into what precedes its start, so that
@@ -198,15 +205,11 @@ void mixComponents(const std::vector<Component>& parts, double leadRate, XiSampl
         }
     }
     double peak = 1;
-    for (size_t i = 0; i < n; ++i) {
-        mono[i] = wide[i];
-        peak = std::max(peak, std::fabs(mono[i]));
-    }
+    for (double v : wide) peak = std::max(peak, std::fabs(v));
     const double gain = monoEnergy > 0 ? std::sqrt(sourceEnergy / monoEnergy) : 1.0;
     const double inValues = std::min(gain, 32767.0 / peak);
     out.values.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        out.values[i] = int16_t(std::clamp(std::lround(mono[i] * inValues), -32768L, 32767L));
+    for (size_t i = 0; i < n; ++i) out.values[i] = roundedSampleValue(wide[i] * inValues);
     out.loopStart = loopStart;
     out.loopLength = loopLength;
     amplitude *= gain / inValues;
@@ -219,7 +222,7 @@ void bakeLevel(XiSample& out, double amplitude) {
     int peak = 1;
     for (int16_t v : out.values) peak = std::max(peak, std::abs(int(v)));
     const double inValues = std::min(amplitude, 32767.0 / peak);
-    for (int16_t& v : out.values) v = int16_t(std::clamp(std::lround(v * inValues), -32768L, 32767L));
+    for (int16_t& v : out.values) v = roundedSampleValue(v * inValues);
     out.header.volume = volumeOfAmplitude(amplitude / inValues);
 }
 
@@ -312,8 +315,8 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
             c.loopLength = f.loopLength;
             lowPass(raw, c.loopStart, c.loopLength, mr, ms, tuningKey);
             const double gain = sampleAmplitude(mr) / amplitude;
-            c.values.assign(raw.begin(), raw.end());
-            for (double& v : c.values) v *= gain;
+            c.values.resize(raw.size());
+            for (size_t i = 0; i < raw.size(); ++i) c.values[i] = raw[i] * gain;
             c.step = m == voice.region ? 1.0 : std::clamp(playbackRate(mr, ms, tuningKey) / leadRate, 1e-3, 1e3);
             c.delay = std::min(std::max(0.0, delaySeconds(mr) - delaySeconds(r)) * leadRate, kMaxMixedFrames);
             if (m != envelope)
@@ -326,7 +329,7 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
             weightSum += gain;
             parts.push_back(std::move(c));
         }
-        mixComponents(parts, leadRate, out, amplitude);
+        mixComponents(std::move(parts), leadRate, out, amplitude);
         out.header.panning = panningOf(int32_t(std::lround(panSum / weightSum)));
     }
     bakeLevel(out, amplitude * kSoundFontLevel);

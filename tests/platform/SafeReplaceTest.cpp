@@ -183,6 +183,37 @@ TEST(SafeReplace, StreamedContentReplacesOnlyOnCommit) {
     EXPECT_TRUE(tempFilesIn(dir.path()).empty());
 }
 
+TEST(SafeReplace, ContentSyncedAheadReplacesOnlyOnCommitAndNotAfterAFailure) {
+    TempDir dir;
+    const std::string path = dir.file("piano.xi");
+    writeTextFile(path, "old");
+    {
+        SafeReplace replace(path);
+        replace.file().writeAll("synced", 6);
+        EXPECT_TRUE(replace.syncAhead());
+        EXPECT_EQ(readTextFile(path), "old");
+    } // synced, then destroyed without commit
+    EXPECT_EQ(readTextFile(path), "old");
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+
+    SafeReplace replace(path);
+    replace.file().writeAll("new", 3);
+    EXPECT_TRUE(replace.syncAhead());
+    EXPECT_TRUE(replace.syncAhead()); // once is enough; again changes nothing
+    EXPECT_EQ(replace.commit(), ReplaceStatus::Ok);
+    EXPECT_EQ(readTextFile(path), "new");
+    EXPECT_FALSE(replace.syncAhead()); // committed: nothing is left to sync
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+
+    // A rename that fails after the sync removes the temporary file.
+    fs::create_directory(dir.file("folder.xi"));
+    SafeReplace blocked(dir.file("folder.xi"));
+    blocked.file().writeAll("x", 1);
+    EXPECT_TRUE(blocked.syncAhead());
+    EXPECT_EQ(blocked.commit(), ReplaceStatus::RenameFailed);
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+
 TEST(SafeReplace, SymbolicLinkIsFollowedAndKept) {
     TempDir dir;
     fs::create_directory(dir.path() / "real");

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -199,6 +200,56 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(readWholeFile(path, bytes)) << path;
     return bytes;
+}
+
+// Programs 0..11 of bank 0, each the sine a semitone higher, and the kit:
+// enough presets that the import builds them on several threads.
+Sf2Fixture twelveProgramFont() {
+    Sf2Fixture f = smallGmFont();
+    const Sf2FixturePreset piano = f.presets[0];
+    f.presets.erase(f.presets.begin(), f.presets.begin() + 3); // the kit stays
+    for (int p = 0; p < 12; ++p) {
+        Sf2FixturePreset preset = piano;
+        preset.name = "P" + std::to_string(p);
+        preset.program = uint16_t(p);
+        preset.zones[0].generators = {{GenCoarseTune, p}};
+        f.presets.push_back(preset);
+    }
+    return f;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SoundFontImportTest, InstrumentsBuiltAheadAreTheOnesBuiltOneAfterTheOther) {
+    const std::string sf2 = writeFont(twelveProgramFont());
+    ASSERT_TRUE(import(sf2));
+    EXPECT_EQ(result.programs, 12);
+    SoundFontPresets presets;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(presets.open(sf2, error, warnings)) << error;
+    for (int p = 0; p < 12; ++p) {
+        XiInstrument xi;
+        ASSERT_TRUE(presets.melodic(*presets.find(0, p), xi, error, warnings)) << error;
+        const std::string name = (p < 10 ? "00" : "0") + std::to_string(p) + "-P" + std::to_string(p) + ".xi";
+        EXPECT_EQ(fileBytes(dir.file("out/" + name)), xiInstrumentBytes(xi)) << name;
+    }
+}
+
+TEST_F(SoundFontImportTest, AFileThatCantBeWrittenStopsTheImportThereAndLeavesNoTemporaryFiles) {
+    const std::string sf2 = writeFont(twelveProgramFont());
+    fs::create_directories(dir.file("out/003-P3.xi")); // a directory in the way of program 3
+    settings = defaultSettings();
+    std::string error;
+    EXPECT_FALSE(ImportSoundFont(sf2, dir.file("out"), {}, settings, result, error));
+    EXPECT_NE(error.find("003-P3.xi"), std::string::npos) << error;
+    // As one program after the other: those before it written, none after it, nothing else left.
+    EXPECT_EQ(filesIn(dir.file("out")), (std::vector<std::string>{"000-P0.xi", "001-P1.xi", "002-P2.xi", "003-P3.xi"}));
 }
 
 TEST_F(SoundFontImportTest, TheCacheImportsOnceAndAgainWhenTheFileChanges) {
