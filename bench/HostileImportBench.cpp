@@ -65,9 +65,17 @@ void putLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 // The one-sine font with a smpl chunk of 1 GB that takes no disk space, its
-// one sample (not looped) over all of it.
-void writeSparseFont(const std::string& path) {
-    std::vector<uint8_t> bytes = sineFont(1, 1, false).bytes();
+// one sample (not looped) over all of it; with everyProgram, 128 presets of
+// bank 0 play it, so that every instrument the import builds at once reads
+// the whole sample.
+void writeSparseFont(const std::string& path, bool everyProgram = false) {
+    Sf2Fixture font = sineFont(1, 1, false);
+    for (int program = 1; everyProgram && program < 128; ++program) {
+        Sf2FixturePreset p = font.presets[0];
+        p.program = uint16_t(program);
+        font.presets.push_back(p);
+    }
+    std::vector<uint8_t> bytes = font.bytes();
     const size_t smpl = find(bytes, "smpl") + 8, sdta = find(bytes, "sdta") - 4, shdr = find(bytes, "shdr") + 8;
     const uint32_t oldSize = le32(bytes, smpl - 4), newSize = 1u << 30;
     putLe32(bytes, sdta, le32(bytes, sdta) - oldSize + newSize);
@@ -128,6 +136,13 @@ void BM_SparseGigabyteSoundFont(benchmark::State& state) {
     runImport(state, [&] { return importSf2(dir.file("sparse.sf2"), dir.file("out")); });
 }
 BENCHMARK(BM_SparseGigabyteSoundFont)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SparseGigabyteSoundFontEveryProgram(benchmark::State& state) {
+    TempDir dir;
+    writeSparseFont(dir.file("sparse.sf2"), true);
+    runImport(state, [&] { return importSf2(dir.file("sparse.sf2"), dir.file("out")); });
+}
+BENCHMARK(BM_SparseGigabyteSoundFontEveryProgram)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 bool importCfg(const std::string& cfg, const std::string& out) {
     auto settings = std::make_unique<Settings>(defaultSettings());
