@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CliFixture.h"
 #include "CliRunner.h"
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/MidiWriter.h"
@@ -28,19 +29,8 @@ constexpr int kOk = 0, kSomeFailed = 1, kUsage = 2, kAllFailed = 3;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class Cli : public ::testing::Test {
+class Cli : public CliFixture {
 protected:
-    void SetUp() override {
-        work = root.path() / "work";
-        home = root.path() / "home";
-        fs::create_directories(work);
-        fs::create_directories(home);
-        files = writeInstrumentFiles(root);
-        patches = (root.path() / "set.kvp").string();
-        Settings s = e2eSettings(files);
-        ASSERT_EQ(WritePatchSet(s, patches), ReplaceStatus::Ok);
-    }
-    CliResult run(const std::vector<std::string>& args) { return runCli(args, work, home); }
     // A song file below the working directory.
     std::string writeSong(const std::string& relative, int bars, uint32_t tempo = 500000) {
         const fs::path path = work / relative;
@@ -57,11 +47,6 @@ protected:
         if (c.conversion && stats) *stats = c.conversion->stats();
         return c.module;
     }
-
-    TempDir root;
-    fs::path work, home;
-    InstrumentFiles files;
-    std::string patches;
 };
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "CliFixture.h"
 #include "CliRunner.h"
 #include "fixtures/InstrumentFixtures.h"
 #include "fixtures/Sf2Writer.h"
@@ -58,23 +59,17 @@ mode_t fileType(const fs::path& path) {
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
-class OutputsInUse : public ::testing::Test {
+class OutputsInUse : public CliFixture {
 protected:
     void SetUp() override {
-        work = root.path() / "work";
-        home = root.path() / "home";
-        fs::create_directories(work);
-        fs::create_directories(home);
-        files = writeInstrumentFiles(root);
-        patches = (root.path() / "set.kvp").string();
-        ASSERT_EQ(WritePatchSet(e2eSettings(files), patches), ReplaceStatus::Ok);
+        CliFixture::SetUp();
+        if (HasFatalFailure()) return;
         makeSong({{0, 500000}}, 2).midi.save((work / "song.mid").string());
         writeTextFile((work / "my.ini").string(), "[Config]\nChannels=8\n");
         writeFile((work / "set.sf2").string(), oneTone().bytes());
         writeFile((work / "acpiano.pat").string(), makePat({patWave16({0, 8000, 0, -8000})}));
         writeTextFile((work / "ULTRAMID.INI").string(), "0, 0, 0, 0, 0, acpiano\n");
     }
-    CliResult run(const std::vector<std::string>& args) { return runCli(args, work, home); }
     std::vector<uint8_t> bytes(const fs::path& path) { return readFile(path.string()); }
     // The module of song.mid with the fixture patch set, written to a file.
     std::vector<uint8_t> plainModule() {
@@ -82,11 +77,6 @@ protected:
         EXPECT_EQ(r.exitCode, kOk) << r.err;
         return bytes(work / "plain.xm");
     }
-
-    TempDir root;
-    fs::path work, home;
-    InstrumentFiles files;
-    std::string patches;
 };
 
 } // namespace
