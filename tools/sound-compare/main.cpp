@@ -17,7 +17,7 @@
 //   korven-sound-compare fluidsynth FILE.sf2 IMPORTED.kvp [OPTIONS]
 //   korven-sound-compare timidity FILE.cfg IMPORTED.kvp [OPTIONS]
 //   korven-sound-compare clipping MIDI-FILE IMPORTED.kvp
-// Options: --programs LIST (0-7,24), --jobs N (4), --notes.
+// Options: --programs LIST (0-7,24), --drums (the drum notes alone), --jobs N (4), --notes.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -45,12 +45,18 @@ constexpr int kKick = 36;                         // drums are compared relative
 constexpr double kSilentDb = -80;                 // a note whose peak stays below this is silent
 constexpr int kFirstDrum = 35, kLastDrum = 64;    // thirty drum notes
 constexpr int kLowestKey = 24, kHighestKey = 96;  // where the four keys of a program are taken
+// A player rounds its tick to whole frames, so a module's late notes start
+// a little early (about 5 ms a minute at 160 BPM); a drum's onset
+// is looked for from this long before its note, so that its attack, often
+// the whole of its sound, is measured.
+constexpr double kDrumOnsetLead = 0.05;
 
 struct Options {
     std::string kind, source, patchSet;
     std::vector<int> programs;
     int jobs = 4;
     bool notes = false;
+    bool drumsOnly = false;
 };
 
 // What one render of one note sounds like.
@@ -163,7 +169,7 @@ Sound measure(const Stereo& render, const Note& n, bool drum) {
     const double off = n.start + n.seconds;
     s.sounds = peakDb(energy, n.start, off) > kSilentDb;
     if (!s.sounds) return s;
-    const double on = onsetSeconds(energy, n.start, off);
+    const double on = onsetSeconds(energy, drum ? n.start - kDrumOnsetLead : n.start, off);
     s.levelDb = levelDb(energy, on, std::min(off, on + (drum ? 0.3 : 1.0)));
     const double beforeOff = levelDb(energy, off - 0.6, off - 0.1);
     s.endDb = beforeOff - s.levelDb;
@@ -410,18 +416,20 @@ int main(int argc, char** argv) {
         if (a == "--programs" && i + 1 < argc) o.programs = parseList(argv[++i]);
         else if (a == "--jobs" && i + 1 < argc) o.jobs = std::atoi(argv[++i]);
         else if (a == "--notes") o.notes = true;
+        else if (a == "--drums") o.drumsOnly = true;
         else positional.push_back(a);
     }
     if (positional.size() != 3 ||
         (positional[0] != "fluidsynth" && positional[0] != "timidity" && positional[0] != "clipping")) {
-        std::fprintf(stderr, "usage: korven-sound-compare fluidsynth|timidity SOURCE IMPORTED.kvp [--programs LIST] "
-                             "[--jobs N] [--notes]\n       korven-sound-compare clipping MIDI-FILE IMPORTED.kvp\n");
+        std::fprintf(stderr,
+                     "usage: korven-sound-compare fluidsynth|timidity SOURCE IMPORTED.kvp [--programs LIST] "
+                     "[--drums] [--jobs N] [--notes]\n       korven-sound-compare clipping MIDI-FILE IMPORTED.kvp\n");
         return 2;
     }
     o.kind = positional[0];
     o.source = positional[1];
     o.patchSet = positional[2];
-    if (o.programs.empty())
+    if (o.programs.empty() && !o.drumsOnly)
         for (int p = 0; p < 128; ++p) o.programs.push_back(p);
     return o.kind == "clipping" ? compareClipping(o) : compareSounds(o);
 }
