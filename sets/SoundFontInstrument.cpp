@@ -485,6 +485,52 @@ bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, Soun
     return true;
 }
 
+namespace {
+
+// Below its peak by this much a drum whose envelope falls to silence ends.
+constexpr double kDrumEndDb = 60.0;
+// However long a drum's decay, its sample with the envelope in it ends here.
+constexpr double kMaxDrumSeconds = 8.0;
+
+// A drum kit has one envelope for all its drums, so each drum's own volume
+// envelope (delay, attack, hold and decay to the sustain level) goes into
+// its sample, played at key: a kick that decays and a conga that doesn't
+// keep the balance the SoundFont gives them. A loop is played over into
+// the values until the decay reaches the sustain level, where the loop
+// goes on at that level; a drum that decays to silence ends there.
+void bakeDrumEnvelope(XiSample& out, const SoundFont& font, const Sf2Region& lead, const Sf2Region& envelope, int key) {
+    const double rate = std::clamp(playbackRate(lead, font.samples[lead.sample], key), 100.0, 1e6);
+    const double sustainDb = std::clamp(envelope.gen[GenSustainVolEnv], 0, 1440) / 10.0;
+    const bool fallsSilent = sustainDb >= kDrumEndDb;
+    const double decay =
+        timecentsToSeconds(envelope.gen[GenDecayVolEnv] + envelope.gen[GenKeyToVolEnvDecay] * (60 - key));
+    const double settles =
+        delaySeconds(envelope) + timecentsToSeconds(envelope.gen[GenAttackVolEnv]) +
+        timecentsToSeconds(envelope.gen[GenHoldVolEnv] + envelope.gen[GenKeyToVolEnvHold] * (60 - key)) +
+        decay * std::min(sustainDb, kDrumEndDb) / 96.0;
+    const size_t settled =
+        size_t(std::min(std::ceil(std::min(settles, kMaxDrumSeconds) * rate), double(kMaxSf2SampleFrames)));
+    if (out.loopLength > 0 && out.loopStart < settled) {
+        const std::vector<int16_t> loop(out.values.begin() + out.loopStart,
+                                        out.values.begin() + out.loopStart + out.loopLength);
+        out.values.resize(size_t(out.loopStart) + out.loopLength);
+        while (out.loopStart < settled) {
+            out.loopStart += out.loopLength;
+            out.values.insert(out.values.end(), loop.begin(), loop.end());
+        }
+    }
+    if (fallsSilent) {
+        out.values.resize(std::min(out.values.size(), settled));
+        out.loopStart = out.loopLength = 0;
+    }
+    for (size_t i = 0; i < out.values.size(); ++i) {
+        const double db = envelopeDropDb(envelope, key, double(i) / rate);
+        if (db > 0) out.values[i] = roundedSampleValue(out.values[i] * std::pow(10.0, -db / 20.0));
+    }
+}
+
+} // namespace
+
 bool buildDrumKits(const SoundFont& font, const Sf2Preset& preset, SoundFontSamples& samples, Sf2DrumKits& out) {
     out = Sf2DrumKits{};
     const Sf2KeyLayout layout = chooseVoices(font, preset);
@@ -506,8 +552,11 @@ bool buildDrumKits(const SoundFont& font, const Sf2Preset& preset, SoundFontSamp
         for (size_t i = first; i < last; ++i) {
             const int v = order[i];
             XiSample sample;
-            if (!readVoiceSample(font, layout, layout.voices[size_t(v)], firstKeyOf(layout, v), samples, sample))
-                return false;
+            const Sf2Voice& voice = layout.voices[size_t(v)];
+            const int key = firstKeyOf(layout, v);
+            if (!readVoiceSample(font, layout, voice, key, samples, sample)) return false;
+            bakeDrumEnvelope(sample, font, layout.regions[size_t(voice.region)], envelopeRegion(layout, voice, key),
+                             key);
             const uint8_t slot = uint8_t(xi.samples.size());
             xi.samples.push_back(std::move(sample));
             for (int k = 0; k < kKeys; ++k)
@@ -530,6 +579,8 @@ bool buildKeySample(const SoundFont& font, const Sf2Preset& preset, int key, Sou
     const Sf2KeyLayout layout = chooseVoices(font, preset);
     const int v = layout.voiceOfKey[key];
     if (v < 0 || !readVoiceSample(font, layout, layout.voices[size_t(v)], key, samples, sample)) return false;
+    const Sf2Voice& voice = layout.voices[size_t(v)];
+    bakeDrumEnvelope(sample, font, layout.regions[size_t(voice.region)], envelopeRegion(layout, voice, key), key);
     body = InstrumentBody{};
     setDrumEnvelope(body, layout.regions[size_t(layout.voices[size_t(v)].region)]);
     return true;

@@ -451,5 +451,79 @@ TEST_F(SoundFontInstrumentTest, DrumKitsHoldFifteenSoundsEachAndMapEveryDrumNote
     }
 }
 
+// A kit of one drum: a constant 1000 over 0.1 s at 22050 Hz, looped from
+// frame 200 where looped, on key 36.
+Sf2Fixture oneDrumFont(Sf2Generators generators, bool looped, int16_t presetAttenuation = 0) {
+    Sf2Fixture f;
+    Sf2FixtureSample s;
+    s.frames.assign(2205, 1000);
+    s.loopStart = 200;
+    s.loopEnd = 2205;
+    s.originalPitch = 36;
+    f.samples.push_back(s);
+    generators.push_back({GenKeyRange, sf2Range(36, 36)});
+    if (looped) generators.push_back({GenSampleModes, 1});
+    Sf2FixtureInstrument inst;
+    inst.zones.push_back({generators, 0});
+    f.instruments.push_back(inst);
+    Sf2FixturePreset p;
+    p.bank = 128;
+    p.zones.push_back({{{GenAttenuation, presetAttenuation}}, 0});
+    f.presets.push_back(p);
+    return f;
+}
+
+TEST_F(SoundFontInstrumentTest, EachDrumOfAKitSoundsItsOwnVolumeEnvelope) {
+    // The kit's envelope is flat while the key is down (it was all a drum
+    // had: a kick that decays 96 dB in a second kept its full level, 8 dB
+    // too loud over the first 0.3 s against a drum that holds its level).
+    constexpr double kRate = 22050, kFull = 1000 * kSoundFontLevel;
+    struct Case {
+        const char* what;
+        Sf2Generators generators;
+        bool looped;
+        size_t frames;                  // of the sample
+        uint32_t loopStart, loopLength; // 0 0: none
+        double seconds, gain;           // the level that far into the note
+    };
+    const std::vector<Case> cases = {
+        {"a kick decaying to silence ends 60 dB down, its loop played over",
+         {{GenDecayVolEnv, 0}, {GenSustainVolEnv, 1000}},
+         true,
+         13782, // 0.625 s
+         0,
+         0,
+         0.3125,
+         0.0316},
+        {"a conga without an envelope keeps its loop at full level", {}, true, 2205, 200, 2005, 0.05, 1.0},
+        {"a hold, then a decay to 12 dB down: the loop follows the decay at that level",
+         {{GenHoldVolEnv, -2400}, {GenDecayVolEnv, 0}, {GenSustainVolEnv, 120}},
+         true,
+         200 + 6 * 2005, // the loop starts past 0.375 s (frame 8269), where the decay ends
+         200 + 5 * 2005,
+         2005,
+         0.5,
+         0.2512},
+        {"an attack of 0.1 s rises linearly", {{GenAttackVolEnv, -3986}}, false, 2205, 0, 0, 0.05, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(oneDrumFont(c.generators, c.looped));
+        Sf2DrumKits kits;
+        ASSERT_TRUE(buildDrumKits(font, font.presets[0], samples, kits));
+        ASSERT_EQ(kits.kits.size(), 1u);
+        const XiSample& drum = kits.kits[0].samples[kits.kits[0].body.noteMap[36]];
+        EXPECT_EQ(drum.values.size(), c.frames);
+        EXPECT_EQ(drum.loopStart, c.loopStart);
+        EXPECT_EQ(drum.loopLength, c.loopLength);
+        EXPECT_EQ(kits.kits[0].body.volumePoints, 1);
+        EXPECT_NEAR(drum.values[size_t(c.seconds * kRate)], kFull * c.gain, 1.0);
+        if (c.loopLength) {
+            for (size_t i = c.loopStart; i < drum.values.size(); ++i)
+                ASSERT_EQ(drum.values[i], drum.values[c.loopStart]) << "the loop holds one level, at " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace korven::test
