@@ -122,8 +122,22 @@ void setAutoVibrato(InstrumentBody& body, const Sf2Region& region) {
         std::clamp<long>(std::lround(timecentsToSeconds(region.gen[GenDelayVibLfo]) * kTicksPerSecond), 0, 255));
 }
 
+namespace {
+
+// What the General MIDI velocity curve (40 log10(127 / v) dB) takes off a
+// note at velocity 100, in centibels.
+constexpr double kLoudVelocityCb = 41.5;
+
+} // namespace
+
 double sampleAmplitude(const Sf2Region& region) {
-    const double cb = std::clamp(region.gen[GenAttenuation], 0, 1440) * 0.4;
+    // A SoundFont player adds the velocity's attenuation to the initial
+    // attenuation before it clips the sum at 0 dB: a negative one (a
+    // preset's that outweighs its instrument's, as in SoundFonts whose
+    // stereo drums were made mono) makes the note louder as far as the
+    // velocity's attenuation goes. The sample takes that gain as a note at
+    // velocity 100 has it.
+    const double cb = std::max(std::min(region.gen[GenAttenuation], 1440) * 0.4, -kLoudVelocityCb);
     return std::pow(10.0, -cb / 200.0);
 }
 

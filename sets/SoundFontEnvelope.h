@@ -35,7 +35,9 @@ void setDrumEnvelope(InstrumentBody& body, const Sf2Region& region);
 void setAutoVibrato(InstrumentBody& body, const Sf2Region& region);
 
 // The linear gain of the initial attenuation, with the 0.4 factor that the
-// EMU synthesisers (and so most SoundFont players) apply to it.
+// EMU synthesisers (and so most SoundFont players) apply to it; a negative
+// attenuation gains as much as a note at velocity 100 has of it (at most
+// 4.15 dB).
 double sampleAmplitude(const Sf2Region& region);
 // Sample volume 0..64 for a linear gain (1 = 64).
 uint8_t volumeOfAmplitude(double amplitude);

@@ -525,5 +525,31 @@ TEST_F(SoundFontInstrumentTest, EachDrumOfAKitSoundsItsOwnVolumeEnvelope) {
     }
 }
 
+TEST_F(SoundFontInstrumentTest, ANegativeAttenuationIsLouderAsFarAsVelocity100Allows) {
+    // A SoundFont player clips the initial attenuation plus the velocity's
+    // (41.5 cB at velocity 100) at 0: a kick at -100 cB (in a preset, over
+    // an instrument's 0) sounds 4 dB above a drum at 0 at that velocity.
+    // It sounded at the same level before.
+    struct Case {
+        int16_t attenuation;
+        double gain;
+    };
+    const std::vector<Case> cases = {
+        {100, 0.6310},  // -4 dB: 0.4 of 100 cB
+        {0, 1.0},       //
+        {-100, 1.5849}, // +4 dB
+        {-300, 1.6120}, // as far as velocity 100 reaches: +4.15 dB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attenuation);
+        load(oneDrumFont({}, false, c.attenuation));
+        Sf2DrumKits kits;
+        ASSERT_TRUE(buildDrumKits(font, font.presets[0], samples, kits));
+        const XiSample& drum = kits.kits[0].samples[kits.kits[0].body.noteMap[36]];
+        EXPECT_NEAR(drum.values[0], 1000 * kSoundFontLevel * c.gain, 0.5);
+        EXPECT_EQ(drum.header.volume, 64);
+    }
+}
+
 } // namespace
 } // namespace korven::test
