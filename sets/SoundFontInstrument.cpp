@@ -489,8 +489,13 @@ namespace {
 
 // Below its peak by this much a drum whose envelope falls to silence ends.
 constexpr double kDrumEndDb = 60.0;
-// However long a drum's decay, its sample with the envelope in it ends here.
+// However long a drum's decay, its sample follows the envelope this far
+// (and no further than kMaxDrumFrames, whatever its rate): one that would
+// fall to silence ends there, one with a sustain holds the level there.
 constexpr double kMaxDrumSeconds = 8.0;
+constexpr double kMaxDrumFrames = 1 << 19;
+// The envelope's gain is computed every this many frames, linear between.
+constexpr size_t kDrumGainStep = 16;
 
 // A drum kit has one envelope for all its drums, so each drum's own volume
 // envelope (delay, attack, hold and decay to the sustain level) goes into
@@ -508,8 +513,7 @@ void bakeDrumEnvelope(XiSample& out, const SoundFont& font, const Sf2Region& lea
         delaySeconds(envelope) + timecentsToSeconds(envelope.gen[GenAttackVolEnv]) +
         timecentsToSeconds(envelope.gen[GenHoldVolEnv] + envelope.gen[GenKeyToVolEnvHold] * (60 - key)) +
         decay * std::min(sustainDb, kDrumEndDb) / 96.0;
-    const size_t settled =
-        size_t(std::min(std::ceil(std::min(settles, kMaxDrumSeconds) * rate), double(kMaxSf2SampleFrames)));
+    const size_t settled = size_t(std::min(std::ceil(std::min(settles, kMaxDrumSeconds) * rate), kMaxDrumFrames));
     if (out.loopLength > 0 && out.loopStart < settled) {
         const std::vector<int16_t> loop(out.values.begin() + out.loopStart,
                                         out.values.begin() + out.loopStart + out.loopLength);
@@ -523,9 +527,18 @@ void bakeDrumEnvelope(XiSample& out, const SoundFont& font, const Sf2Region& lea
         out.values.resize(std::min(out.values.size(), settled));
         out.loopStart = out.loopLength = 0;
     }
-    for (size_t i = 0; i < out.values.size(); ++i) {
-        const double db = envelopeDropDb(envelope, key, double(i) / rate);
-        if (db > 0) out.values[i] = roundedSampleValue(out.values[i] * std::pow(10.0, -db / 20.0));
+    // From where it settles on, the envelope's level there: the loop holds one level.
+    auto gainAt = [&](size_t frame) {
+        return std::pow(10.0, -envelopeDropDb(envelope, key, double(std::min(frame, settled)) / rate) / 20.0);
+    };
+    const double settledGain = gainAt(settled);
+    for (size_t from = 0; from < out.values.size(); from += kDrumGainStep) {
+        const double g0 = gainAt(from), g1 = gainAt(from + kDrumGainStep);
+        const size_t count = std::min(kDrumGainStep, out.values.size() - from);
+        for (size_t j = 0; j < count; ++j) {
+            const double g = from + j >= settled ? settledGain : g0 + (g1 - g0) * double(j) / kDrumGainStep;
+            if (g < 1) out.values[from + j] = roundedSampleValue(out.values[from + j] * g);
+        }
     }
 }
 
