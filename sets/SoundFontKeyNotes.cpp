@@ -116,13 +116,6 @@ std::vector<int> classCentres(const KeyPitches& in, const int (&soundOfKey)[kMid
     return best;
 }
 
-struct Band {
-    int sound = 0, cls = 0, centre = 0;
-    bool used = false;
-    int low = 0, high = 0; // whole notes of the pitches it plays
-    int width() const { return used ? high - low + 1 : 0; }
-};
-
 // The pitch a key asks of the sound that a sample plays, and how far off
 // the plan plays it (semitones; a key played by another sound is far off).
 double keyError(const KeyPitches& in, const int (&soundOfKey)[kMidiKeys], const KeyNotePlan& plan, int key) {
@@ -131,105 +124,238 @@ double keyError(const KeyPitches& in, const int (&soundOfKey)[kMidiKeys], const 
     return sound == soundOfKey[key] ? error : error + 100;
 }
 
-KeyNotePlan planWith(const KeyPitches& in, const int (&soundOfKey)[kMidiKeys], const std::vector<int>& order,
-                     int classes, int maxSamples) {
-    const int sounds = int(in.pitch.size());
-    std::vector<Band> bands(size_t(sounds * classes));
-    std::vector<std::vector<int>> centres(static_cast<size_t>(sounds));
-    for (int s = 0; s < sounds; ++s) {
-        if (std::find(std::begin(soundOfKey), std::end(soundOfKey), s) == std::end(soundOfKey)) continue;
-        centres[size_t(s)] = classCentres(in, soundOfKey, s, classes);
-        for (int c = 0; c < classes; ++c) {
-            Band& b = bands[size_t(s * classes + c)];
-            b.sound = s;
-            b.cls = c;
-            b.centre = centres[size_t(s)][size_t(c)];
+// A key as the samples see it: its sound and class, the whole note below
+// the class centre that it asks for, and its turn.
+struct ClassedKey {
+    int sound = 0, cls = 0, whole = 0, rank = 0, tier = 0;
+};
+
+// The samples are made one at a time for the first key that has no note:
+// a sample of its sound and class, moved (relative note) to where the most
+// keys of that class that have no note yet, the first key among them, find
+// notes no other sample plays. Keys that an existing sample of their class
+// plays at a free note take it first. The keys of the middle range are
+// placed before any other is (tiered), so that none of the rest takes
+// their notes; where every key fits, all keys at once need fewer samples.
+class KeyNotePlanner {
+public:
+    KeyNotePlanner(const KeyPitches& in, const int (&soundOfKey)[kMidiKeys], const std::vector<int>& order, int classes,
+                   int maxSamples, bool tiered)
+        : maxSamples_(maxSamples) {
+        const int sounds = int(in.pitch.size());
+        centres_.resize(size_t(sounds));
+        for (int s = 0; s < sounds; ++s)
+            if (std::find(std::begin(soundOfKey), std::end(soundOfKey), s) != std::end(soundOfKey))
+                centres_[size_t(s)] = classCentres(in, soundOfKey, s, classes);
+        for (int rank = 0; rank < kMidiKeys; ++rank) {
+            const int k = order[size_t(rank)];
+            const int s = soundOfKey[k];
+            const ClassedPitch p = classify(in.pitch[size_t(s)][size_t(k)], centres_[size_t(s)]);
+            keys_[k] = {s, p.cls, p.note, rank, tiered ? tierOf(in, k) : 0};
         }
+        order_ = order;
+        std::fill(std::begin(owner_), std::end(owner_), -1);
+        std::fill(std::begin(noteOfKey_), std::end(noteOfKey_), -1);
     }
-    // Each key widens the band of its sound and class to its note, while
-    // the bands together fit the XM notes.
-    int total = 0, used = 0;
-    int bandOfKey[kMidiKeys], noteOfKey[kMidiKeys];
-    for (int k : order) {
-        bandOfKey[k] = -1;
-        const int s = soundOfKey[k];
-        const ClassedPitch p = classify(in.pitch[size_t(s)][size_t(k)], centres[size_t(s)]);
-        const int index = s * classes + p.cls;
-        Band& b = bands[size_t(index)];
-        const int low = b.used ? std::min(b.low, p.note) : p.note, high = b.used ? std::max(b.high, p.note) : p.note;
-        const int growth = high - low + 1 - b.width();
-        if (total + growth > kXmNotes || (!b.used && used >= maxSamples)) continue;
-        total += growth;
-        used += !b.used;
-        b.used = true;
-        b.low = low;
-        b.high = high;
-        bandOfKey[k] = index;
-        noteOfKey[k] = p.note;
+
+    KeyNotePlan plan(const KeyPitches& in, const int (&soundOfKey)[kMidiKeys]) {
+        for (int tier = 0; tier < 3; ++tier) {
+            placeOnExisting(tier);
+            while (int(samples_.size()) < maxSamples_) {
+                const int first = firstWithoutNote(tier);
+                if (first < 0 || !addSample(first, tier)) break;
+                placeOnExisting(tier);
+            }
+            recentre();
+        }
+        return finish(in, soundOfKey);
     }
-    // The bands side by side from note 0; the notes left over play the last.
-    KeyNotePlan plan;
-    std::vector<int> sampleOfBand(bands.size(), -1), startOfBand(bands.size(), 0);
-    int start = 0;
-    for (size_t i = 0; i < bands.size(); ++i) {
-        const Band& b = bands[i];
-        if (!b.used) continue;
-        sampleOfBand[i] = int(plan.samples.size());
-        startOfBand[i] = start;
-        // Note `start` plays the band's lowest pitch: its sample is moved by
-        // the difference, and the class's fraction is the finetune.
-        const int whole = b.low - start + (b.centre >= kFineSteps / 2 ? 1 : 0);
-        const int fine = b.centre - (b.centre >= kFineSteps / 2 ? kFineSteps : 0);
-        KeyNoteSample sample;
-        sample.sound = b.sound;
-        sample.relativeNote = int8_t(std::clamp(whole, kMinRelativeNote, kMaxRelativeNote));
-        sample.finetune = int8_t(fine * (128 / kFineSteps));
-        plan.samples.push_back(sample);
-        for (int n = start; n < start + b.width(); ++n) plan.noteMap[n] = uint8_t(sampleOfBand[i]);
-        start += b.width();
+
+private:
+    struct Sample {
+        int sound = 0, cls = 0, shift = 0; // note n plays whole pitch n + shift
+    };
+
+    // Moves every note given out so far so that they lie in the middle of
+    // the notes: the keys still to come, on both sides, find room.
+    void recentre() {
+        int low = kXmNotes, high = -1;
+        for (int n = 0; n < kXmNotes; ++n)
+            if (owner_[n] >= 0) {
+                low = std::min(low, n);
+                high = std::max(high, n);
+            }
+        if (high < 0) return;
+        const int by = (kXmNotes - 1 - high - low) / 2;
+        for (const Sample& s : samples_) {
+            const int centre = centres_[size_t(s.sound)][size_t(s.cls)];
+            const int relative = s.shift - by + (centre >= kFineSteps / 2 ? 1 : 0);
+            if (relative < kMinRelativeNote || relative > kMaxRelativeNote) return;
+        }
+        if (by == 0) return;
+        int moved[kXmNotes];
+        std::fill(std::begin(moved), std::end(moved), -1);
+        for (int n = low; n <= high; ++n) moved[n + by] = owner_[n];
+        std::copy(std::begin(moved), std::end(moved), std::begin(owner_));
+        for (Sample& s : samples_) s.shift -= by;
+        for (int& n : noteOfKey_)
+            if (n >= 0) n += by;
     }
-    for (int n = start; n < kXmNotes; ++n) plan.noteMap[n] = uint8_t(plan.samples.size() - 1);
-    plan.keys.present = true;
-    for (int k = 0; k < kMidiKeys; ++k) {
-        if (bandOfKey[k] < 0) continue;
-        const size_t b = size_t(bandOfKey[k]);
-        plan.keys.note[k] = int8_t(noteOfKey[k] - bands[b].low + startOfBand[b]);
+
+    int firstWithoutNote(int tier) const {
+        for (int k : order_)
+            if (keys_[k].tier <= tier && noteOfKey_[k] < 0) return k;
+        return -1;
     }
-    // The keys left out play the note nearest their pitch, of their own sound where it has one.
-    for (int k = 0; k < kMidiKeys; ++k) {
-        if (bandOfKey[k] >= 0) continue;
-        double best = std::numeric_limits<double>::max();
-        int nearest = 0;
-        for (int n = 0; n < kXmNotes; ++n) {
-            plan.keys.note[k] = int8_t(n);
-            const double e = keyError(in, soundOfKey, plan, k);
-            if (e < best - 1e-9) {
-                best = e;
-                nearest = n;
+
+    void placeOnExisting(int tier) {
+        for (int k : order_) {
+            if (keys_[k].tier > tier || noteOfKey_[k] >= 0) continue;
+            for (int i = 0; i < int(samples_.size()); ++i) {
+                const Sample& s = samples_[size_t(i)];
+                if (s.sound != keys_[k].sound || s.cls != keys_[k].cls) continue;
+                const int n = keys_[k].whole - s.shift;
+                if (n < 0 || n >= kXmNotes || (owner_[n] >= 0 && owner_[n] != i)) continue;
+                owner_[n] = i;
+                noteOfKey_[k] = n;
+                break;
             }
         }
-        plan.keys.note[k] = int8_t(nearest);
     }
-    return plan;
-}
+
+    // A new sample for key first's sound and class, at the shift that gives
+    // first a note and the most other keys of its class (up to tier) theirs.
+    bool addSample(int first, int tier) {
+        const ClassedKey& f = keys_[first];
+        const int centre = centres_[size_t(f.sound)][size_t(f.cls)];
+        std::vector<int> members;
+        for (int k : order_)
+            if (keys_[k].tier <= tier && noteOfKey_[k] < 0 && keys_[k].sound == f.sound && keys_[k].cls == f.cls)
+                members.push_back(k);
+        int bestShift = 0, bestCount = -1;
+        double bestWeight = 0;
+        long bestSpread = 0;
+        for (int shift = f.whole - (kXmNotes - 1); shift <= f.whole; ++shift) {
+            const int relative = shift + (centre >= kFineSteps / 2 ? 1 : 0);
+            if (relative < kMinRelativeNote || relative > kMaxRelativeNote) continue;
+            if (owner_[f.whole - shift] >= 0) continue;
+            bool taken[kXmNotes] = {};
+            int count = 0;
+            double weight = 0;
+            long spread = 0;
+            for (int k : members) {
+                const int n = keys_[k].whole - shift;
+                if (n < 0 || n >= kXmNotes || (owner_[n] >= 0)) continue;
+                if (!taken[n]) spread += std::abs(2 * n - (kXmNotes - 1));
+                taken[n] = true;
+                ++count;
+                weight += std::ldexp(1.0, -keys_[k].rank);
+            }
+            // The keys that come first (each outweighs all after it); then
+            // the most keys, then the notes nearest the middle.
+            const bool better = weight > bestWeight * (1 + 1e-12) ||
+                                (weight >= bestWeight * (1 - 1e-12) &&
+                                 (count > bestCount || (count == bestCount && spread < bestSpread)));
+            if (bestCount < 0 || better) {
+                bestShift = shift;
+                bestCount = count;
+                bestWeight = weight;
+                bestSpread = spread;
+            }
+        }
+        if (bestCount <= 0) return false;
+        const int index = int(samples_.size());
+        samples_.push_back({f.sound, f.cls, bestShift});
+        for (int k : members) {
+            const int n = keys_[k].whole - bestShift;
+            if (n < 0 || n >= kXmNotes || (owner_[n] >= 0 && owner_[n] != index)) continue;
+            owner_[n] = index;
+            noteOfKey_[k] = n;
+        }
+        return true;
+    }
+
+    KeyNotePlan finish(const KeyPitches& in, const int (&soundOfKey)[kMidiKeys]) {
+        KeyNotePlan plan;
+        for (const Sample& s : samples_) {
+            const int centre = centres_[size_t(s.sound)][size_t(s.cls)];
+            const bool up = centre >= kFineSteps / 2;
+            KeyNoteSample sample;
+            sample.sound = s.sound;
+            sample.relativeNote = int8_t(std::clamp(s.shift + (up ? 1 : 0), kMinRelativeNote, kMaxRelativeNote));
+            sample.finetune = int8_t((centre - (up ? kFineSteps : 0)) * (128 / kFineSteps));
+            plan.samples.push_back(sample);
+        }
+        // A note no key is written as plays the sample of the nearest one that is.
+        for (int n = 0; n < kXmNotes; ++n) {
+            int nearest = 0;
+            for (int d = 0; d < kXmNotes; ++d) {
+                if (n - d >= 0 && owner_[n - d] >= 0) {
+                    nearest = owner_[n - d];
+                    break;
+                }
+                if (n + d < kXmNotes && owner_[n + d] >= 0) {
+                    nearest = owner_[n + d];
+                    break;
+                }
+            }
+            plan.noteMap[n] = uint8_t(nearest);
+        }
+        plan.keys.present = true;
+        for (int k = 0; k < kMidiKeys; ++k) plan.keys.note[k] = int8_t(std::max(noteOfKey_[k], 0));
+        // The keys left out play the note nearest their pitch, of their own sound where it has one.
+        for (int k = 0; k < kMidiKeys; ++k) {
+            if (noteOfKey_[k] >= 0) continue;
+            double best = std::numeric_limits<double>::max();
+            int nearest = 0;
+            for (int n = 0; n < kXmNotes; ++n) {
+                plan.keys.note[k] = int8_t(n);
+                const double e = keyError(in, soundOfKey, plan, k);
+                if (e < best - 1e-9) {
+                    best = e;
+                    nearest = n;
+                }
+            }
+            plan.keys.note[k] = int8_t(nearest);
+        }
+        return plan;
+    }
+
+    int maxSamples_;
+    std::vector<std::vector<int>> centres_;
+    ClassedKey keys_[kMidiKeys];
+    std::vector<int> order_;
+    std::vector<Sample> samples_;
+    int owner_[kXmNotes];      // the sample each note plays, -1 = none yet
+    int noteOfKey_[kMidiKeys]; // -1 = none yet
+};
 
 // How good a plan is: the first keys within the tolerance, then all keys,
+// then fewer samples (each is a copy of its sound's data in the module),
 // then the smaller error over the keys the source plays.
 struct Score {
-    int firstWithin = 0, allWithin = 0;
+    int firstWithin = 0, allWithin = 0, samples = 0;
+    double missed = 0; // the keys not within, each outweighing all after it in turn
     double error = 0;
     bool betterThan(const Score& o) const {
         if (firstWithin != o.firstWithin) return firstWithin > o.firstWithin;
         if (allWithin != o.allWithin) return allWithin > o.allWithin;
+        if (missed < o.missed * (1 - 1e-12)) return true;
+        if (missed > o.missed * (1 + 1e-12)) return false;
+        if (samples != o.samples) return samples < o.samples;
         return error < o.error - 1e-9;
     }
 };
 
-Score scoreOf(const KeyPitches& in, const int (&soundOfKey)[kMidiKeys], const KeyNotePlan& plan) {
+Score scoreOf(const KeyPitches& in, const int (&soundOfKey)[kMidiKeys], const std::vector<int>& order,
+              const KeyNotePlan& plan) {
     Score score;
-    for (int k = 0; k < kMidiKeys; ++k) {
+    score.samples = int(plan.samples.size());
+    for (int rank = 0; rank < kMidiKeys; ++rank) {
+        const int k = order[size_t(rank)];
         const double e = keyError(in, soundOfKey, plan, k);
         const bool within = e * 100 <= kKeyNoteToleranceCents;
+        if (!within) score.missed += std::ldexp(1.0, -rank);
         score.firstWithin += within && tierOf(in, k) == 0;
         score.allWithin += within;
         if (in.covered[k]) score.error += e;
@@ -255,11 +381,13 @@ KeyNotePlan planKeyNotes(const KeyPitches& in, int maxSamples) {
     Score bestScore;
     const int most = std::clamp(maxSamples / sounds, 1, kMaxClasses);
     for (int classes = 1; classes <= most; ++classes) {
-        KeyNotePlan plan = planWith(in, soundOfKey, order, classes, maxSamples);
-        const Score score = scoreOf(in, soundOfKey, plan);
-        if (classes == 1 || score.betterThan(bestScore)) {
-            best = std::move(plan);
-            bestScore = score;
+        for (bool tiered : {false, true}) {
+            KeyNotePlan plan = KeyNotePlanner(in, soundOfKey, order, classes, maxSamples, tiered).plan(in, soundOfKey);
+            const Score score = scoreOf(in, soundOfKey, order, plan);
+            if (best.samples.empty() || score.betterThan(bestScore)) {
+                best = std::move(plan);
+                bestScore = score;
+            }
         }
     }
     return best;

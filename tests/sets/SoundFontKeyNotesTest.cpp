@@ -1,0 +1,94 @@
+// Presets whose keys are not a semitone apart, laid out for a key table:
+// the pitch every MIDI key plays through the table, the XI's note map, the
+// samples' relative notes and finetunes, against the SoundFont's pitch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "SoundFontTestHelpers.h"
+#include "fixtures/TempDir.h"
+#include "sets/SoundFontInstrument.h"
+#include "sets/SoundFontKeyNotes.h"
+
+namespace korven::test {
+namespace {
+
+constexpr double kTolerance = 15;
+
+// How far (cents) each MIDI key plays from where the source plays it.
+struct KeyErrors {
+    double cents[kMidiKeys] = {};
+    int within(int first = 0, int last = kMidiKeys - 1) const {
+        int n = 0;
+        for (int k = first; k <= last; ++k) n += cents[k] <= kTolerance;
+        return n;
+    }
+    double worst(int first = 0, int last = kMidiKeys - 1) const {
+        return *std::max_element(cents + first, cents + last + 1);
+    }
+};
+
+class SoundFontKeyNotesTest : public ::testing::Test {
+protected:
+    // The instrument of the one-sine font (22050 Hz at key 60) with its zone's generators.
+    XiInstrument build(const Sf2Generators& zone, Sf2KeyNotes& keys) {
+        const std::string path = dir.file("font.sf2");
+        writeFile(path, oneSineFont(zone).bytes());
+        EXPECT_EQ(ReadSoundFont(path, font), SoundFontError::None);
+        EXPECT_TRUE(samples.open(path, font));
+        XiInstrument xi;
+        EXPECT_TRUE(buildMelodicInstrument(font, font.presets[0], samples, xi, &keys));
+        return xi;
+    }
+
+    // Every key written as its table's note, played by the sample that note maps to.
+    static KeyErrors errorsOf(const XiInstrument& xi, const Sf2KeyNotes& keys, int scaleTuning) {
+        KeyErrors e;
+        for (int k = 0; k < kMidiKeys; ++k) {
+            const int note = keys.note[k];
+            EXPECT_TRUE(note >= 0 && note < kXmNotes) << k;
+            const int s = xi.body.noteMap[std::clamp(note, 0, kXmNotes - 1)];
+            EXPECT_LT(size_t(s), xi.samples.size()) << k;
+            const double expected = 22050 * std::pow(2.0, scaleTuning * (k - 60) / 1200.0);
+            e.cents[k] = std::fabs(centsBetween(xmSampleRate(xi.samples[size_t(s)].header, note), expected));
+        }
+        return e;
+    }
+
+    TempDir dir;
+    SoundFont font;
+    SoundFontSamples samples;
+};
+
+TEST_F(SoundFontKeyNotesTest, EveryKeyAScaleTunedPresetIsPlayedOnSoundsWithin15Cents) {
+    // The scale tunings of real General MIDI SoundFonts' sound effects and
+    // percussion. Where the 96 notes can't hold every key apart (more than
+    // 96 pitches more than 15 cents apart), the keys nearest the middle of
+    // 36..96 keep theirs and the rest play the nearest note there is.
+    struct Case {
+        int scaleTuning;
+        int within;     // of the 128 keys
+        double farthest; // cents, of any key
+    };
+    const Case cases[] = {
+        {0, 128, 3.2},   {5, 128, 12.5}, {10, 128, 12.5}, {15, 128, 12.5}, {17, 128, 12.5},
+        {20, 128, 12.5}, {25, 96, 25},   {30, 96, 150},   {50, 96, 155},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scaleTuning);
+        Sf2KeyNotes keys;
+        const XiInstrument xi = build({{GenScaleTuning, int16_t(c.scaleTuning)}}, keys);
+        ASSERT_TRUE(keys.present);
+        ASSERT_FALSE(xi.samples.empty());
+        ASSERT_LE(xi.samples.size(), size_t(kMaxXiSamples));
+        for (const XiSample& s : xi.samples) EXPECT_EQ(s.header.finetune % 8, 0);
+        const KeyErrors e = errorsOf(xi, keys, c.scaleTuning);
+        for (int k = 36; k <= 96; ++k) EXPECT_LE(e.cents[k], kTolerance) << "key " << k;
+        EXPECT_EQ(e.within(), c.within);
+        EXPECT_LE(e.worst(), c.farthest);
+    }
+}
+
+} // namespace
+} // namespace korven::test
