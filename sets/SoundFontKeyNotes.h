@@ -4,15 +4,18 @@
 // The plan gives each MIDI key the XM note it is written as and the samples
 // that the notes map to, so that every key sounds its own pitch.
 //
-// The fractional part of the keys' pitches is split into classes, one sample
-// per class (its finetune the class's fraction) and per sound; each sample
-// plays a band of written notes of its own (its relative note moves the
-// band), so that the keys of one class, a semitone or more apart, get notes
-// of their own, and keys within a class's width of each other share one.
-// The number of classes that keeps most keys within kKeyNoteToleranceCents
-// is taken. When the 96 notes can't hold every key, the keys a melody is
-// played on come first (those the instrument covers, nearest the middle of
-// 36..96 first) and the rest play the written note nearest their pitch.
+// The fractional part of the keys' pitches is split into classes, the
+// finetune of a sample its class's fraction; a sample of a sound and class
+// plays the keys of that class a whole number of semitones from where its
+// relative note puts them, each written note playing one sample. Samples are
+// made one at a time, each moved to where the most keys still without a
+// note find notes no other sample plays, so that keys of one class a
+// semitone or more apart get notes of their own and keys within a class's
+// width of each other share one. Of the plans for 1 to 8 classes, the one
+// that keeps most keys within kKeyNoteToleranceCents (then the fewest
+// samples) is taken. When the 96 notes can't hold every key, the keys a
+// melody is played on come first (those the instrument covers, nearest the
+// middle of 36..96 first) and the rest play the note nearest their pitch.
 #pragma once
 
 #include <cstdint>

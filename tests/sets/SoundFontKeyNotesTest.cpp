@@ -8,6 +8,7 @@
 
 #include "SoundFontTestHelpers.h"
 #include "fixtures/TempDir.h"
+#include "instruments/xi/XiInstrument.h"
 #include "sets/SoundFontInstrument.h"
 #include "sets/SoundFontKeyNotes.h"
 
@@ -68,7 +69,7 @@ TEST_F(SoundFontKeyNotesTest, EveryKeyAScaleTunedPresetIsPlayedOnSoundsWithin15C
     // 36..96 keep theirs and the rest play the nearest note there is.
     struct Case {
         int scaleTuning;
-        int within;     // of the 128 keys
+        int within;      // of the 128 keys
         double farthest; // cents, of any key
     };
     const Case cases[] = {
@@ -87,6 +88,84 @@ TEST_F(SoundFontKeyNotesTest, EveryKeyAScaleTunedPresetIsPlayedOnSoundsWithin15C
         for (int k = 36; k <= 96; ++k) EXPECT_LE(e.cents[k], kTolerance) << "key " << k;
         EXPECT_EQ(e.within(), c.within);
         EXPECT_LE(e.worst(), c.farthest);
+    }
+}
+
+TEST_F(SoundFontKeyNotesTest, APresetAtASemitonePerKeyKeepsItsLayoutWithoutATable) {
+    const Sf2Generators zone = {{GenScaleTuning, 100}, {GenFineTune, 30}};
+    Sf2KeyNotes keys;
+    keys.present = true;
+    const XiInstrument with = build(zone, keys);
+    EXPECT_FALSE(keys.present);
+    XiInstrument without;
+    ASSERT_TRUE(buildMelodicInstrument(font, font.presets[0], samples, without));
+    EXPECT_EQ(xiInstrumentBytes(with), xiInstrumentBytes(without));
+}
+
+// The planner on its own: several sounds, each over its own keys.
+struct SoundSpec {
+    int firstKey, lastKey;
+    double pitchAt60; // semitones
+    double perKey;    // semitones
+};
+
+KeyPitches pitchesOf(const std::vector<SoundSpec>& sounds) {
+    KeyPitches in;
+    for (size_t s = 0; s < sounds.size(); ++s) {
+        std::vector<double> pitch(kMidiKeys);
+        for (int k = 0; k < kMidiKeys; ++k) pitch[size_t(k)] = sounds[s].pitchAt60 + sounds[s].perKey * (k - 60);
+        in.pitch.push_back(pitch);
+        for (int k = sounds[s].firstKey; k <= sounds[s].lastKey; ++k) {
+            in.soundOfKey[k] = int(s);
+            in.covered[k] = true;
+        }
+    }
+    return in;
+}
+
+// How far (cents) a key plays from the pitch that the sound it is played by asks there.
+double plannedCents(const KeyPitches& in, const KeyNotePlan& plan, int key) {
+    const int sound = plan.samples[plan.noteMap[plan.keys.note[key]]].sound;
+    return 100 * std::fabs(plannedPitch(plan, key) - in.pitch[size_t(sound)][size_t(key)]);
+}
+
+TEST(KeyNotePlanTest, SplitsWithTheirOwnScaleTuningsEachPlayTheirKeysWithinTolerance) {
+    struct Case {
+        const char* what;
+        std::vector<SoundSpec> sounds;
+    };
+    const Case cases[] = {
+        {"two halves, 50 and 25 cents per key", {{0, 63, 40.3, 0.5}, {64, 127, 71.1, 0.25}}},
+        {"a tuned low split under a semitone-per-key top", {{0, 47, 50.0, 0.2}, {48, 127, 60.45, 1.0}}},
+        {"three splits, one of them at one pitch", {{0, 40, 30.0, 0.1}, {41, 80, 55.2, 0.0}, {81, 127, 66.7, 0.3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeyPitches in = pitchesOf(c.sounds);
+        const KeyNotePlan plan = planKeyNotes(in, 16);
+        ASSERT_TRUE(plan.keys.present);
+        ASSERT_FALSE(plan.samples.empty());
+        EXPECT_LE(plan.samples.size(), 16u);
+        for (int k = 36; k <= 96; ++k) {
+            const int sound = plan.samples[plan.noteMap[plan.keys.note[k]]].sound;
+            EXPECT_EQ(sound, in.soundOfKey[k]) << "key " << k;
+            EXPECT_LE(plannedCents(in, plan, k), kTolerance) << "key " << k;
+        }
+        for (const KeyNoteSample& s : plan.samples) EXPECT_EQ(s.finetune % 8, 0);
+    }
+}
+
+TEST(KeyNotePlanTest, MoreSoundsThanSamplesGiveTheirKeysToANeighbour) {
+    std::vector<SoundSpec> sounds;
+    for (int s = 0; s < 20; ++s) // 20 splits of 6 or 7 keys, each a semitone per key at its own finetune
+        sounds.push_back({s * 128 / 20, (s + 1) * 128 / 20 - 1, 60 + 0.05 * s, 1.0});
+    const KeyPitches in = pitchesOf(sounds);
+    const KeyNotePlan plan = planKeyNotes(in, 16);
+    EXPECT_LE(plan.samples.size(), 16u);
+    for (int k = 36; k <= 96; ++k) {
+        const int sound = plan.samples[plan.noteMap[plan.keys.note[k]]].sound;
+        EXPECT_LE(std::abs(sound - in.soundOfKey[k]), 1) << "key " << k << " plays a far split";
+        EXPECT_LE(plannedCents(in, plan, k), kTolerance) << "key " << k;
     }
 }
 
