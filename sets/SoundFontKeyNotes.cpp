@@ -235,34 +235,36 @@ private:
         int bestShift = 0, bestCount = -1;
         double bestWeight = 0;
         long bestSpread = 0;
-        for (int shift = f.whole - (kXmNotes - 1); shift <= f.whole; ++shift) {
-            const int relative = shift + (centre >= kFineSteps / 2 ? 1 : 0);
-            if (relative < kMinRelativeNote || relative > kMaxRelativeNote) continue;
-            if (owner_[f.whole - shift] >= 0) continue;
-            bool taken[kXmNotes] = {};
-            int count = 0;
-            double weight = 0;
-            long spread = 0;
-            for (int k : members) {
-                const int n = keys_[k].whole - shift;
-                if (n < 0 || n >= kXmNotes || (owner_[n] >= 0)) continue;
-                if (!taken[n]) spread += std::abs(2 * n - (kXmNotes - 1));
-                taken[n] = true;
-                ++count;
-                weight += std::ldexp(1.0, -keys_[k].rank);
+        // A relative note the XM can't hold is taken (and cut) only where no other is left.
+        for (int pass = 0; pass < 2 && bestCount < 0; ++pass)
+            for (int shift = f.whole - (kXmNotes - 1); shift <= f.whole; ++shift) {
+                const int relative = shift + (centre >= kFineSteps / 2 ? 1 : 0);
+                if (pass == 0 && (relative < kMinRelativeNote || relative > kMaxRelativeNote)) continue;
+                if (owner_[f.whole - shift] >= 0) continue;
+                bool taken[kXmNotes] = {};
+                int count = 0;
+                double weight = 0;
+                long spread = 0;
+                for (int k : members) {
+                    const int n = keys_[k].whole - shift;
+                    if (n < 0 || n >= kXmNotes || (owner_[n] >= 0)) continue;
+                    if (!taken[n]) spread += std::abs(2 * n - (kXmNotes - 1));
+                    taken[n] = true;
+                    ++count;
+                    weight += std::ldexp(1.0, -keys_[k].rank);
+                }
+                // The keys that come first (each outweighs all after it); then
+                // the most keys, then the notes nearest the middle.
+                const bool better = weight > bestWeight * (1 + 1e-12) ||
+                                    (weight >= bestWeight * (1 - 1e-12) &&
+                                     (count > bestCount || (count == bestCount && spread < bestSpread)));
+                if (bestCount < 0 || better) {
+                    bestShift = shift;
+                    bestCount = count;
+                    bestWeight = weight;
+                    bestSpread = spread;
+                }
             }
-            // The keys that come first (each outweighs all after it); then
-            // the most keys, then the notes nearest the middle.
-            const bool better = weight > bestWeight * (1 + 1e-12) ||
-                                (weight >= bestWeight * (1 - 1e-12) &&
-                                 (count > bestCount || (count == bestCount && spread < bestSpread)));
-            if (bestCount < 0 || better) {
-                bestShift = shift;
-                bestCount = count;
-                bestWeight = weight;
-                bestSpread = spread;
-            }
-        }
         if (bestCount <= 0) return false;
         const int index = int(samples_.size());
         samples_.push_back({f.sound, f.cls, bestShift});

@@ -169,5 +169,27 @@ TEST(KeyNotePlanTest, MoreSoundsThanSamplesGiveTheirKeysToANeighbour) {
     }
 }
 
+// Pitches that no relative note reaches (a coarse tune of ten octaves, a
+// scale tuning of 1200 cents) still give a plan whose every key is a note
+// of the XM range on a sample that exists.
+TEST(KeyNotePlanTest, PitchesBeyondWhatASampleCanBeMovedToStillGiveAWholePlan) {
+    for (const SoundSpec& sound :
+         {SoundSpec{0, 127, 300.0, 0.5}, SoundSpec{0, 127, -250.0, 0.1}, SoundSpec{20, 100, 60.0, 12.0}}) {
+        SCOPED_TRACE(sound.pitchAt60);
+        const KeyNotePlan plan = planKeyNotes(pitchesOf({sound}), 16);
+        ASSERT_FALSE(plan.samples.empty());
+        EXPECT_LE(plan.samples.size(), 16u);
+        for (int k = 0; k < kMidiKeys; ++k) {
+            ASSERT_GE(plan.keys.note[k], 0);
+            ASSERT_LT(plan.keys.note[k], kXmNotes);
+        }
+        for (uint8_t s : plan.noteMap) EXPECT_LT(s, plan.samples.size());
+        for (const KeyNoteSample& s : plan.samples) {
+            EXPECT_GE(s.relativeNote, -96);
+            EXPECT_LE(s.relativeNote, 95);
+        }
+    }
+}
+
 } // namespace
 } // namespace korven::test
