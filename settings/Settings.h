@@ -76,8 +76,10 @@ struct Settings {
     uint8_t ProgramHasKeyNotes[128];
 };
 
-// The XM note a non-drum channel playing program writes for MIDI key.
+// The XM note a non-drum channel playing program writes for MIDI key (a
+// key past 127, a damaged file's data byte, as it stands).
 inline int writtenKeyNote(const Settings& s, int program, int key) {
+    if (program < 0 || program > 127 || key < 0 || key > 127) return key;
     if (!s.ProgramHasKeyNotes[program] || s.ProgramKeyNotes[program][key] < 0) return key;
     return s.ProgramKeyNotes[program][key];
 }
