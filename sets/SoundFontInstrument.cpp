@@ -410,7 +410,7 @@ double keyPitch(const Sf2Region& r, const Sf2Sample& s, int key) {
 
 // A preset whose keys are not a semitone apart: its sounds (the voices
 // apart from the key they were tuned at) laid out by planKeyNotes, each
-// sample a copy of its sound's at the relative note and finetune of its band.
+// sample a copy of its sound's at the relative note and finetune the plan gives it.
 bool buildScaleTunedInstrument(const SoundFont& font, const Sf2KeyLayout& layout, SoundFontSamples& samples,
                                XiInstrument& out, Sf2KeyNotes& keyNotes) {
     std::vector<Sf2Voice> sounds;
