@@ -35,12 +35,12 @@ std::vector<int> keyOrder(const KeyPitches& in) {
     return order;
 }
 
-// Sounds beyond maxSamples give their keys to the sound of the nearest key
-// that has another, the sound with the fewest keys first.
-void mergeSounds(const KeyPitches& in, int (&soundOfKey)[kMidiKeys], int maxSamples) {
+// Sounds beyond `most` give their keys to the sound of the nearest key that
+// has another, the sound with the fewest keys first.
+void mergeSounds(const KeyPitches& in, int (&soundOfKey)[kMidiKeys], int most) {
     for (;;) {
         std::set<int> sounds(std::begin(soundOfKey), std::end(soundOfKey));
-        if (int(sounds.size()) <= maxSamples) return;
+        if (int(sounds.size()) <= most) return;
         int fewest = -1, fewestKeys = kMidiKeys + 1;
         for (int s : sounds) {
             int keys = 0;
@@ -333,15 +333,18 @@ private:
 };
 
 // How good a plan is: the first keys within the tolerance, then all keys,
-// then fewer samples (each is a copy of its sound's data in the module),
-// then the smaller error over the keys the source plays.
+// then more of the source's sounds kept, then the keys within coming first
+// in turn, then fewer samples (each is a copy of its sound's data in the
+// module), then the smaller error over the keys the source plays.
 struct Score {
     int firstWithin = 0, allWithin = 0, samples = 0;
+    int sounds = 0;    // kept, of the source's
     double missed = 0; // the keys not within, each outweighing all after it in turn
     double error = 0;
     bool betterThan(const Score& o) const {
         if (firstWithin != o.firstWithin) return firstWithin > o.firstWithin;
         if (allWithin != o.allWithin) return allWithin > o.allWithin;
+        if (sounds != o.sounds) return sounds > o.sounds;
         if (missed < o.missed * (1 - 1e-12)) return true;
         if (missed > o.missed * (1 + 1e-12)) return false;
         if (samples != o.samples) return samples < o.samples;
@@ -374,18 +377,19 @@ double plannedPitch(const KeyNotePlan& plan, int key) {
 }
 
 KeyNotePlan planKeyNotes(const KeyPitches& in, int maxSamples) {
-    int soundOfKey[kMidiKeys];
-    std::copy(std::begin(in.soundOfKey), std::end(in.soundOfKey), soundOfKey);
-    mergeSounds(in, soundOfKey, maxSamples);
-    const int sounds = int(std::set<int>(std::begin(soundOfKey), std::end(soundOfKey)).size());
     const std::vector<int> order = keyOrder(in);
     KeyNotePlan best;
     Score bestScore;
-    const int most = std::clamp(maxSamples / sounds, 1, kMaxClasses);
-    for (int classes = 1; classes <= most; ++classes) {
+    // More classes leave room for fewer sounds: those beyond it give their
+    // keys to a neighbour, whose sound plays them at their pitch.
+    for (int classes = 1; classes <= kMaxClasses && maxSamples / classes >= 1; ++classes) {
+        int soundOfKey[kMidiKeys];
+        std::copy(std::begin(in.soundOfKey), std::end(in.soundOfKey), soundOfKey);
+        mergeSounds(in, soundOfKey, maxSamples / classes);
         for (bool tiered : {false, true}) {
             KeyNotePlan plan = KeyNotePlanner(in, soundOfKey, order, classes, maxSamples, tiered).plan(in, soundOfKey);
-            const Score score = scoreOf(in, soundOfKey, order, plan);
+            Score score = scoreOf(in, soundOfKey, order, plan);
+            score.sounds = int(std::set<int>(std::begin(soundOfKey), std::end(soundOfKey)).size());
             if (best.samples.empty() || score.betterThan(bestScore)) {
                 best = std::move(plan);
                 bestScore = score;

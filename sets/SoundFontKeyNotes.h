@@ -11,9 +11,10 @@
 // made one at a time, each moved to where the most keys still without a
 // note find notes no other sample plays, so that keys of one class a
 // semitone or more apart get notes of their own and keys within a class's
-// width of each other share one. Of the plans for 1 to 8 classes, the one
-// that keeps most keys within kKeyNoteToleranceCents (then the fewest
-// samples) is taken. When the 96 notes can't hold every key, the keys a
+// width of each other share one. Of the plans for 1 to 8 classes (the
+// sounds beyond what the samples hold for that many merged into their
+// neighbours), the one that keeps most keys within kKeyNoteToleranceCents
+// (then the most sounds, then the fewest samples) is taken. When the 96 notes can't hold every key, the keys a
 // melody is played on come first (those the instrument covers, nearest the
 // middle of 36..96 first) and the rest play the note nearest their pitch.
 #pragma once

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "SoundFontTestHelpers.h"
 #include "fixtures/TempDir.h"
@@ -138,6 +139,19 @@ TEST(KeyNotePlanTest, SplitsWithTheirOwnScaleTuningsEachPlayTheirKeysWithinToler
         {"two halves, 50 and 25 cents per key", {{0, 63, 40.3, 0.5}, {64, 127, 71.1, 0.25}}},
         {"a tuned low split under a semitone-per-key top", {{0, 47, 50.0, 0.2}, {48, 127, 60.45, 1.0}}},
         {"three splits, one of them at one pitch", {{0, 40, 30.0, 0.1}, {41, 80, 55.2, 0.0}, {81, 127, 66.7, 0.3}}},
+        // Eleven filter splits of one sample: two classes for them all only when some share a sample.
+        {"eleven splits of one sample at 50 cents per key",
+         {{0, 48, 60.77, 0.5},
+          {49, 55, 60.77, 0.5},
+          {56, 60, 60.77, 0.5},
+          {61, 65, 60.77, 0.5},
+          {66, 70, 60.77, 0.5},
+          {71, 74, 60.77, 0.5},
+          {75, 78, 60.77, 0.5},
+          {79, 83, 60.77, 0.5},
+          {84, 87, 60.77, 0.5},
+          {88, 91, 60.77, 0.5},
+          {92, 127, 60.77, 0.5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,11 +160,15 @@ TEST(KeyNotePlanTest, SplitsWithTheirOwnScaleTuningsEachPlayTheirKeysWithinToler
         ASSERT_TRUE(plan.keys.present);
         ASSERT_FALSE(plan.samples.empty());
         EXPECT_LE(plan.samples.size(), 16u);
+        std::set<int> sounds;
         for (int k = 36; k <= 96; ++k) {
             const int sound = plan.samples[plan.noteMap[plan.keys.note[k]]].sound;
-            EXPECT_EQ(sound, in.soundOfKey[k]) << "key " << k;
+            sounds.insert(sound);
+            // Each sound merged away moves its keys one split further at most.
+            EXPECT_LE(std::abs(sound - in.soundOfKey[k]), std::max(0, int(c.sounds.size()) - 8)) << "key " << k;
             EXPECT_LE(plannedCents(in, plan, k), kTolerance) << "key " << k;
         }
+        EXPECT_GE(sounds.size(), std::min<size_t>(c.sounds.size(), 4)) << "sounds kept";
         for (const KeyNoteSample& s : plan.samples) EXPECT_EQ(s.finetune % 8, 0);
     }
 }
