@@ -18,7 +18,9 @@ namespace korven {
 namespace {
 
 constexpr size_t kEdgeBytes = 65536;
-constexpr const char* kManifestHeader = "korven-soundfont-cache 1";
+// Its number goes up whenever the import writes an entry differently (2: key
+// tables in the patch set), so that entries an older import made are made again.
+constexpr const char* kManifestHeader = "korven-soundfont-cache 2";
 
 // A digest of bytes read a block at a time: eight bytes per step, so that
 // a SoundFont of 150 MB is digested in well under a second.

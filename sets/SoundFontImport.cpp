@@ -114,6 +114,7 @@ ProgramPreset programPreset(const SoundFontPresets& presets, const SoundFontImpo
 struct PrebuiltXi {
     bool built = false;                   // false: its sample data couldn't be read
     bool hasSamples = false;              // none: nothing was written
+    Sf2KeyNotes keyNotes;                 // the program's key table, when its keys need one
     std::unique_ptr<SafeReplace> replace; // null when the path is too long to write
 };
 
@@ -126,7 +127,7 @@ struct PrebuildJob {
 PrebuiltXi buildAndWrite(const SoundFont& font, const PrebuildJob& job, SoundFontSamples& samples) {
     PrebuiltXi out;
     XiInstrument xi;
-    out.built = buildMelodicInstrument(font, *job.preset, samples, xi);
+    out.built = buildMelodicInstrument(font, *job.preset, samples, xi, &out.keyNotes);
     out.hasSamples = !xi.samples.empty();
     if (!out.built || !out.hasSamples || job.path.size() > kMaxPathChars) return out;
     const std::vector<uint8_t> bytes = xiInstrumentBytes(xi);
@@ -275,6 +276,7 @@ void clearPatchSetFields(Settings& settings) {
         settings.ProgramName[p][0] = '\0';
         settings.ProgramInst[p][0] = '\0';
         settings.ModSens[p] = 2;
+        clearKeyNotes(settings, p);
     }
     for (auto& d : settings.DrumInst) d[0] = '\0';
     settings.DrumChan = 10;
@@ -310,9 +312,9 @@ void SoundFontPresets::noteCut(const Sf2Preset& preset, std::vector<std::string>
 }
 
 bool SoundFontPresets::melodic(const Sf2Preset& preset, XiInstrument& out, std::string& error,
-                               std::vector<std::string>& warnings) {
+                               std::vector<std::string>& warnings, Sf2KeyNotes* keyNotes) {
     noteCut(preset, warnings);
-    if (buildMelodicInstrument(font_, preset, *samples_, out)) return true;
+    if (buildMelodicInstrument(font_, preset, *samples_, out, keyNotes)) return true;
     error = path_ + ": the sample data of \"" + preset.name + "\" can't be read";
     return false;
 }
@@ -392,6 +394,7 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
         result.fromOtherBanks += chosen[i].fromOtherBank;
         if (!preset) continue;
         const std::string path = xiPath(program, *preset);
+        Sf2KeyNotes keyNotes;
         if (prebuilt) {
             PrebuiltXi xi = prebuilt->take(taken++);
             if (!presets.builtElsewhere(*preset, xi.built, error, result.warnings)) return false;
@@ -400,9 +403,10 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
                 continue;
             }
             if (!commitXi(path, xi, error)) return false;
+            keyNotes = xi.keyNotes;
         } else {
             XiInstrument xi;
-            if (!presets.melodic(*preset, xi, error, result.warnings)) return false;
+            if (!presets.melodic(*preset, xi, error, result.warnings, &keyNotes)) return false;
             if (xi.samples.empty()) {
                 result.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
                 continue;
@@ -411,6 +415,7 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
         }
         out.names[size_t(program)] = preset->name;
         out.paths[size_t(program)] = path;
+        out.keyNotes[size_t(program)] = keyNotes;
         ++result.programs;
     }
     progress.Step();
@@ -478,6 +483,11 @@ bool writeImportedPatchSet(const SoundFontInstruments& imported, const std::stri
         if (imported.paths[size_t(p)].empty()) continue;
         setText(settings.ProgramName[p], imported.names[size_t(p)], kMaxProgramName);
         setText(settings.ProgramInst[p], imported.paths[size_t(p)]);
+        const Sf2KeyNotes& keys = imported.keyNotes[size_t(p)];
+        if (keys.present) {
+            std::copy(std::begin(keys.note), std::end(keys.note), settings.ProgramKeyNotes[p]);
+            settings.ProgramHasKeyNotes[p] = 1;
+        }
     }
     for (size_t k = 0; k < imported.drumKits.size() && k < std::size(settings.DrumInst); ++k)
         setText(settings.DrumInst[k], imported.drumKits[k]);

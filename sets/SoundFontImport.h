@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SoundFont.h"
+#include "SoundFontKeyNotes.h"
 #include "instruments/xi/XiInstrument.h"
 #include "settings/Settings.h"
 
@@ -50,7 +51,9 @@ public:
     // The XI of a melodic preset; false with error set when its sample data
     // can't be read. A preset whose zones were too many to pair all is
     // named in warnings.
-    bool melodic(const Sf2Preset& preset, XiInstrument& out, std::string& error, std::vector<std::string>& warnings);
+    // keyNotes, when given, receives the key table of a preset that needs one.
+    bool melodic(const Sf2Preset& preset, XiInstrument& out, std::string& error, std::vector<std::string>& warnings,
+                 Sf2KeyNotes* keyNotes = nullptr);
     // What melodic or drumKits gives for instruments built elsewhere (built
     // false when their sample data couldn't be read): the same warnings and error.
     bool builtElsewhere(const Sf2Preset& preset, bool built, std::string& error, std::vector<std::string>& warnings);
@@ -74,6 +77,7 @@ private:
 struct SoundFontInstruments {
     std::array<std::string, 128> names; // program names
     std::array<std::string, 128> paths; // the XI of each program, whole paths; empty = none
+    std::array<Sf2KeyNotes, 128> keyNotes; // the key table of each program that has one
     std::vector<std::string> drumKits;  // the drum kits' XIs
 };
 

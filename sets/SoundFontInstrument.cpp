@@ -391,6 +391,95 @@ int nearestVoice(const int (&voiceOfKey)[kKeys], int key, int excluded) {
     return -1;
 }
 
+// The keys melodies mostly use (C2 to C6).
+constexpr int kMelodyLow = 36, kMelodyHigh = 84;
+
+// A voice's sound, whatever key it was tuned at.
+bool sameSound(const Sf2Voice& a, const Sf2Voice& b) { return a.region == b.region && a.layers == b.layers; }
+
+bool isScaleTuned(const Sf2KeyLayout& layout) {
+    return std::any_of(layout.voices.begin(), layout.voices.end(), [](const Sf2Voice& v) { return v.tuningKey >= 0; });
+}
+
+// The pitch at which XM note `key` plus relative note and finetune plays
+// the region's sample as the SoundFont plays it at key.
+double keyPitch(const Sf2Region& r, const Sf2Sample& s, int key) {
+    const double rate = s.rate ? double(s.rate) : 8363.0;
+    return 12.0 * std::log2(rate / 8363.0) + 48.0 + playbackCents(r, s, key) / 100.0;
+}
+
+// A preset whose keys are not a semitone apart: its sounds (the voices
+// apart from the key they were tuned at) laid out by planKeyNotes, each
+// sample a copy of its sound's at the relative note and finetune the plan gives it.
+bool buildScaleTunedInstrument(const SoundFont& font, const Sf2KeyLayout& layout, SoundFontSamples& samples,
+                               XiInstrument& out, Sf2KeyNotes& keyNotes) {
+    std::vector<Sf2Voice> sounds;
+    int soundOfKey[kKeys];
+    for (int k = 0; k < kKeys; ++k) {
+        soundOfKey[k] = -1;
+        const int v = layout.voiceOfKey[k];
+        if (v < 0) continue;
+        auto it = std::find_if(sounds.begin(), sounds.end(),
+                               [&](const Sf2Voice& s) { return sameSound(s, layout.voices[size_t(v)]); });
+        if (it == sounds.end()) it = sounds.insert(sounds.end(), layout.voices[size_t(v)]);
+        soundOfKey[k] = int(it - sounds.begin());
+    }
+    if (sounds.empty()) return true;
+    KeyPitches in;
+    for (const Sf2Voice& sound : sounds) {
+        const Sf2Region& r = layout.regions[size_t(sound.region)];
+        std::vector<double> pitch(kMidiKeys);
+        for (int k = 0; k < kMidiKeys; ++k) pitch[size_t(k)] = keyPitch(r, font.samples[r.sample], k);
+        in.pitch.push_back(std::move(pitch));
+    }
+    // Keys the preset doesn't cover (and those above the XM notes) take the
+    // sound of the nearest key that has one.
+    for (int k = 0; k < kMidiKeys; ++k) {
+        in.covered[k] = k < kKeys ? soundOfKey[k] >= 0
+                                  : std::any_of(layout.regions.begin(), layout.regions.end(),
+                                                [&](const Sf2Region& r) { return r.coversKey(k) && hasData(font, r); });
+        int nearest = -1;
+        for (int d = 0; d < kMidiKeys && nearest < 0; ++d)
+            for (int n : {k - d, k + d})
+                if (nearest < 0 && n >= 0 && n < kKeys && soundOfKey[n] >= 0) nearest = soundOfKey[n];
+        in.soundOfKey[k] = nearest;
+    }
+    const KeyNotePlan plan = planKeyNotes(in, kMaxXiSamples);
+    // Each sound read once, at the middle of the keys it plays, and copied to its samples.
+    std::vector<XiSample> read(sounds.size());
+    std::vector<bool> wasRead(sounds.size(), false);
+    for (const KeyNoteSample& planned : plan.samples) {
+        const size_t s = size_t(planned.sound);
+        if (!wasRead[s]) {
+            std::vector<int> keys, common;
+            for (int k = 0; k < kMidiKeys; ++k)
+                if (in.covered[k] && in.soundOfKey[k] == planned.sound) {
+                    keys.push_back(k);
+                    if (k >= kMelodyLow && k <= kMelodyHigh) common.push_back(k);
+                }
+            const std::vector<int>& middle = common.empty() ? keys : common;
+            const int key = middle.empty() ? kMostPlayedKey : middle[middle.size() / 2];
+            Sf2Voice voice = sounds[s];
+            voice.tuningKey = key;
+            if (!readVoiceSample(font, layout, voice, key, samples, read[s])) return false;
+            wasRead[s] = true;
+        }
+        XiSample sample = read[s];
+        sample.header.relativeNote = planned.relativeNote;
+        sample.header.finetune = planned.finetune;
+        out.samples.push_back(std::move(sample));
+    }
+    for (int n = 0; n < kKeys; ++n) out.body.noteMap[n] = plan.noteMap[n];
+    keyNotes = plan.keys;
+    // The envelope of the sound at middle C (or the nearest key the preset covers).
+    Sf2Voice voice = sounds[size_t(in.soundOfKey[kMostPlayedKey])];
+    voice.tuningKey = kMostPlayedKey;
+    const Sf2Region region = envelopeRegion(layout, voice, kMostPlayedKey);
+    setVolumeEnvelope(out.body, region, kMostPlayedKey);
+    setAutoVibrato(out.body, region);
+    return true;
+}
+
 } // namespace
 
 Sf2KeyLayout chooseVoices(const SoundFont& font, const Sf2Preset& preset, int velocity) {
@@ -461,10 +550,12 @@ void mergeVoices(Sf2KeyLayout& layout, int maxVoices) {
 }
 
 bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, SoundFontSamples& samples,
-                            XiInstrument& out) {
+                            XiInstrument& out, Sf2KeyNotes* keyNotes) {
     out = XiInstrument{};
     out.name = preset.name;
     Sf2KeyLayout layout = chooseVoices(font, preset);
+    if (keyNotes) *keyNotes = Sf2KeyNotes{};
+    if (keyNotes && isScaleTuned(layout)) return buildScaleTunedInstrument(font, layout, samples, out, *keyNotes);
     mergeVoices(layout, kMaxXiSamples);
     if (layout.voices.empty()) return true;
     for (int v = 0; v < int(layout.voices.size()); ++v) {

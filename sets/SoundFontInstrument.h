@@ -12,13 +12,16 @@
 // fewest keys gives its keys to its neighbour, which then plays them
 // transposed, until the samples fit; keys tuned one by one (a scale tuning
 // other than 100 cents) give way from the outside in, so that the middle
-// keys keep their pitch.
+// keys keep their pitch. Where the import can write such a preset's keys
+// as other notes (a key table), its samples are laid out for that instead
+// (SoundFontKeyNotes.h) and every key keeps its pitch.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "SoundFont.h"
+#include "SoundFontKeyNotes.h"
 #include "SoundFontRegions.h"
 #include "instruments/xi/XiInstrument.h"
 
@@ -52,8 +55,11 @@ Sf2KeyLayout chooseVoices(const SoundFont& font, const Sf2Preset& preset, int ve
 void mergeVoices(Sf2KeyLayout& layout, int maxVoices);
 
 // The XI of a melodic preset. False when a sample's frames can't be read.
+// With keyNotes, a preset whose keys are not a semitone apart (a scale
+// tuning other than 100 cents) is laid out for a key table, which keyNotes
+// receives; otherwise keyNotes is left without one.
 bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, SoundFontSamples& samples,
-                            XiInstrument& out);
+                            XiInstrument& out, Sf2KeyNotes* keyNotes = nullptr);
 
 struct Sf2DrumKits {
     std::vector<XiInstrument> kits;

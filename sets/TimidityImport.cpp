@@ -94,6 +94,7 @@ public:
             if (!got.paths[size_t(p)].empty()) {
                 map.paths[size_t(p)] = got.paths[size_t(p)];
                 map.names[size_t(p)] = got.names[size_t(p)];
+                map.keyNotes[size_t(p)] = got.keyNotes[size_t(p)];
             }
         if (!got.drumKits.empty()) map.drumKits = got.drumKits;
         return true;
@@ -122,7 +123,8 @@ public:
             return true;
         }
         XiInstrument xi;
-        if (!presets->melodic(*preset, xi, error, result_.warnings)) return false;
+        Sf2KeyNotes keyNotes;
+        if (!presets->melodic(*preset, xi, error, result_.warnings, &keyNotes)) return false;
         if (xi.samples.empty()) {
             result_.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
             return true;
@@ -137,6 +139,7 @@ public:
         }
         map.paths[p] = path;
         map.names[p] = preset->name;
+        map.keyNotes[p] = keyNotes;
         return true;
     }
 

@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/BinaryFile.h"
 #include "platform/PathCase.h"
@@ -38,11 +41,54 @@ bool loadPatchDocument(IniFile& ini, const std::string& path, const MessageCallb
     return false;
 }
 
+// A key table: 128 comma-separated notes, each -1 (the key itself) or
+// 0..95. False for anything else, which then leaves the keys as they are.
+bool parseKeyNotes(std::string_view text, int8_t (&notes)[128]) {
+    size_t pos = 0;
+    for (int k = 0; k < 128; ++k) {
+        const size_t comma = std::min(text.find(',', pos), text.size());
+        std::string_view item = text.substr(pos, comma - pos);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        if (item == "-1") {
+            notes[k] = -1;
+        } else {
+            if (item.empty() || item.size() > 2) return false;
+            int value = 0;
+            for (char c : item) {
+                if (c < '0' || c > '9') return false;
+                value = value * 10 + (c - '0');
+            }
+            if (value > 95) return false;
+            notes[k] = int8_t(value);
+        }
+        if (k < 127 && comma == text.size()) return false;
+        pos = comma + 1;
+    }
+    return pos == text.size() + 1;
+}
+
+std::string keyNotesText(const int8_t (&notes)[128]) {
+    std::string text;
+    for (int k = 0; k < 128; ++k) {
+        if (k) text += ',';
+        text += std::to_string(int(notes[k]));
+    }
+    return text;
+}
+
+void storeKeyNotes(Settings& s, const IniFile& ini, int p) {
+    s.ProgramHasKeyNotes[p] = 0;
+    const std::optional<std::string_view> value = ini.value(kPatchSection, key("KeyNotes", p));
+    if (value && !value->empty() && parseKeyNotes(*value, s.ProgramKeyNotes[p])) s.ProgramHasKeyNotes[p] = 1;
+}
+
 void storePatchSet(Settings& s, const IniFile& ini) {
     for (int p = 0; p < 128; ++p) {
         setText(s.ProgramName[p], ini.getString(kPatchSection, key("Name", p), "", kMaxNameChars));
         setText(s.ProgramInst[p], ini.getString(kPatchSection, key("Inst", p), "", kMaxPathChars));
         s.ModSens[p] = int16_t(ini.getInt(kPatchSection, key("ModSens", p), 2));
+        storeKeyNotes(s, ini, p);
     }
     s.DrumChan = int16_t(ini.getInt(kPatchSection, "DrumChan", 10));
     for (int d = 1; d <= 6; ++d)
@@ -84,6 +130,13 @@ ReplaceStatus WritePatchSet(const Settings& s, const std::string& path) {
     }
     ini.setInt(kPatchSection, "DrumChan", s.DrumChan);
     for (int d = 1; d <= 6; ++d) ini.setString(kPatchSection, key("DrumInst", d), s.DrumInst[d - 1]);
+    // Key tables only where a program has one, after the keys above; one the
+    // file had for a program that has none now is emptied.
+    for (int p = 0; p < 128; ++p) {
+        const std::string name = key("KeyNotes", p);
+        if (s.ProgramHasKeyNotes[p]) ini.setString(kPatchSection, name, keyNotesText(s.ProgramKeyNotes[p]));
+        else if (ini.value(kPatchSection, name)) ini.setString(kPatchSection, name, "");
+    }
     return ini.save(path);
 }
 
@@ -119,6 +172,10 @@ bool samePatchSet(const Settings& a, const Settings& b) {
         if (!same(a.ProgramName[p], b.ProgramName[p], sizeof a.ProgramName[p])) return false;
         if (!same(a.ProgramInst[p], b.ProgramInst[p], sizeof a.ProgramInst[p])) return false;
         if (a.ModSens[p] != b.ModSens[p]) return false;
+        if (bool(a.ProgramHasKeyNotes[p]) != bool(b.ProgramHasKeyNotes[p])) return false;
+        if (a.ProgramHasKeyNotes[p] &&
+            !std::equal(std::begin(a.ProgramKeyNotes[p]), std::end(a.ProgramKeyNotes[p]), b.ProgramKeyNotes[p]))
+            return false;
     }
     if (a.DrumChan != b.DrumChan) return false;
     for (int d = 0; d < 6; ++d)

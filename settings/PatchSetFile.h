@@ -1,6 +1,9 @@
 // Patch set files (".kvp"): which instrument file plays each General MIDI
 // program, the modulation sensitivities, the drum channel and the six drum
-// XI files, in section "Patches" of a private-profile file.
+// XI files, in section "Patches" of a private-profile file. A program may
+// also have a key table ("KeyNotes%d": the XM note of each MIDI key, 128
+// comma-separated numbers, -1 = the key itself); absent or empty, the keys
+// are written as they are.
 #pragma once
 
 #include <string>
@@ -32,7 +35,9 @@ Message patchFileLoadMessage(const std::string& path, IniFile::LoadStatus status
 // regular file of at most 1 MB.
 bool ReadPatchSet(Settings& settings, const std::string& path);
 
-// Writes all 391 keys, programs first, keeping other keys and sections.
+// Writes all 391 keys, programs first, keeping other keys and sections; then
+// the key table of each program that has one (and an empty value for a
+// program whose table the file had).
 ReplaceStatus WritePatchSet(const Settings& settings, const std::string& path);
 
 // The start-up load of the patch set named by PatchConfigFile. When that file
@@ -56,7 +61,8 @@ ReplaceStatus SavePatchSetFile(Settings& settings, const std::string& chosenPath
 bool hasPatchSection(const std::string& path);
 
 // The patch set fields (program names, instrument files, modulation
-// sensitivities, drum channel, drum XI files) of both records are the same.
+// sensitivities, key tables, drum channel, drum XI files) of both records
+// are the same.
 bool samePatchSet(const Settings& a, const Settings& b);
 
 // The PatchConfigFile value that SAVE derives from a chosen path.

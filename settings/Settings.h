@@ -68,7 +68,23 @@ struct Settings {
     char XiFolder[kPathFieldSize];     // instrument browser
     char PatchFolder[kPathFieldSize];  // patch set load, save and import
     char ModuleFolder[kPathFieldSize]; // Save As of the results
+    // Per program, when ProgramHasKeyNotes is set: the XM note (0..95) each
+    // MIDI key is written as, -1 = the key itself. The SoundFont import makes
+    // it with the program's instrument, whose samples are laid out for it;
+    // whatever gives the program another instrument file clears it.
+    int8_t ProgramKeyNotes[128][128];
+    uint8_t ProgramHasKeyNotes[128];
 };
+
+// The XM note a non-drum channel playing program writes for MIDI key (a
+// key past 127, a damaged file's data byte, as it stands).
+inline int writtenKeyNote(const Settings& s, int program, int key) {
+    if (program < 0 || program > 127 || key < 0 || key > 127) return key;
+    if (!s.ProgramHasKeyNotes[program] || s.ProgramKeyNotes[program][key] < 0) return key;
+    return s.ProgramKeyNotes[program][key];
+}
+// The program's instrument file changes: its key table goes with the old one.
+inline void clearKeyNotes(Settings& s, int program) { s.ProgramHasKeyNotes[program] = 0; }
 
 // A zero-filled record, as the main window allocates it before loading.
 Settings zeroSettings();

@@ -60,6 +60,7 @@ struct MidiChannel {
     uint8_t instrument = 0;      // XM instrument number of the program or drum kit, 0 = none
     uint8_t missingProgram = 0;  // program + 1 after a change to a program without a file
     uint8_t programChanged = 0;  // 1 once a program change has come (the first note gives program 0)
+    uint8_t program = 0;         // the program last changed to (0 before any change)
     uint8_t pan = 0;             // last controller 10 value
     uint8_t modulation = 0;      // last controller 1 value
     uint8_t hold = 0;            // 1 while the hold pedal is down

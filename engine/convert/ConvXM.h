@@ -130,7 +130,8 @@ private:
     bool keepsRange(uint8_t instrument, uint8_t note);
     bool chooseOctaveShifts();
     void noteOff(int channel, uint8_t note);
-    int noteOn(int row, int channel, uint8_t note, uint8_t velocity, uint8_t startVolume);
+    // note: the MIDI key, which its note-off names; written: the note its cell gets.
+    int noteOn(int row, int channel, uint8_t note, uint8_t written, uint8_t velocity, uint8_t startVolume);
     int findPlayingChannel(int channel, uint8_t note) const;
     int AllocateChannel(int channel, int row);
     int startBend(int e, int channel, PatternCell& cell);

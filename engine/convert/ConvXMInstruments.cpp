@@ -61,6 +61,7 @@ void ConvXM::ChangeProgram(int channel, uint8_t program) {
     if (program > 127) return; // a data byte with bit 7 set (damaged file) names no program
     MidiChannel& mc = midiChannels_[channel - 1];
     mc.programChanged = 1;
+    mc.program = program;
     if (settings_.ProgramInst[program][0] == '\0') {
         mc.instrument = 0;
         mc.missingProgram = uint8_t(program + 1);

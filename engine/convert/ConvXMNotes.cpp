@@ -24,11 +24,14 @@ uint8_t ConvXM::curvedVolume(const MidiChannel& mc, int v) const {
 int ConvXM::NoteEvent(int row, int channel, uint8_t note, uint8_t velocity) {
     // Drum kits play each note at its own sample and are never moved.
     const bool movable = settings_.FitRange && !isDrumChannel(channel);
-    if (note > 95 && !movable) {
+    const MidiChannel& mc = midiChannels_[channel - 1];
+    // A program's key table gives the note each key is written as; the
+    // key itself still names the note for its note-off.
+    const uint8_t written = isDrumChannel(channel) ? note : uint8_t(writtenKeyNote(settings_, mc.program, note));
+    if (written > 95 && !movable) {
         if (velocity > 0) ++stats_.lostRange;
         return 1;
     }
-    const MidiChannel& mc = midiChannels_[channel - 1];
     const int v = velocity + 1;
     const uint8_t l = startVolume(mc, v);
     if (velocity == 0) {
@@ -42,11 +45,11 @@ int ConvXM::NoteEvent(int row, int channel, uint8_t note, uint8_t velocity) {
     // The default program comes with the first note that is not dropped
     // before it: a lost first note leaves no unused instrument behind.
     useDefaultProgram(channel);
-    if (movable && mc.instrument != 0 && !keepsRange(mc.instrument, note)) {
+    if (movable && mc.instrument != 0 && !keepsRange(mc.instrument, written)) {
         ++stats_.lostRange;
         return 1;
     }
-    return noteOn(row, channel, note, velocity, l);
+    return noteOn(row, channel, note, written, velocity, l);
 }
 
 // With FitRange: the note as the instrument's octave shift writes it lies
@@ -104,7 +107,7 @@ void ConvXM::noteOff(int channel, uint8_t note) {
     ch.queueCommand(CmdKeyOff, 0);
 }
 
-int ConvXM::noteOn(int row, int channel, uint8_t note, uint8_t velocity, uint8_t startVol) {
+int ConvXM::noteOn(int row, int channel, uint8_t note, uint8_t written, uint8_t velocity, uint8_t startVol) {
     MidiChannel& mc = midiChannels_[channel - 1];
     int e = findPlayingChannel(channel, note); // the same note struck again restarts there
     const bool struckAgain = e >= 0;
@@ -131,7 +134,7 @@ int ConvXM::noteOn(int row, int channel, uint8_t note, uint8_t velocity, uint8_t
     // holds it: the two merge into one note.
     if (struckAgain && cell.hasNote() && cell.note != kKeyOffNote) ++stats_.mergedNotes;
     else ++stats_.notes;
-    cell.note = uint8_t(note + 1);
+    cell.note = uint8_t(written + 1);
     if (!isDrumChannel(channel)) cell.note = uint8_t(cell.note - 12 * octaveShift_[mc.instrument]);
     cell.instrument = mc.instrument;
     cell.volume = uint8_t((startVol >> 1) + kVolumeSetBase);

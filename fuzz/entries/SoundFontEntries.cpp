@@ -69,9 +69,14 @@ void buildPresets(const std::string& path, const SoundFont& font) {
             if (!kits.kits.empty()) checkWritten(kits.kits[0]);
         } else {
             XiInstrument xi;
-            if (!buildMelodicInstrument(font, preset, samples, xi)) continue;
+            Sf2KeyNotes keys;
+            if (!buildMelodicInstrument(font, preset, samples, xi, &keys)) continue;
             checkInstrument(xi, false);
             checkWritten(xi);
+            // A key table writes every key as a note of the XI's range.
+            if (keys.present)
+                for (int8_t note : keys.note)
+                    if (note < 0 || note >= kXmNotes) broken("a key table note outside C-0..B-7");
         }
     }
 }

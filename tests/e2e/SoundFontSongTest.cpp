@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "sets/SoundFontEnvelope.h"
 #include "sets/SoundFontImport.h"
+#include "sets/SoundFontRegions.h"
 #include "settings/PatchSetFile.h"
 #include "support/E2eSupport.h"
 #include "support/ModuleCheck.h"
+#include "support/XmImage.h"
 
 namespace korven::test {
 namespace {
@@ -194,6 +197,66 @@ TEST_F(SoundFontSong, APrunedModuleSoundsExactlyLikeTheFullOne) {
     size_t differing = 0;
     for (size_t i = 0; i < heard.size(); ++i) differing += heard[i] != meant[i];
     EXPECT_EQ(differing, 0u);
+}
+
+// Gun Shot, one zone at 20 cents per key: played up the keyboard through
+// its key table, the module loads in both players without a word and every
+// note of keys 36..96 sounds, by the note map, relative note and finetune
+// its cell reaches, within 15 cents of the pitch the SoundFont gives the key.
+TEST_F(SoundFontSong, AScaleTunedProgramPlaysEveryKeyAtTheSoundFontsPitch) {
+    constexpr int kGunShot = 127;
+    Settings settings = defaultSettings();
+    SoundFontImportOptions options;
+    options.programs = {kGunShot};
+    options.drums = false;
+    SoundFontImportResult result;
+    std::string error;
+    ASSERT_TRUE(ImportSoundFont(kFluidR3, dir_->file("gun"), options, settings, result, error)) << error;
+    ASSERT_TRUE(settings.ProgramHasKeyNotes[kGunShot]);
+
+    SoundFont font;
+    ASSERT_EQ(ReadSoundFont(kFluidR3, font), SoundFontError::None);
+    const Sf2Preset* preset = nullptr;
+    for (const Sf2Preset& p : font.presets)
+        if (p.bank == 0 && p.program == kGunShot) preset = &p;
+    ASSERT_NE(preset, nullptr);
+    const std::vector<Sf2Region> regions = presetRegions(font, *preset);
+    ASSERT_EQ(regions.size(), 1u);
+    ASSERT_EQ(regions[0].gen[GenScaleTuning], 20);
+    const Sf2Sample& sample = font.samples[regions[0].sample];
+    // The XM note plus relative note and finetune (semitones) that plays the sample as the SoundFont does at key.
+    auto sourcePitch = [&](int key) {
+        return 12.0 * std::log2(sample.rate / 8363.0) + 48.0 + playbackCents(regions[0], sample, key) / 100.0;
+    };
+
+    std::vector<int> keys;
+    for (int key = 36; key <= 96; key += 3) keys.push_back(key);
+    MidiWriter midi(96);
+    MidiTrackWriter& t = midi.track().tempo(500000).program(1, kGunShot);
+    for (int key : keys) t.noteOn(1, key, 100).wait(48).noteOff(1, key);
+    settings.Channels = 0;
+    const E2eConversion c = convert(settings, midi, "gun.mid");
+    ASSERT_FALSE(c.module.empty());
+    expectPlayersAcceptAsStored(c.module);
+
+    const XmModuleData m = parseXm(c.module);
+    ASSERT_TRUE(m.ok) << m.error;
+    ASSERT_EQ(m.instruments.size(), 1u);
+    const XmInstrumentData& instrument = m.instruments[0];
+    std::vector<int> notes; // the notes struck, in song order
+    for (int o = 0; o < m.songLength; ++o) {
+        const XmPatternData& pattern = m.patterns[size_t(m.order[size_t(o)])];
+        for (int row = 0; row < pattern.rows; ++row)
+            for (int ch = 0; ch < m.channels; ++ch)
+                if (int n = pattern.cell(row, ch, m.channels).note; n >= 1 && n <= 96) notes.push_back(n);
+    }
+    ASSERT_EQ(notes.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(keys[i]);
+        const XmSampleData& played = instrument.samples[instrument.noteMap[size_t(notes[i] - 1)]];
+        const double pitch = (notes[i] - 1) + played.relativeNote + played.finetune / 128.0;
+        EXPECT_LE(std::fabs(pitch - sourcePitch(keys[i])) * 100, 15.0);
+    }
 }
 
 } // namespace

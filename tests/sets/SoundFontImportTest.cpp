@@ -241,6 +241,44 @@ TEST_F(SoundFontImportTest, InstrumentsBuiltAheadAreTheOnesBuiltOneAfterTheOther
     }
 }
 
+// A program whose keys are half a semitone apart gets a key table in the
+// patch set, with the XI laid out for it; the others get none. Built ahead
+// (all twelve) or in turn (one program), the same.
+TEST_F(SoundFontImportTest, AScaleTunedProgramGetsAKeyTableInThePatchSetMadeWithItsXi) {
+    Sf2Fixture f = twelveProgramFont();
+    for (Sf2FixturePreset& p : f.presets)
+        if (p.program == 5 && p.bank == 0) p.zones[0].generators.push_back({GenScaleTuning, -50}); // 100 - 50
+    const std::string sf2 = writeFont(f);
+    for (const std::vector<int>& programs : {std::vector<int>{}, std::vector<int>{5}}) {
+        SCOPED_TRACE(programs.empty() ? "every program" : "program 5 only");
+        SoundFontImportOptions options;
+        options.programs = programs;
+        ASSERT_TRUE(import(sf2, options));
+        for (int p = 0; p < 128; ++p) EXPECT_EQ(bool(settings.ProgramHasKeyNotes[p]), p == 5) << p;
+
+        SoundFontPresets presets;
+        std::string error;
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(presets.open(sf2, error, warnings)) << error;
+        XiInstrument xi;
+        Sf2KeyNotes keys;
+        ASSERT_TRUE(presets.melodic(*presets.find(0, 5), xi, error, warnings, &keys)) << error;
+        ASSERT_TRUE(keys.present);
+        EXPECT_EQ(fileBytes(settings.ProgramInst[5]), xiInstrumentBytes(xi));
+        Settings loaded = zeroSettings();
+        ASSERT_TRUE(ReadPatchSet(loaded, result.patchSetPath));
+        ASSERT_TRUE(loaded.ProgramHasKeyNotes[5]);
+        for (int k = 0; k < 128; ++k) {
+            EXPECT_EQ(loaded.ProgramKeyNotes[5][k], keys.note[k]) << k;
+            EXPECT_EQ(settings.ProgramKeyNotes[5][k], keys.note[k]) << k;
+        }
+        // Keys 36..96, half a semitone apart, are written as notes of their own.
+        std::vector<int> notes(loaded.ProgramKeyNotes[5] + 36, loaded.ProgramKeyNotes[5] + 97);
+        std::sort(notes.begin(), notes.end());
+        EXPECT_EQ(std::unique(notes.begin(), notes.end()), notes.end());
+    }
+}
+
 TEST_F(SoundFontImportTest, AFileThatCantBeWrittenStopsTheImportThereAndLeavesNoTemporaryFiles) {
     const std::string sf2 = writeFont(twelveProgramFont());
     fs::create_directories(dir.file("out/003-P3.xi")); // a directory in the way of program 3

@@ -276,6 +276,27 @@ TEST_F(TimidityImportTest, FontLinesAndSoundFontLinesBecomeXisBesideThePatchSet)
     EXPECT_EQ(readSample(ih.body.noteMap[40]).size(), 4000u); // the whole sine: the kit does not loop it
 }
 
+// A preset whose keys are half a semitone apart keeps its key table through
+// a "soundfont" line and a %font line alike; a GUS patch has none.
+TEST_F(TimidityImportTest, ScaleTunedPresetsOfSoundFontAndFontLinesKeepTheirKeyTables) {
+    Sf2Fixture f = gmFont();
+    f.presets[1].zones[0].generators.push_back({GenScaleTuning, -50}); // program 1: 50 cents per key
+    put("gm.sf2", f.bytes());
+    put("patch.pat", pat(1000));
+    const std::string cfg = putText("tuned.cfg", "soundfont gm.sf2\n"
+                                                 "bank 0\n"
+                                                 "5 %font gm.sf2 0 1\n"
+                                                 "7 patch.pat\n");
+    Settings settings = defaultSettings();
+    for (int p = 0; p < 128; ++p) settings.ProgramHasKeyNotes[p] = 1; // a set loaded before: all replaced
+    TimidityImportResult result;
+    std::string error;
+    ASSERT_TRUE(ImportTimidity(cfg, dir.file("out/set"), settings, result, error)) << error;
+    ASSERT_EQ(std::string(settings.ProgramInst[7]), dir.file("patch.pat"));
+    for (int p = 0; p < 128; ++p) EXPECT_EQ(bool(settings.ProgramHasKeyNotes[p]), p == 1 || p == 5) << p;
+    for (int k = 0; k < 128; ++k) EXPECT_EQ(settings.ProgramKeyNotes[5][k], settings.ProgramKeyNotes[1][k]) << k;
+}
+
 TEST_F(TimidityImportTest, AnOrderZeroSoundFontComesBeforeThePatchLinesAndGivesItsDrumKit) {
     put("gm.sf2", gmFont().bytes());
     put("piano.pat", pat(100));

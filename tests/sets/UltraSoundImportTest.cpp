@@ -82,8 +82,11 @@ TEST(UltraSndImport, ReadsPatchDirAndMelodicPatches) {
     std::string ini = dir.file("ULTRASND.INI");
     writeTextFile(ini, "[Ultrasound]\r\nPatchDir=" + patches + "\r\n[Melodic Patches]\r\n0=acpiano\r\n1=gone.pat\r\n");
     Settings s = withDrums();
+    for (int p : {0, 2}) s.ProgramHasKeyNotes[p] = 1; // key tables of the instruments replaced
     Collector c;
     ASSERT_EQ(ImportUltraSound(s, ini, c.callback()), ImportResult::Imported);
+    EXPECT_FALSE(s.ProgramHasKeyNotes[0]);
+    EXPECT_FALSE(s.ProgramHasKeyNotes[2]);
     EXPECT_EQ(std::string(s.ProgramInst[0]), patches + "/acpiano.pat");
     EXPECT_STREQ(s.ProgramName[0], "acpiano");
     EXPECT_STREQ(s.ProgramName[1], "gone.pat");

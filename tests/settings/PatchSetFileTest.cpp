@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -228,4 +229,112 @@ TEST(PatchSetFile, QuotedValuesReadWithoutTheirQuotes) {
     EXPECT_STREQ(s.ProgramName[0], "Grand Piano");
     EXPECT_STREQ(s.ProgramInst[0], "/x/a.xi");
     EXPECT_STREQ(s.DrumInst[0], "/x/kit.xi");
+}
+
+namespace {
+
+// A key table: key k written as note (k * step) % 96, the top key as itself.
+void setKeyTable(Settings& s, int program, int step) {
+    for (int k = 0; k < 128; ++k) s.ProgramKeyNotes[program][k] = int8_t((k * step) % 96);
+    s.ProgramKeyNotes[program][127] = -1;
+    s.ProgramHasKeyNotes[program] = 1;
+}
+
+std::string keyTableText(int count, const std::string& value) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += (k ? "," : "") + value;
+    return text;
+}
+
+} // namespace
+
+TEST(PatchSetFile, KeyTablesFollowTheOtherKeysLoadBackAndAreEmptiedWhenCleared) {
+    TempDir dir;
+    Settings saved = samplePatchSet();
+    setKeyTable(saved, 122, 3);
+    setKeyTable(saved, 5, 7);
+    const std::string path = dir.file("set.kvp");
+    ASSERT_EQ(WritePatchSet(saved, path), ReplaceStatus::Ok);
+    std::vector<std::string> keys = patchKeys(korven::test::readTextFile(path));
+    ASSERT_EQ(keys.size(), 393u);
+    EXPECT_EQ(keys[383], "ModSens127");
+    EXPECT_EQ(keys[390], "DrumInst6");
+    EXPECT_EQ(keys[391], "KeyNotes5");
+    EXPECT_EQ(keys[392], "KeyNotes122");
+    IniFile ini;
+    ini.load(path);
+    EXPECT_EQ(ini.getString("Patches", "KeyNotes5", "", 600).substr(0, 12), "0,7,14,21,28");
+
+    Settings loaded = samplePatchSet();
+    ASSERT_TRUE(ReadPatchSet(loaded, path));
+    EXPECT_TRUE(samePatchSet(loaded, saved));
+    for (int p = 0; p < 128; ++p) EXPECT_EQ(bool(loaded.ProgramHasKeyNotes[p]), p == 5 || p == 122) << p;
+    for (int k = 0; k < 128; ++k) EXPECT_EQ(loaded.ProgramKeyNotes[122][k], saved.ProgramKeyNotes[122][k]) << k;
+    EXPECT_EQ(writtenKeyNote(loaded, 122, 127), 127);
+    EXPECT_EQ(writtenKeyNote(loaded, 122, 40), 24);
+    EXPECT_EQ(writtenKeyNote(loaded, 0, 40), 40);
+
+    // A table cleared: the file's key for it is emptied in place and reads as none.
+    clearKeyNotes(loaded, 5);
+    EXPECT_FALSE(samePatchSet(loaded, saved));
+    ASSERT_EQ(WritePatchSet(loaded, path), ReplaceStatus::Ok);
+    keys = patchKeys(korven::test::readTextFile(path));
+    ASSERT_EQ(keys.size(), 393u);
+    ini.load(path);
+    EXPECT_EQ(ini.getString("Patches", "KeyNotes5", "x", 600), "");
+    Settings again = samplePatchSet();
+    ASSERT_TRUE(ReadPatchSet(again, path));
+    EXPECT_FALSE(again.ProgramHasKeyNotes[5]);
+    EXPECT_TRUE(again.ProgramHasKeyNotes[122]);
+}
+
+TEST(PatchSetFile, AFileLoadedAndSavedAgainKeepsItsBytesWithAndWithoutKeyTables) {
+    TempDir dir;
+    for (bool tables : {false, true}) {
+        SCOPED_TRACE(tables ? "with key tables" : "without");
+        Settings first = samplePatchSet();
+        if (tables) setKeyTable(first, 9, 5);
+        const std::string a = dir.file("a.kvp"), b = dir.file("b.kvp");
+        std::filesystem::remove(a);
+        std::filesystem::remove(b);
+        ASSERT_EQ(WritePatchSet(first, a), ReplaceStatus::Ok);
+        const std::string text = korven::test::readTextFile(a);
+        EXPECT_EQ(text.find("KeyNotes") != std::string::npos, tables);
+        Settings loaded = defaultSettings();
+        ASSERT_TRUE(ReadPatchSet(loaded, a));
+        ASSERT_EQ(WritePatchSet(loaded, b), ReplaceStatus::Ok);
+        EXPECT_EQ(korven::test::readTextFile(b), text);
+        ASSERT_EQ(WritePatchSet(loaded, a), ReplaceStatus::Ok); // over itself
+        EXPECT_EQ(korven::test::readTextFile(a), text);
+    }
+}
+
+TEST(PatchSetFile, AKeyTableThatIsNot128NotesOfTheXmRangeIsIgnored) {
+    TempDir dir;
+    struct Case {
+        std::string value;
+        bool table;
+    };
+    const Case cases[] = {
+        {keyTableText(128, "95"), true},
+        {keyTableText(127, "-1") + ", 4", true}, // blanks around a number
+        {"", false},
+        {keyTableText(127, "5"), false},
+        {keyTableText(129, "5"), false},
+        {keyTableText(127, "5") + ",96", false},
+        {keyTableText(127, "5") + ",-2", false},
+        {keyTableText(127, "5") + ",x", false},
+        {keyTableText(127, "5") + ",", false},
+        {keyTableText(127, "5") + ",+5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.substr(c.value.size() > 12 ? c.value.size() - 12 : 0));
+        const std::string path = dir.file("case.kvp");
+        korven::test::writeTextFile(path, "[Patches]\nInst3=/x/a.xi\nKeyNotes3=" + c.value + "\n");
+        Settings s = zeroSettings();
+        setKeyTable(s, 3, 1);
+        ASSERT_TRUE(ReadPatchSet(s, path));
+        EXPECT_EQ(bool(s.ProgramHasKeyNotes[3]), c.table);
+        if (c.table) { EXPECT_EQ(s.ProgramKeyNotes[3][127], c.value.back() == '4' ? 4 : 95); }
+    }
 }

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QSignalBlocker>
 
+#include <cstring>
 #include <filesystem>
 
 namespace korven::ui {
@@ -187,7 +188,12 @@ void PatchesDialog::storeModSens() {
 }
 
 void PatchesDialog::storeInstrument() {
-    setText(settings_.ProgramInst[selectedProgram()], fixedPathBytes(box(kInstrumentBox)->text(), kMaxPathChars));
+    const int p = selectedProgram();
+    char before[sizeof settings_.ProgramInst[p]];
+    std::memcpy(before, settings_.ProgramInst[p], sizeof before);
+    setText(settings_.ProgramInst[p], fixedPathBytes(box(kInstrumentBox)->text(), kMaxPathChars));
+    // A key table is laid out for the instrument it came with.
+    if (std::strncmp(before, settings_.ProgramInst[p], sizeof before) != 0) clearKeyNotes(settings_, p);
 }
 
 // "--" is entry 0: no drum channel.

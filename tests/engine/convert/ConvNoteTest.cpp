@@ -590,3 +590,83 @@ TEST_F(DrumKitConversion, ReleaseOfThePedalEndsTheTimerToo) {
     EXPECT_EQ(c->at(4, 0).note, 39);
     for (uint32_t r = 5; r < 64; ++r) EXPECT_EQ(c->at(r, 0).note, 0) << r;
 }
+
+// A program's key table: key k of program 5 is written as note 95 - k / 2
+// (key 61 as itself); program 6 has none.
+Settings keyTableSettings(int fitRange) {
+    Settings s = noPan();
+    s.FitRange = int16_t(fitRange);
+    for (int k = 0; k < 128; ++k) s.ProgramKeyNotes[5][k] = int8_t(95 - k / 2);
+    s.ProgramKeyNotes[5][61] = -1;
+    s.ProgramHasKeyNotes[5] = 1;
+    return s;
+}
+
+// The XM channel whose cell at row holds note, or -1.
+int channelWithNote(const Conversion& c, uint32_t row, int note) {
+    for (int e = 0; e < c->channelCount(); ++e)
+        if (c.at(row, e).note == note) return e;
+    return -1;
+}
+
+TEST(KeyNotes, AProgramsKeysAreWrittenAsItsTableSaysAndTheirNoteOffsFindThem) {
+    struct Case {
+        int key;
+        int program;
+        int note; // the cell's
+    };
+    const Case cases[] = {
+        {60, 5, 66},  // 95 - 30 + 1
+        {61, 5, 62},  // -1: the key itself
+        {120, 5, 36}, // past B-7, written within the range
+        {60, 6, 61},  // no table
+    };
+    for (int fitRange : {0, 1}) {
+        SCOPED_TRACE(fitRange ? "FitRange" : "no FitRange");
+        MidiWriter w(kConvDivision);
+        MidiTrackWriter& t = w.track();
+        t.program(1, 5).program(2, 6);
+        for (size_t i = 0; i < std::size(cases); ++i)
+            t.at(rowTick(uint32_t(i))).noteOn(cases[i].program == 5 ? 1 : 2, cases[i].key, 100);
+        for (size_t i = 0; i < std::size(cases); ++i)
+            t.at(rowTick(uint32_t(8 + i))).noteOff(cases[i].program == 5 ? 1 : 2, cases[i].key);
+        auto c = convert(w, keyTableSettings(fitRange));
+        ASSERT_EQ(c->result, 1);
+        EXPECT_EQ(c->conv->stats().lostRange, 0);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].key);
+            const int e = channelWithNote(*c, uint32_t(i), cases[i].note);
+            ASSERT_GE(e, 0);
+            EXPECT_EQ(c->at(uint32_t(8 + i), e).note, kKeyOffNote);
+        }
+    }
+}
+
+TEST(KeyNotes, ANoteOffAfterAProgramChangeStillEndsTheNoteItsKeyStarted) {
+    MidiWriter w(kConvDivision);
+    w.track().program(1, 5).noteOn(1, 60, 100).at(rowTick(2)).program(1, 6).at(rowTick(4)).noteOff(1, 60);
+    auto c = convert(w, keyTableSettings(1));
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->at(0, 0).note, 66);
+    EXPECT_EQ(c->at(4, 0).note, kKeyOffNote);
+}
+
+TEST(KeyNotes, TheWholeSemitonesOfABendAreAddedToTheTablesNote) {
+    MidiWriter w(kConvDivision);
+    w.track().program(1, 5).pitchWheel(1, 6000 + 8192).noteOn(1, 60, 100);
+    auto c = convert(w, keyTableSettings(1));
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->at(0, 0), (CellValue{67, 1, 0x10 + 43, 1, 7}));
+}
+
+TEST_F(DrumKitConversion, TheDrumChannelIgnoresKeyTables) {
+    for (int k = 0; k < 128; ++k) settings.ProgramKeyNotes[0][k] = 5;
+    settings.ProgramHasKeyNotes[0] = 1;
+    settings.HoldDrums = 0;
+    MidiWriter w(kConvDivision);
+    w.track().noteOn(10, 36, 100).noteOn(1, 36, 100);
+    auto c = convert(w, settings);
+    ASSERT_EQ(c->result, 1);
+    EXPECT_GE(channelWithNote(*c, 0, 37), 0) << "the drum note";
+    EXPECT_GE(channelWithNote(*c, 0, 6), 0) << "program 0's note through its table";
+}

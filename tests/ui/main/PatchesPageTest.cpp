@@ -109,6 +109,31 @@ TEST_F(PatchesPage, SelectingAProgramShowsItsFieldsAndEditingStoresOnlyThem) {
     expectRecord(expected);
 }
 
+// A key table is made for the instrument the import wrote: another file for
+// the program drops it; showing or selecting programs keeps every table.
+TEST_F(PatchesPage, AnotherInstrumentForAProgramDropsItsKeyTableAndShowingOneKeepsIt) {
+    for (int p : {5, 6}) {
+        for (int k = 0; k < 128; ++k) settings().ProgramKeyNotes[p][k] = int8_t(k % 96);
+        settings().ProgramHasKeyNotes[p] = 1;
+    }
+    PatchesDialog* page = show();
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(5);
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(6);
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(5);
+    EXPECT_TRUE(settings().ProgramHasKeyNotes[5]);
+    EXPECT_TRUE(settings().ProgramHasKeyNotes[6]);
+    type(page->box(Ids::kProgramNameBox), "Sea");
+    EXPECT_TRUE(settings().ProgramHasKeyNotes[5]) << "a new name keeps the instrument";
+
+    Settings expected = settings();
+    type(page->box(Ids::kInstrumentBox), "/elsewhere/sea.xi");
+    setText(expected.ProgramInst[5], "/elsewhere/sea.xi");
+    expected.ProgramHasKeyNotes[5] = 0;
+    expectRecord(expected);
+    EXPECT_EQ(writtenKeyNote(settings(), 5, 100), 100);
+    EXPECT_EQ(writtenKeyNote(settings(), 6, 100), 4);
+}
+
 TEST_F(PatchesPage, ANameIsStoredCutTo29CharactersWhileTheBoxShowsMore) {
     PatchesDialog* page = show();
     const QString longName = QStringLiteral("An acoustic grand piano, bright and loud");
