@@ -122,8 +122,14 @@ void setAutoVibrato(InstrumentBody& body, const Sf2Region& region) {
         std::clamp<long>(std::lround(timecentsToSeconds(region.gen[GenDelayVibLfo]) * kTicksPerSecond), 0, 255));
 }
 
+// Players clamp the whole attenuation at 0: the generator's 0.4 share and
+// what modulators add, among them the default velocity curve (41.5 cB at
+// velocity 100), which the converter plays. A generator that a zone's own
+// curve took below 0 (modulatedRegion) is heard down to there.
+constexpr int32_t kLowestAttenuation = -104;
+
 double sampleAmplitude(const Sf2Region& region) {
-    const double cb = std::clamp(region.gen[GenAttenuation], 0, 1440) * 0.4;
+    const double cb = std::clamp(region.gen[GenAttenuation], kLowestAttenuation, 1440) * 0.4;
     return std::pow(10.0, -cb / 200.0);
 }
 
@@ -133,9 +139,6 @@ uint8_t sampleVolume(const Sf2Region& region) { return volumeOfAmplitude(sampleA
 
 namespace {
 
-// The default modulator lowers the cutoff by 2400 cents at velocity 0,
-// linearly to 0 at 127.
-constexpr double kVelocityCutoffCents = -2400.0 * (127 - 100) / 127.0;
 // The modulation envelope's course is baked into at most this much of the
 // sample's start: what follows plays the sustain's cutoff.
 constexpr double kMaxFilterSweepSeconds = 2.0;
@@ -206,7 +209,7 @@ void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLe
              const Sf2Sample& sample, int key) {
     const uint32_t rate = sample.rate;
     if (rate == 0 || values.empty()) return;
-    const double base = region.gen[GenFilterCutoff] + kVelocityCutoffCents;
+    const double base = region.gen[GenFilterCutoff];
     const double sweep = region.gen[GenModEnvToFilterFc];
     const double shift = playbackCents(region, sample, key);
     const double qCb = region.gen[GenFilterQ];

@@ -249,8 +249,8 @@ TEST_F(SoundFontInstrumentTest, TheModulationEnvelopeOpensTheFilterInTheSample) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // 2756 Hz, played at its own pitch: above the 9000 cents' 1.1 kHz (less 510 cents
-        // for velocity 100), far below 12500's 8.2 kHz.
+        // 2756 Hz, played at its own pitch: above the 9000 cents' 1.5 kHz, far below
+        // 12500's 8.2 kHz.
         Sf2Fixture f;
         Sf2FixtureSample sample;
         sample.frames = sineFrames(8, 200);
