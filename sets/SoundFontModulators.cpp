@@ -132,15 +132,26 @@ bool baked(uint16_t gen) {
     }
 }
 
+// Puts m into list: in place of the modulator of its identity (or adding
+// its amount to that one's), else at the end.
+enum class Merge { Replace, Add };
+void merge(std::vector<Sf2Modulator>& list, const Sf2Modulator& m, Merge how) {
+    auto same = std::find_if(list.begin(), list.end(), [&](const Sf2Modulator& o) { return o.sameAs(m); });
+    if (same == list.end()) {
+        list.push_back(m);
+        return;
+    }
+    if (how == Merge::Add) {
+        same->amount += m.amount;
+        return;
+    }
+    *same = m;
+}
+
+// A zone's modulators over those of its list's global zone.
 std::vector<Sf2Modulator> zoneModulators(const Sf2Zone& global, const Sf2Zone& local) {
     std::vector<Sf2Modulator> out = global.modulators;
-    for (const Sf2Modulator& m : local.modulators) {
-        auto same = std::find_if(out.begin(), out.end(), [&](const Sf2Modulator& o) { return o.sameAs(m); });
-        if (same != out.end())
-            *same = m;
-        else
-            out.push_back(m);
-    }
+    for (const Sf2Modulator& m : local.modulators) merge(out, m, Merge::Replace);
     return out;
 }
 
@@ -168,23 +179,8 @@ std::vector<Sf2Modulator> resolveModulators(const Sf2Zone& instrumentGlobal, con
     if (instrumentGlobal.modulators.empty() && instrumentZone.modulators.empty() && presetGlobal.modulators.empty() &&
         presetZone.modulators.empty())
         return out;
-    auto sameIn = [&](const Sf2Modulator& m) {
-        return std::find_if(out.begin(), out.end(), [&](const Sf2Modulator& o) { return o.sameAs(m); });
-    };
-    for (const Sf2Modulator& m : zoneModulators(instrumentGlobal, instrumentZone)) {
-        auto same = sameIn(m);
-        if (same != out.end())
-            *same = m;
-        else
-            out.push_back(m);
-    }
-    for (const Sf2Modulator& m : zoneModulators(presetGlobal, presetZone)) {
-        auto same = sameIn(m);
-        if (same != out.end())
-            same->amount += m.amount;
-        else
-            out.push_back(m);
-    }
+    for (const Sf2Modulator& m : zoneModulators(instrumentGlobal, instrumentZone)) merge(out, m, Merge::Replace);
+    for (const Sf2Modulator& m : zoneModulators(presetGlobal, presetZone)) merge(out, m, Merge::Add);
     return out;
 }
 

@@ -27,7 +27,10 @@ std::vector<Sf2Modulator> resolveModulators(const Sf2Zone& instrumentGlobal, con
 
 // What a modulator adds to its destination for a note at key and velocity
 // with the controllers at their initial values; 0 for one the importer
-// doesn't bake (a source the converter plays, or one no player reads).
+// doesn't bake (a source the converter plays, or one no player reads) and
+// for the default velocity-to-cutoff one, which the reference player
+// leaves without effect (so a zone's filter sounds the same at every
+// velocity unless the zone's own modulators move it).
 double modulatorValue(const Sf2Modulator& modulator, int key, int velocity);
 
 // The region as a note at key and velocity plays it: the values of its

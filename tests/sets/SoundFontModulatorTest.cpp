@@ -50,7 +50,8 @@ TEST(SoundFontModulators, EachGivesTheValueItsSourcesHaveForTheNote) {
         {"velocity, switch at half", mod(kVelocity | kSwitch, GenFilterQ, 100), 60, 64, 100},
         {"key, bipolar at 0", mod(kKey | kBipolar, GenFilterCutoff, 1929), 0, 100, -1929},
         {"key, bipolar at 127", mod(kKey | kBipolar, GenFilterCutoff, 1929), 127, 100, 1929},
-        {"key scaled by velocity", mod(kKey | kNegative, GenReleaseVolEnv, 1901, kVelocity), 27, 127, 1901 * 100 / 127.0},
+        {"key scaled by velocity", mod(kKey | kNegative, GenReleaseVolEnv, 1901, kVelocity), 27, 127,
+         1901 * 100 / 127.0},
         {"absolute transform", mod(kKey | kBipolar, GenFilterCutoff, 1000, 0, 2), 0, 100, 1000},
         {"a controller at its initial value (balance, 64)", mod(cc(8), GenPan, 127), 60, 100, 64},
         {"a controller initially 0", mod(cc(21), GenFilterCutoff, 3000), 60, 100, 0},
@@ -59,8 +60,8 @@ TEST(SoundFontModulators, EachGivesTheValueItsSourcesHaveForTheNote) {
         {"volume: the converter plays it", mod(cc(7) | kNegative | kConcave, GenAttenuation, 960), 60, 100, 0},
         {"modulation wheel: the converter plays it", mod(cc(1) | kNegative, GenVibLfoToPitch, 50), 60, 100, 0},
         {"pitch wheel: the converter plays it", mod(kPitchWheel | kBipolar, GenFineTune, 12700), 60, 100, 0},
-        {"the reference default velocity-to-cutoff", mod(kVelocity | kNegative, GenFilterCutoff, -2400, kVelocitySwitch),
-         60, 20, 0},
+        {"the reference default velocity-to-cutoff",
+         mod(kVelocity | kNegative, GenFilterCutoff, -2400, kVelocitySwitch), 60, 20, 0},
         {"an unknown transform", mod(kVelocity, GenFilterCutoff, 1000, 0, 7), 60, 100, 0},
         {"an unknown curve", mod(kVelocity | (5 << 10), GenFilterCutoff, 1000), 60, 100, 0},
         {"bank select, which no modulator may take", mod(cc(0), GenFilterCutoff, 1000), 60, 100, 0},
@@ -217,7 +218,8 @@ TEST_F(SoundFontModulatorImport, VelocityModulatorsOpenAndCloseTheFilterAsTheySt
         {"the preset's global lowering replaced by its zone's 0", {{{open, {}}}, {}, {lowerMore}, {lowerNone}}, true},
         // The reference player's default (a velocity switch as second source)
         // lowers nothing, whatever amount a zone gives it.
-        {"the default's identity", {{{open, {{kVelocity | kNegative, GenFilterCutoff, -9600, kVelocitySwitch, 0}}}}},
+        {"the default's identity",
+         {{{open, {{kVelocity | kNegative, GenFilterCutoff, -9600, kVelocitySwitch, 0}}}}},
          true},
     };
     for (const Case& c : cases) {
@@ -260,7 +262,10 @@ TEST_F(SoundFontModulatorImport, AVelocityCurveOtherThanTheDefaultMovesTheLevelA
          {{kVelocityAttenuationSource, GenAttenuation, 0, 0, 0}},
          {{kVelocityAttenuationSource, GenAttenuation, 700, 0, 0}},
          -260 * concave27},
-        {"a linear curve besides the default", {{kVelocity | kNegative, GenAttenuation, 96, 0, 0}}, {}, 96 * 27 / 127.0},
+        {"a linear curve besides the default",
+         {{kVelocity | kNegative, GenAttenuation, 96, 0, 0}},
+         {},
+         96 * 27 / 127.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
