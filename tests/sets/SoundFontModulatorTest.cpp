@@ -3,6 +3,9 @@
 // an import sound with them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 
 #include "SoundFontTestHelpers.h"
@@ -356,6 +359,51 @@ TEST(SoundFontModulatorReader, AZoneKeepsAtMostItsShareOfModulators) {
     EXPECT_EQ(font.instruments.at(0).zones.at(0).modulators.size(), kMaxZoneModulators);
     ASSERT_EQ(font.warnings.size(), 1u);
     EXPECT_NE(font.warnings[0].find(": 5"), std::string::npos);
+}
+
+// A General MIDI SoundFont of Debian's whose pianos have a closed filter
+// (about 300 Hz) that a velocity-to-modulation-envelope modulator opens.
+constexpr const char* kMuseScoreLite = "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3";
+
+double energyDb(const XiSample& s) {
+    double sum = 0;
+    for (int16_t v : s.values) sum += double(v) * v;
+    const double rms = std::sqrt(sum / double(std::max<size_t>(s.values.size(), 1))) * s.header.volume / 64.0;
+    return 20 * std::log10(rms + 1e-9);
+}
+
+TEST(SoundFontModulatorReal, TheMuseScorePianosSoundThroughTheFilterTheirModulatorsOpen) {
+    struct stat st {};
+    if (::stat(kMuseScoreLite, &st) != 0)
+        GTEST_SKIP() << kMuseScoreLite << " is not installed (musescore-general-soundfont-small)";
+    SoundFont font;
+    ASSERT_EQ(ReadSoundFont(kMuseScoreLite, font), SoundFontError::None);
+    SoundFontSamples samples;
+    ASSERT_TRUE(samples.open(kMuseScoreLite, font));
+    // The same presets with every modulator taken out: the filter stays shut.
+    SoundFont unmodulated = font;
+    auto clear = [](Sf2ZoneList& list) {
+        list.global.modulators.clear();
+        for (Sf2Zone& z : list.zones) z.modulators.clear();
+    };
+    for (Sf2ZoneList& list : unmodulated.instruments) clear(list);
+    for (Sf2Preset& p : unmodulated.presets) clear(p);
+    for (int program : {0, 3}) {
+        SCOPED_TRACE(program);
+        size_t index = font.presets.size();
+        for (size_t i = 0; i < font.presets.size(); ++i)
+            if (font.presets[i].bank == 0 && font.presets[i].program == program) index = i;
+        ASSERT_LT(index, font.presets.size());
+        XiInstrument open, shut;
+        ASSERT_TRUE(buildMelodicInstrument(font, font.presets[index], samples, open));
+        ASSERT_TRUE(buildMelodicInstrument(unmodulated, unmodulated.presets[index], samples, shut));
+        ASSERT_EQ(open.samples.size(), shut.samples.size());
+        // Middle C, well above the shut filter's 300 Hz in most of its energy.
+        const XiSample& a = open.samples.at(open.body.noteMap[60]);
+        const XiSample& b = shut.samples.at(shut.body.noteMap[60]);
+        EXPECT_GT(energyDb(a), energyDb(b) + 12) << energyDb(a) << " " << energyDb(b);
+        EXPECT_GT(energyDb(a), 20 * std::log10(32767 * kSoundFontLevel) - 40); // no quieter than -40 dB
+    }
 }
 
 } // namespace
