@@ -68,11 +68,35 @@ enum Sf2Gen : uint16_t {
 };
 inline constexpr int kSf2GenCount = 61;
 
+// A modulator of a zone: sources, destination generator, amount and
+// transform as stored (the source words keep their index, controller flag,
+// direction, polarity and curve type bits).
+struct Sf2Modulator {
+    uint16_t source = 0;
+    uint16_t destination = 0;
+    int32_t amount = 0; // as stored (16 bits), or the sum of a preset's and an instrument's
+    uint16_t amountSource = 0;
+    uint16_t transform = 0;
+
+    // Two modulators are the same one, whatever their amounts, when their
+    // sources, destination and transform are.
+    bool sameAs(const Sf2Modulator& o) const {
+        return source == o.source && destination == o.destination && amountSource == o.amountSource &&
+               transform == o.transform;
+    }
+    bool operator==(const Sf2Modulator&) const = default;
+};
+
+// The most modulators one zone keeps: real zones have a handful, and the
+// regions of a preset each carry those of four zones.
+inline constexpr size_t kMaxZoneModulators = 32;
+
 // The generators one zone sets. Ranges (key, velocity) keep their low byte
 // in the low 8 bits and their high byte in the high 8 bits, as stored.
 struct Sf2Zone {
     std::array<int16_t, kSf2GenCount> value{};
     std::bitset<kSf2GenCount> set;
+    std::vector<Sf2Modulator> modulators; // in file order, without repeats of one modulator
 
     bool has(uint16_t gen) const { return gen < kSf2GenCount && set[gen]; }
     int16_t get(uint16_t gen) const { return value[gen]; }
@@ -134,7 +158,7 @@ struct SoundFont {
     uint32_t sampleFrames = 0;    // 16-bit frames the smpl chunk holds (SF3: the decoded frames of all samples)
     uint16_t versionMajor = 2;    // of the ifil chunk
     std::vector<Sf2CompressedSample> compressed; // SF3: by firstFrame
-    std::vector<std::string> warnings;           // samples left out or cut
+    std::vector<std::string> warnings;           // samples or modulators left out, samples cut
 };
 
 // Why a file was refused.
@@ -143,7 +167,8 @@ enum class SoundFontError {
     CantOpen,
     NotSoundFont, // no RIFF "sfbk" form
     Truncated,    // a chunk runs past the end of the file or its list
-    BadStructure, // a pdta chunk is missing, has a wrong size, or its indices run backwards or out of range
+    BadStructure, // a pdta chunk is missing, has a wrong size, or its indices (generators, modulators) run backwards or
+                  // out of range
     NotRegular,   // a FIFO, a device or a directory
     Unsupported,  // a version other than 2 and 3, or samples compressed in a way that can't be decoded
 };

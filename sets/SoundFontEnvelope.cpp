@@ -122,22 +122,17 @@ void setAutoVibrato(InstrumentBody& body, const Sf2Region& region) {
         std::clamp<long>(std::lround(timecentsToSeconds(region.gen[GenDelayVibLfo]) * kTicksPerSecond), 0, 255));
 }
 
-namespace {
-
-// What the General MIDI velocity curve (40 log10(127 / v) dB) takes off a
-// note at velocity 100, in centibels.
-constexpr double kLoudVelocityCb = 41.5;
-
-} // namespace
+// Players clamp the whole attenuation at 0: the generator's 0.4 share and
+// what modulators add, among them the default velocity curve (41.5 cB at
+// velocity 100), which the converter plays. A negative attenuation (a
+// preset's that outweighs its instrument's, as in SoundFonts whose stereo
+// drums were made mono, or a zone's own curve taking it below 0 in
+// modulatedRegion) makes the note louder as far as that reaches: the sample
+// takes the gain a note at velocity 100 has.
+constexpr int32_t kLowestAttenuation = -104;
 
 double sampleAmplitude(const Sf2Region& region) {
-    // A SoundFont player adds the velocity's attenuation to the initial
-    // attenuation before it clips the sum at 0 dB: a negative one (a
-    // preset's that outweighs its instrument's, as in SoundFonts whose
-    // stereo drums were made mono) makes the note louder as far as the
-    // velocity's attenuation goes. The sample takes that gain as a note at
-    // velocity 100 has it.
-    const double cb = std::max(std::min(region.gen[GenAttenuation], 1440) * 0.4, -kLoudVelocityCb);
+    const double cb = std::clamp(region.gen[GenAttenuation], kLowestAttenuation, 1440) * 0.4;
     return std::pow(10.0, -cb / 200.0);
 }
 
@@ -147,9 +142,6 @@ uint8_t sampleVolume(const Sf2Region& region) { return volumeOfAmplitude(sampleA
 
 namespace {
 
-// The default modulator lowers the cutoff by 2400 cents at velocity 0,
-// linearly to 0 at 127.
-constexpr double kVelocityCutoffCents = -2400.0 * (127 - 100) / 127.0;
 // The modulation envelope's course is baked into at most this much of the
 // sample's start: what follows plays the sustain's cutoff.
 constexpr double kMaxFilterSweepSeconds = 2.0;
@@ -220,7 +212,7 @@ void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLe
              const Sf2Sample& sample, int key) {
     const uint32_t rate = sample.rate;
     if (rate == 0 || values.empty()) return;
-    const double base = region.gen[GenFilterCutoff] + kVelocityCutoffCents;
+    const double base = region.gen[GenFilterCutoff];
     const double sweep = region.gen[GenModEnvToFilterFc];
     const double shift = playbackCents(region, sample, key);
     const double qCb = region.gen[GenFilterQ];

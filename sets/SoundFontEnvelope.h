@@ -35,19 +35,18 @@ void setDrumEnvelope(InstrumentBody& body, const Sf2Region& region);
 void setAutoVibrato(InstrumentBody& body, const Sf2Region& region);
 
 // The linear gain of the initial attenuation, with the 0.4 factor that the
-// EMU synthesisers (and so most SoundFont players) apply to it; a negative
-// attenuation gains as much as a note at velocity 100 has of it (at most
-// 4.15 dB).
+// EMU synthesisers (and so most SoundFont players) apply to it (above 1
+// for a negative attenuation, down to what players clamp).
 double sampleAmplitude(const Sf2Region& region);
 // Sample volume 0..64 for a linear gain (1 = 64).
 uint8_t volumeOfAmplitude(double amplitude);
 // Sample volume 0..64 from the initial attenuation.
 uint8_t sampleVolume(const Sf2Region& region);
-// The region's low-pass filter (initial cutoff and resonance, lowered by
-// the default velocity-to-cutoff modulation at velocity 100, moved by the
-// modulation envelope as it runs) applied to the sample's values as they
-// sound at key; only the resonance's loss of level when the cutoff stays
-// open. Over a loop the filter
+// The region's low-pass filter (initial cutoff and resonance, moved by the
+// modulation envelope as it runs; a region as a note plays it, its
+// modulators in its values: modulatedRegion) applied to the sample's values
+// as they sound at key; only the resonance's loss of level when the cutoff
+// stays open. Over a loop the filter
 // holds the sustain's cutoff; a loop that begins before the envelope
 // settles is played over into the values until it does (loopStart moves).
 void lowPass(std::vector<int16_t>& values, uint32_t& loopStart, uint32_t& loopLength, const Sf2Region& region,

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "SoundFontEnvelope.h"
+#include "SoundFontModulators.h"
 #include "SoundFontRegions.h"
 #include "instruments/xi/XiOperations.h"
 
@@ -18,6 +19,11 @@ constexpr int kKeys = 96;
 constexpr int kMostPlayedKey = 60;
 // A key mixes at most this many regions of its layer.
 constexpr int kMaxLayers = 4;
+
+// Region i of the layout as a note at key plays it: its modulators in its generators.
+Sf2Region regionAt(const Sf2KeyLayout& layout, int i, int key) {
+    return modulatedRegion(layout.regions[size_t(i)], key, kNoteVelocity);
+}
 
 bool hasData(const SoundFont& font, const Sf2Region& r) {
     const Sf2Sample& s = font.samples[r.sample];
@@ -255,7 +261,7 @@ int envelopeMember(const Sf2KeyLayout& layout, const Sf2Voice& voice, int key) {
     int best = voice.region;
     double bestDb = -1e9;
     for (int m : members) {
-        const Sf2Region& r = layout.regions[size_t(m)];
+        const Sf2Region r = regionAt(layout, m, key);
         const double db = 20 * std::log10(sampleAmplitude(r)) - envelopeDropDb(r, key, kHeardAt);
         if (db > bestDb + 0.01) {
             best = m;
@@ -272,19 +278,18 @@ Sf2Region envelopeRegion(const Sf2KeyLayout& layout, const Sf2Voice& voice, int 
     std::vector<int> members{voice.region};
     members.insert(members.end(), voice.layers.begin(), voice.layers.end());
     const int best = envelopeMember(layout, voice, key);
-    Sf2Region r = layout.regions[size_t(best)];
-    r.gen[GenDelayVolEnv] =
-        layout.regions[size_t(voice.region)].gen[GenDelayVolEnv]; // the others' delays are in the sample
+    Sf2Region r = regionAt(layout, best, key);
+    r.gen[GenDelayVolEnv] = regionAt(layout, voice.region, key).gen[GenDelayVolEnv]; // the others' are in the sample
     for (int m : members)
-        r.gen[GenReleaseVolEnv] = std::max(r.gen[GenReleaseVolEnv], layout.regions[size_t(m)].gen[GenReleaseVolEnv]);
+        r.gen[GenReleaseVolEnv] = std::max(r.gen[GenReleaseVolEnv], regionAt(layout, m, key).gen[GenReleaseVolEnv]);
     return r;
 }
 
 bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf2Voice& voice, int key,
                      SoundFontSamples& samples, XiSample& out) {
-    const Sf2Region& r = layout.regions[size_t(voice.region)];
-    const Sf2Sample& s = font.samples[r.sample];
     const int tuningKey = voice.tuningKey >= 0 ? voice.tuningKey : key;
+    const Sf2Region r = regionAt(layout, voice.region, tuningKey);
+    const Sf2Sample& s = font.samples[r.sample];
     out.header = SampleHeader{};
     double amplitude = sampleAmplitude(r);
     out.header.panning = samplePanning(r);
@@ -303,9 +308,9 @@ bool readVoiceSample(const SoundFont& font, const Sf2KeyLayout& layout, const Sf
         members.insert(members.end(), voice.layers.begin(), voice.layers.end());
         // Layers that rise more slowly than the envelope rise so in the sample.
         const int envelope = envelopeMember(layout, voice, tuningKey);
-        const double envelopeAttack = timecentsToSeconds(layout.regions[size_t(envelope)].gen[GenAttackVolEnv]);
+        const double envelopeAttack = timecentsToSeconds(regionAt(layout, envelope, tuningKey).gen[GenAttackVolEnv]);
         for (int m : members) {
-            const Sf2Region& mr = layout.regions[size_t(m)];
+            const Sf2Region mr = regionAt(layout, m, tuningKey);
             const Sf2Sample& ms = font.samples[mr.sample];
             const FrameRange f = framesOf(font, mr);
             std::vector<int16_t> raw;
@@ -686,7 +691,7 @@ bool buildKeySample(const SoundFont& font, const Sf2Preset& preset, int key, Sou
     const Sf2Voice& voice = layout.voices[size_t(v)];
     bakeDrumEnvelope(sample, font, layout.regions[size_t(voice.region)], envelopeRegion(layout, voice, key), key);
     body = InstrumentBody{};
-    setDrumEnvelope(body, layout.regions[size_t(layout.voices[size_t(v)].region)]);
+    setDrumEnvelope(body, regionAt(layout, layout.voices[size_t(v)].region, key));
     return true;
 }
 

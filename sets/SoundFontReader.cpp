@@ -120,6 +120,12 @@ struct Table {
 struct PdtaTables {
     Table phdr{{}, 38}, pbag{{}, 4}, pgen{{}, 4}, inst{{}, 22}, ibag{{}, 4}, igen{{}, 4}, shdr{{}, 46};
     bool seen[7] = {};
+    // The modulator tables: a file without them (or with an empty one) has
+    // no modulators; one whose size is no whole number of records can't be
+    // read, and the file's modulators are then left out with a warning.
+    Table pmod{{}, 10}, imod{{}, 10};
+    bool modSeen[2] = {};
+    bool modulatorsDamaged = false;
 };
 
 SoundFontError readPdta(ByteSource& src, const ChunkHeader& list, PdtaTables& t) {
@@ -134,6 +140,17 @@ SoundFontError readPdta(ByteSource& src, const ChunkHeader& list, PdtaTables& t)
     for (int64_t at = list.dataOffset + 4; at < end && ++chunks <= kMaxChunksPerList;) {
         ChunkHeader c;
         if (!readChunk(src, at, end, c)) return SoundFontError::Truncated;
+        Table* mods[] = {&t.pmod, &t.imod};
+        for (size_t i = 0; i < std::size(mods); ++i) {
+            if (!c.is(i == 0 ? "pmod" : "imod") || t.modSeen[i]) continue;
+            t.modSeen[i] = true;
+            if (c.size % mods[i]->recordSize != 0 || c.size / mods[i]->recordSize > kMaxTableRecords) {
+                t.modulatorsDamaged = true;
+                continue;
+            }
+            mods[i]->bytes.resize(c.size);
+            if (!src.readAt(c.dataOffset, mods[i]->bytes.data(), c.size)) return SoundFontError::Truncated;
+        }
         for (size_t i = 0; i < std::size(slots); ++i) {
             if (!c.is(slots[i].id) || t.seen[i]) continue;
             Table& table = *slots[i].table;
@@ -151,12 +168,34 @@ SoundFontError readPdta(ByteSource& src, const ChunkHeader& list, PdtaTables& t)
     return SoundFontError::None;
 }
 
+Sf2Modulator modulatorRecord(const uint8_t* r) {
+    return {le16At(r), le16At(r + 2), int32_t(int16_t(le16At(r + 4))), le16At(r + 6), le16At(r + 8)};
+}
+
+// The modulators [first, end) of a zone. A modulator that repeats one
+// before it in the zone is ignored, as the format asks; past
+// kMaxZoneModulators the rest are counted in dropped.
+void readModulators(const Table& mods, size_t first, size_t end, Sf2Zone& zone, size_t& dropped) {
+    for (size_t m = first; m < end; ++m) {
+        const Sf2Modulator mod = modulatorRecord(mods.record(m));
+        if (std::any_of(zone.modulators.begin(), zone.modulators.end(),
+                        [&](const Sf2Modulator& earlier) { return earlier.sameAs(mod); }))
+            continue;
+        if (zone.modulators.size() == kMaxZoneModulators) {
+            ++dropped;
+            continue;
+        }
+        zone.modulators.push_back(mod);
+    }
+}
+
 // The zones of record i of a header table whose bag index sits at bagField:
-// bags [bag(i), bag(i + 1)), each with generators [gen(b), gen(b + 1)).
+// bags [bag(i), bag(i + 1)), each with generators [gen(b), gen(b + 1)) and
+// modulators [mod(b), mod(b + 1)) (those are read when mods has records).
 // terminalGen is the generator that ends a non-global zone (instrument for
 // presets, sampleID for instruments); its value must be below limit.
-bool readZones(const Table& headers, size_t i, size_t bagField, const Table& bags, const Table& gens,
-               uint16_t terminalGen, size_t limit, Sf2ZoneList& out) {
+bool readZones(const Table& headers, size_t i, size_t bagField, const Table& bags, const Table& gens, const Table& mods,
+               uint16_t terminalGen, size_t limit, Sf2ZoneList& out, size_t& dropped) {
     const size_t firstBag = le16At(headers.record(i) + bagField);
     const size_t endBag = le16At(headers.record(i + 1) + bagField);
     if (firstBag > endBag || endBag >= bags.count()) return false;
@@ -165,6 +204,12 @@ bool readZones(const Table& headers, size_t i, size_t bagField, const Table& bag
         const size_t endGen = le16At(bags.record(b + 1));
         if (firstGen > endGen || endGen >= gens.count()) return false;
         Sf2Zone zone;
+        if (mods.count() > 0) {
+            const size_t firstMod = le16At(bags.record(b) + 2);
+            const size_t endMod = le16At(bags.record(b + 1) + 2);
+            if (firstMod > endMod || endMod >= mods.count()) return false;
+            readModulators(mods, firstMod, endMod, zone, dropped);
+        }
         bool terminated = false;
         for (size_t g = firstGen; g < endGen && !terminated; ++g) {
             const uint16_t oper = le16At(gens.record(g));
@@ -178,7 +223,7 @@ bool readZones(const Table& headers, size_t i, size_t bagField, const Table& bag
         if (terminated) {
             if (size_t(uint16_t(zone.value[terminalGen])) >= limit) continue; // a zone that refers to nothing
             out.zones.push_back(zone);
-        } else if (b == firstBag && endGen > firstGen) {
+        } else if (b == firstBag && (endGen > firstGen || !zone.modulators.empty())) {
             out.global = zone; // only the first zone may be global; later ones without terminal are dropped
         }
     }
@@ -313,11 +358,19 @@ SoundFontError buildFont(ByteSource& src, const PdtaTables& t, const SampleData&
     if (anyCompressed && !out.compressed.empty())
         out.sampleFrames = out.compressed.back().firstFrame + out.compressed.back().frames;
     notes.appendTo(out.warnings);
+    // Damaged modulator tables leave every modulator out: the generators
+    // alone still give the sounds, if not all their shading.
+    const Table noModulators{{}, 10};
+    if (t.modulatorsDamaged)
+        out.warnings.push_back("the modulator tables are damaged: the SoundFont's modulators are left out");
+    const Table& pmod = t.modulatorsDamaged ? noModulators : t.pmod;
+    const Table& imod = t.modulatorsDamaged ? noModulators : t.imod;
+    size_t dropped = 0;
     const size_t instCount = t.inst.count() - 1;
     for (size_t i = 0; i < instCount; ++i) {
         Sf2ZoneList inst;
         inst.name = fixedText(t.inst.record(i), 20);
-        if (!readZones(t.inst, i, 20, t.ibag, t.igen, GenSampleId, sampleCount, inst))
+        if (!readZones(t.inst, i, 20, t.ibag, t.igen, imod, GenSampleId, sampleCount, inst, dropped))
             return SoundFontError::BadStructure;
         out.instruments.push_back(std::move(inst));
     }
@@ -328,10 +381,13 @@ SoundFontError buildFont(ByteSource& src, const PdtaTables& t, const SampleData&
         preset.name = fixedText(r, 20);
         preset.program = le16At(r + 20);
         preset.bank = le16At(r + 22);
-        if (!readZones(t.phdr, i, 24, t.pbag, t.pgen, GenInstrument, instCount, preset))
+        if (!readZones(t.phdr, i, 24, t.pbag, t.pgen, pmod, GenInstrument, instCount, preset, dropped))
             return SoundFontError::BadStructure;
         out.presets.push_back(std::move(preset));
     }
+    if (dropped)
+        out.warnings.push_back("modulators beyond the " + std::to_string(kMaxZoneModulators) +
+                               " one zone keeps, left out: " + std::to_string(dropped));
     return SoundFontError::None;
 }
 

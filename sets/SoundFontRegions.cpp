@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "SoundFontModulators.h"
+
 namespace korven {
 
 namespace {
@@ -102,7 +104,8 @@ std::vector<Sf2Region> presetRegions(const SoundFont& font, const Sf2Preset& pre
                 if (presetMayAdd(g)) v += layered(pz, preset.global, g, 0);
                 r.gen[g] = v;
             }
-            regions.push_back(r);
+            r.modulators = resolveModulators(inst.global, iz, preset.global, pz);
+            regions.push_back(std::move(r));
         }
     }
     return regions;

@@ -2,7 +2,8 @@
 // with a zone of its instrument, with the key and velocity ranges both allow
 // and every generator resolved the way a SoundFont synthesiser does it (the
 // instrument's local zone over its global zone over the default, plus the
-// preset's local-over-global offset where the format lets presets add).
+// preset's local-over-global offset where the format lets presets add), and
+// the modulators of its zones resolved alike.
 #pragma once
 
 #include <array>
@@ -18,6 +19,9 @@ struct Sf2Region {
     uint8_t velLow = 0, velHigh = 127;
     uint16_t sample = 0;                     // index into SoundFont::samples
     std::array<int32_t, kSf2GenCount> gen{}; // resolved values
+    // The modulators it plays with (SoundFontModulators.h), defaults included;
+    // the generators above are without them.
+    std::vector<Sf2Modulator> modulators;
 
     bool coversKey(int key) const { return key >= keyLow && key <= keyHigh; }
     // How far velocity lies outside the region's range (0 inside it).

@@ -43,6 +43,8 @@ ci_packages=(
   # SoundFonts and TiMidity++ configurations of Debian that the import tests read
   # (SF3, GS, and the configurations of /etc/timidity)
   fluidr3mono-gm-soundfont fluid-soundfont-gs timgm6mb-soundfont opl3-soundfont
+  # a SoundFont whose filters its modulators open (the modulator tests)
+  musescore-general-soundfont-small
   # a second locale for the text-parsing tests
   locales
   # the fuzz targets: clang with libFuzzer and the sanitizer runtimes

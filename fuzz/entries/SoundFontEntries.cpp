@@ -29,6 +29,16 @@ void checkFont(const SoundFont& font) {
         for (const Sf2Zone& z : i.zones)
             if (size_t(uint16_t(z.get(GenSampleId))) >= font.samples.size())
                 broken("an instrument zone names no sample");
+    auto modulatorsBounded = [](const Sf2ZoneList& list) {
+        if (list.global.modulators.size() > kMaxZoneModulators) return false;
+        for (const Sf2Zone& z : list.zones)
+            if (z.modulators.size() > kMaxZoneModulators) return false;
+        return true;
+    };
+    for (const Sf2ZoneList& i : font.instruments)
+        if (!modulatorsBounded(i)) broken("a zone keeps more modulators than the bound");
+    for (const Sf2Preset& p : font.presets)
+        if (!modulatorsBounded(p)) broken("a zone keeps more modulators than the bound");
     for (const Sf2Sample& s : font.samples)
         if (s.start > s.end || s.end > font.sampleFrames) broken("a sample lies outside the sample data");
 }

@@ -248,7 +248,8 @@ Bytes sparseSeed(const Sf2Fixture& font) {
 }
 
 // A melodic preset with two velocity layers of a stereo pair over two key
-// splits, a preset layering one sample twice, and a drum kit in bank 128.
+// splits, a preset layering one sample twice, and a drum kit in bank 128
+// (also with modulators in every kind of zone).
 void soundFontSeeds(Corpus& c) {
     Sf2Fixture f;
     for (const char* name : {"left", "right", "mono"}) {
@@ -284,6 +285,15 @@ void soundFontSeeds(Corpus& c) {
     drums.zones.push_back({{}, 1});
     f.presets = {melodic, layered, drums};
     c.add(f.bytes());
+    // The same with modulators: velocity and key to the filter and the modulation
+    // envelope, a global zone of modulators alone, preset amounts adding.
+    Sf2Fixture modulated = f;
+    modulated.instrumentGlobalModulators = {{{0x0502, 48, 0, 0, 0}, {0x0102, 8, -2400, 0, 0}}};
+    modulated.instruments[0].zones[2].modulators = {{0x0203, 8, 1929, 0, 0}, {0x0103, 38, 1901, 2, 0}};
+    modulated.presetGlobalModulators = {{}, {{0x0502, 48, 700, 0, 0}}};
+    modulated.presets[0].zones[0].modulators = {{2, 11, 6500, 0, 0}, {0x0102, 8, -4800, 0, 0}};
+    modulated.presets[2].zones[0].modulators = {{0x00CA, 8, 3000, 0x0D02, 2}};
+    c.add(modulated.bytes());
     Sf2Fixture one;
     one.samples.push_back(f.samples[2]);
     one.instruments.push_back({"one", {}, {{{}, 0}}});

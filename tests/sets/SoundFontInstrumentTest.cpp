@@ -249,8 +249,8 @@ TEST_F(SoundFontInstrumentTest, TheModulationEnvelopeOpensTheFilterInTheSample) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // 2756 Hz, played at its own pitch: above the 9000 cents' 1.1 kHz (less 510 cents
-        // for velocity 100), far below 12500's 8.2 kHz.
+        // 2756 Hz, played at its own pitch: above the 9000 cents' 1.5 kHz, far below
+        // 12500's 8.2 kHz.
         Sf2Fixture f;
         Sf2FixtureSample sample;
         sample.frames = sineFrames(8, 200);
@@ -538,7 +538,7 @@ TEST_F(SoundFontInstrumentTest, ANegativeAttenuationIsLouderAsFarAsVelocity100Al
         {100, 0.6310},  // -4 dB: 0.4 of 100 cB
         {0, 1.0},       //
         {-100, 1.5849}, // +4 dB
-        {-300, 1.6120}, // as far as velocity 100 reaches: +4.15 dB
+        {-300, 1.6139}, // as far as velocity 100 reaches: -104 of the generator, +4.16 dB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attenuation);
