@@ -43,6 +43,7 @@ void storePatchSet(Settings& s, const IniFile& ini) {
         setText(s.ProgramName[p], ini.getString(kPatchSection, key("Name", p), "", kMaxNameChars));
         setText(s.ProgramInst[p], ini.getString(kPatchSection, key("Inst", p), "", kMaxPathChars));
         s.ModSens[p] = int16_t(ini.getInt(kPatchSection, key("ModSens", p), 2));
+        s.VelocityDepth[p] = int16_t(ini.getInt(kPatchSection, key("VelocityDepth", p), 100));
     }
     s.DrumChan = int16_t(ini.getInt(kPatchSection, "DrumChan", 10));
     for (int d = 1; d <= 6; ++d)
@@ -84,6 +85,11 @@ ReplaceStatus WritePatchSet(const Settings& s, const std::string& path) {
     }
     ini.setInt(kPatchSection, "DrumChan", s.DrumChan);
     for (int d = 1; d <= 6; ++d) ini.setString(kPatchSection, key("DrumInst", d), s.DrumInst[d - 1]);
+    // A program on the plain curve has no key of its own: patch sets without
+    // depths stay as they were. A key the file has is always updated.
+    for (int p = 0; p < 128; ++p)
+        if (s.VelocityDepth[p] != 100 || ini.value(kPatchSection, key("VelocityDepth", p)))
+            ini.setInt(kPatchSection, key("VelocityDepth", p), s.VelocityDepth[p]);
     return ini.save(path);
 }
 
@@ -119,6 +125,7 @@ bool samePatchSet(const Settings& a, const Settings& b) {
         if (!same(a.ProgramName[p], b.ProgramName[p], sizeof a.ProgramName[p])) return false;
         if (!same(a.ProgramInst[p], b.ProgramInst[p], sizeof a.ProgramInst[p])) return false;
         if (a.ModSens[p] != b.ModSens[p]) return false;
+        if (a.VelocityDepth[p] != b.VelocityDepth[p]) return false;
     }
     if (a.DrumChan != b.DrumChan) return false;
     for (int d = 0; d < 6; ++d)

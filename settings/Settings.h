@@ -68,7 +68,15 @@ struct Settings {
     char XiFolder[kPathFieldSize];     // instrument browser
     char PatchFolder[kPathFieldSize];  // patch set load, save and import
     char ModuleFolder[kPathFieldSize]; // Save As of the results
+    // How deep each program's velocity curve is, in percent of the General
+    // MIDI curve (a SoundFont's own velocity-to-attenuation depth, with
+    // VelocityCurve); 100 = the curve itself. Values outside
+    // kVelocityDepthMin..kVelocityDepthMax are taken as 100. Belongs to the
+    // patch set.
+    int16_t VelocityDepth[128];
 };
+
+inline constexpr int kVelocityDepthMin = 1, kVelocityDepthMax = 200;
 
 // A zero-filled record, as the main window allocates it before loading.
 Settings zeroSettings();

@@ -187,7 +187,11 @@ void PatchesDialog::storeModSens() {
 }
 
 void PatchesDialog::storeInstrument() {
-    setText(settings_.ProgramInst[selectedProgram()], fixedPathBytes(box(kInstrumentBox)->text(), kMaxPathChars));
+    const int p = selectedProgram();
+    const std::string path = fixedPathBytes(box(kInstrumentBox)->text(), kMaxPathChars);
+    if (path == settings_.ProgramInst[p]) return; // showing the program, not changing it
+    setText(settings_.ProgramInst[p], path);
+    settings_.VelocityDepth[p] = 100; // the depth belonged to the instrument it replaces
 }
 
 // "--" is entry 0: no drum channel.

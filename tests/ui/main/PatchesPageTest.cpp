@@ -106,7 +106,23 @@ TEST_F(PatchesPage, SelectingAProgramShowsItsFieldsAndEditingStoresOnlyThem) {
     setText(expected.ProgramName[5], "Honky-tonk");
     setText(expected.ProgramInst[5], "/elsewhere/honky.pat");
     expected.ModSens[5] = 4;
+    expected.VelocityDepth[5] = 100; // on the plain curve with its new instrument
     expectRecord(expected);
+}
+
+// An imported program's velocity depth belongs to its instrument: showing
+// the program keeps it, another instrument file puts it back on the curve.
+TEST_F(PatchesPage, AnotherInstrumentFileTakesTheProgramBackToThePlainVelocityCurve) {
+    settings().VelocityDepth[5] = 83;
+    settings().VelocityDepth[6] = 120;
+    PatchesDialog* page = show();
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(5);
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(6);
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(5);
+    EXPECT_EQ(settings().VelocityDepth[5], 83);
+    type(page->box(Ids::kInstrumentBox), "/elsewhere/honky.pat");
+    EXPECT_EQ(settings().VelocityDepth[5], 100);
+    EXPECT_EQ(settings().VelocityDepth[6], 120);
 }
 
 TEST_F(PatchesPage, ANameIsStoredCutTo29CharactersWhileTheBoxShowsMore) {
