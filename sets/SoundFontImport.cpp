@@ -275,7 +275,7 @@ void clearPatchSetFields(Settings& settings) {
         settings.ProgramName[p][0] = '\0';
         settings.ProgramInst[p][0] = '\0';
         settings.ModSens[p] = 2;
-        settings.VelocityDepth[p] = 100;
+        settings.VelocityDepth[p] = 0;
     }
     for (auto& d : settings.DrumInst) d[0] = '\0';
     settings.DrumChan = 10;

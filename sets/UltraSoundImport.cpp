@@ -113,7 +113,7 @@ public:
         s_.ProgramName[p][0] = '\0';
         s_.ProgramInst[p][0] = '\0';
         s_.ModSens[p] = 2;
-        s_.VelocityDepth[p] = 100;
+        s_.VelocityDepth[p] = 0;
     }
     void set(int p, std::string name) {
         setText(s_.ProgramName[p], name, kMaxNameChars);
@@ -121,7 +121,7 @@ public:
         std::string path = dir_.patchPath(name);
         setText(s_.ProgramInst[p], path, kMaxInstChars);
         s_.ModSens[p] = 2;
-        s_.VelocityDepth[p] = 100;
+        s_.VelocityDepth[p] = 0;
         if (!patchExists(path)) {
             if (report_) report_({path, "Missing Patch", false});
             s_.ProgramInst[p][0] = '\0';

@@ -43,7 +43,7 @@ void storePatchSet(Settings& s, const IniFile& ini) {
         setText(s.ProgramName[p], ini.getString(kPatchSection, key("Name", p), "", kMaxNameChars));
         setText(s.ProgramInst[p], ini.getString(kPatchSection, key("Inst", p), "", kMaxPathChars));
         s.ModSens[p] = int16_t(ini.getInt(kPatchSection, key("ModSens", p), 2));
-        s.VelocityDepth[p] = int16_t(ini.getInt(kPatchSection, key("VelocityDepth", p), 100));
+        s.VelocityDepth[p] = int16_t(ini.getInt(kPatchSection, key("VelocityDepth", p), 0));
     }
     s.DrumChan = int16_t(ini.getInt(kPatchSection, "DrumChan", 10));
     for (int d = 1; d <= 6; ++d)
@@ -85,10 +85,10 @@ ReplaceStatus WritePatchSet(const Settings& s, const std::string& path) {
     }
     ini.setInt(kPatchSection, "DrumChan", s.DrumChan);
     for (int d = 1; d <= 6; ++d) ini.setString(kPatchSection, key("DrumInst", d), s.DrumInst[d - 1]);
-    // A program on the plain curve has no key of its own: patch sets without
+    // A program without a depth of its own has no key: patch sets without
     // depths stay as they were. A key the file has is always updated.
     for (int p = 0; p < 128; ++p)
-        if (s.VelocityDepth[p] != 100 || ini.value(kPatchSection, key("VelocityDepth", p)))
+        if (s.VelocityDepth[p] != 0 || ini.value(kPatchSection, key("VelocityDepth", p)))
             ini.setInt(kPatchSection, key("VelocityDepth", p), s.VelocityDepth[p]);
     return ini.save(path);
 }

@@ -42,7 +42,6 @@ Settings defaultSettings() {
     s.FitRange = 1;
     s.LongPatterns = 1;
     s.LimitBends = 1;
-    for (auto& d : s.VelocityDepth) d = 100;
     return s; // ModSens stays 0: no patch set is loaded
 }
 

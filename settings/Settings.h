@@ -70,8 +70,8 @@ struct Settings {
     char ModuleFolder[kPathFieldSize]; // Save As of the results
     // How deep each program's velocity curve is, in percent of the General
     // MIDI curve (a SoundFont's own velocity-to-attenuation depth, with
-    // VelocityCurve); 100 = the curve itself. Values outside
-    // kVelocityDepthMin..kVelocityDepthMax are taken as 100. Belongs to the
+    // VelocityCurve). 0 = none given: the curve itself, as are 100 and any
+    // value outside kVelocityDepthMin..kVelocityDepthMax. Belongs to the
     // patch set.
     int16_t VelocityDepth[128];
 };

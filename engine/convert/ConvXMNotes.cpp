@@ -20,7 +20,7 @@ uint8_t ConvXM::startVolume(const MidiChannel& mc, int v) const {
 // its own velocity depth; drum kits on the curve.
 uint8_t ConvXM::curvedVolume(const MidiChannel& mc, int v) const {
     const int depth =
-        isProgramInstrument(mc.instrument) ? settings_.VelocityDepth[stats_.instrumentCode[mc.instrument] - 1] : 100;
+        isProgramInstrument(mc.instrument) ? settings_.VelocityDepth[stats_.instrumentCode[mc.instrument] - 1] : 0;
     return gmCurveVolume(v - 1, mc.volume - 1, mc.expression - 1, settings_.VolumeBoost, depth);
 }
 

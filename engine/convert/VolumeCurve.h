@@ -18,9 +18,9 @@ namespace korven {
 //
 // velocityDepthPercent deepens or flattens the velocity's part of the curve
 // for an instrument whose SoundFont scales its velocity-to-attenuation
-// modulator: (velocity / 127)^(2 * depth / 100). At 100 (and at any value
-// outside kVelocityDepthMin..kVelocityDepthMax) the result is the curve's,
-// computed exactly in integers.
+// modulator: (velocity / 127)^(2 * depth / 100). At 100 (and at 0, none
+// given, and any value outside kVelocityDepthMin..kVelocityDepthMax) the
+// result is the curve's, computed exactly in integers.
 uint8_t gmCurveVolume(int velocity, int volume, int expression, int boostPercent, int velocityDepthPercent = 100);
 
 } // namespace korven

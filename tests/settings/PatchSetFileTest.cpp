@@ -230,9 +230,9 @@ TEST(PatchSetFile, QuotedValuesReadWithoutTheirQuotes) {
     EXPECT_STREQ(s.DrumInst[0], "/x/kit.xi");
 }
 
-// A program's velocity depth has a key only where it is not the plain
-// curve's, so that patch sets without depths keep their 391 keys; a key the
-// file already has is updated, also back to 100.
+// A program's velocity depth has a key only where one is given, so that
+// patch sets without depths keep their 391 keys; a key the file already has
+// is updated, also back to none.
 TEST(PatchSetFile, VelocityDepthsAreWrittenWhereTheyDifferAndLoadBack) {
     TempDir dir;
     const std::string path = dir.file("set.kvp");
@@ -248,16 +248,16 @@ TEST(PatchSetFile, VelocityDepthsAreWrittenWhereTheyDifferAndLoadBack) {
     Settings loaded = defaultSettings();
     ReadPatchSet(loaded, path);
     EXPECT_EQ(loaded.VelocityDepth[0], 83);
-    EXPECT_EQ(loaded.VelocityDepth[1], 100);
+    EXPECT_EQ(loaded.VelocityDepth[1], 0);
     EXPECT_EQ(loaded.VelocityDepth[127], 150);
     EXPECT_TRUE(samePatchSet(loaded, saved));
     loaded.VelocityDepth[1] = 90;
     EXPECT_FALSE(samePatchSet(loaded, saved));
 
-    saved.VelocityDepth[0] = 100;
+    saved.VelocityDepth[0] = 0;
     ASSERT_EQ(WritePatchSet(saved, path), ReplaceStatus::Ok);
     ReadPatchSet(loaded, path);
-    EXPECT_EQ(loaded.VelocityDepth[0], 100);
+    EXPECT_EQ(loaded.VelocityDepth[0], 0);
     EXPECT_EQ(patchKeys(korven::test::readTextFile(path)).size(), 393u);
 
     Settings plain = samplePatchSet();

@@ -191,7 +191,7 @@ void PatchesDialog::storeInstrument() {
     const std::string path = fixedPathBytes(box(kInstrumentBox)->text(), kMaxPathChars);
     if (path == settings_.ProgramInst[p]) return; // showing the program, not changing it
     setText(settings_.ProgramInst[p], path);
-    settings_.VelocityDepth[p] = 100; // the depth belonged to the instrument it replaces
+    settings_.VelocityDepth[p] = 0; // the depth belonged to the instrument it replaces
 }
 
 // "--" is entry 0: no drum channel.

@@ -106,7 +106,6 @@ TEST_F(PatchesPage, SelectingAProgramShowsItsFieldsAndEditingStoresOnlyThem) {
     setText(expected.ProgramName[5], "Honky-tonk");
     setText(expected.ProgramInst[5], "/elsewhere/honky.pat");
     expected.ModSens[5] = 4;
-    expected.VelocityDepth[5] = 100; // on the plain curve with its new instrument
     expectRecord(expected);
 }
 
@@ -121,7 +120,7 @@ TEST_F(PatchesPage, AnotherInstrumentFileTakesTheProgramBackToThePlainVelocityCu
     page->comboBox(Ids::kProgramBox)->setCurrentIndex(5);
     EXPECT_EQ(settings().VelocityDepth[5], 83);
     type(page->box(Ids::kInstrumentBox), "/elsewhere/honky.pat");
-    EXPECT_EQ(settings().VelocityDepth[5], 100);
+    EXPECT_EQ(settings().VelocityDepth[5], 0);
     EXPECT_EQ(settings().VelocityDepth[6], 120);
 }
 
