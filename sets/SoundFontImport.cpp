@@ -277,6 +277,7 @@ void clearPatchSetFields(Settings& settings) {
         settings.ProgramInst[p][0] = '\0';
         settings.ModSens[p] = 2;
         clearKeyNotes(settings, p);
+        settings.VelocityDepth[p] = 0;
     }
     for (auto& d : settings.DrumInst) d[0] = '\0';
     settings.DrumChan = 10;

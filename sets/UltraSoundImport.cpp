@@ -114,6 +114,7 @@ public:
         s_.ProgramInst[p][0] = '\0';
         s_.ModSens[p] = 2;
         clearKeyNotes(s_, p);
+        s_.VelocityDepth[p] = 0;
     }
     void set(int p, std::string name) {
         setText(s_.ProgramName[p], name, kMaxNameChars);
@@ -122,6 +123,7 @@ public:
         setText(s_.ProgramInst[p], path, kMaxInstChars);
         s_.ModSens[p] = 2;
         clearKeyNotes(s_, p);
+        s_.VelocityDepth[p] = 0;
         if (!patchExists(path)) {
             if (report_) report_({path, "Missing Patch", false});
             s_.ProgramInst[p][0] = '\0';

@@ -89,6 +89,7 @@ void storePatchSet(Settings& s, const IniFile& ini) {
         setText(s.ProgramInst[p], ini.getString(kPatchSection, key("Inst", p), "", kMaxPathChars));
         s.ModSens[p] = int16_t(ini.getInt(kPatchSection, key("ModSens", p), 2));
         storeKeyNotes(s, ini, p);
+        s.VelocityDepth[p] = int16_t(ini.getInt(kPatchSection, key("VelocityDepth", p), 0));
     }
     s.DrumChan = int16_t(ini.getInt(kPatchSection, "DrumChan", 10));
     for (int d = 1; d <= 6; ++d)
@@ -137,6 +138,11 @@ ReplaceStatus WritePatchSet(const Settings& s, const std::string& path) {
         if (s.ProgramHasKeyNotes[p]) ini.setString(kPatchSection, name, keyNotesText(s.ProgramKeyNotes[p]));
         else if (ini.value(kPatchSection, name)) ini.setString(kPatchSection, name, "");
     }
+    // A program without a depth of its own has no key: patch sets without
+    // depths stay as they were. A key the file has is always updated.
+    for (int p = 0; p < 128; ++p)
+        if (s.VelocityDepth[p] != 0 || ini.value(kPatchSection, key("VelocityDepth", p)))
+            ini.setInt(kPatchSection, key("VelocityDepth", p), s.VelocityDepth[p]);
     return ini.save(path);
 }
 
@@ -176,6 +182,7 @@ bool samePatchSet(const Settings& a, const Settings& b) {
         if (a.ProgramHasKeyNotes[p] &&
             !std::equal(std::begin(a.ProgramKeyNotes[p]), std::end(a.ProgramKeyNotes[p]), b.ProgramKeyNotes[p]))
             return false;
+        if (a.VelocityDepth[p] != b.VelocityDepth[p]) return false;
     }
     if (a.DrumChan != b.DrumChan) return false;
     for (int d = 0; d < 6; ++d)

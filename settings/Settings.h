@@ -74,7 +74,15 @@ struct Settings {
     // whatever gives the program another instrument file clears it.
     int8_t ProgramKeyNotes[128][128];
     uint8_t ProgramHasKeyNotes[128];
+    // How deep each program's velocity curve is, in percent of the General
+    // MIDI curve (a SoundFont's own velocity-to-attenuation depth, with
+    // VelocityCurve). 0 = none given: the curve itself, as are 100 and any
+    // value outside kVelocityDepthMin..kVelocityDepthMax. Belongs to the
+    // patch set, with the program's instrument, as the key table does.
+    int16_t VelocityDepth[128];
 };
+
+inline constexpr int kVelocityDepthMin = 1, kVelocityDepthMax = 200;
 
 // The XM note a non-drum channel playing program writes for MIDI key (a
 // key past 127, a damaged file's data byte, as it stands).

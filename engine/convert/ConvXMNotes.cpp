@@ -16,9 +16,12 @@ uint8_t ConvXM::startVolume(const MidiChannel& mc, int v) const {
     return uint8_t(std::clamp<int32_t>(l, 0, 128));
 }
 
-// Velocity, volume and expression are all stored + 1.
+// Velocity, volume and expression are all stored + 1. A program plays on
+// its own velocity depth; drum kits on the curve.
 uint8_t ConvXM::curvedVolume(const MidiChannel& mc, int v) const {
-    return gmCurveVolume(v - 1, mc.volume - 1, mc.expression - 1, settings_.VolumeBoost);
+    const int depth =
+        isProgramInstrument(mc.instrument) ? settings_.VelocityDepth[stats_.instrumentCode[mc.instrument] - 1] : 0;
+    return gmCurveVolume(v - 1, mc.volume - 1, mc.expression - 1, settings_.VolumeBoost, depth);
 }
 
 int ConvXM::NoteEvent(int row, int channel, uint8_t note, uint8_t velocity) {

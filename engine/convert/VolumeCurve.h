@@ -15,6 +15,12 @@ namespace korven {
 // even: the volume column, half of it, is the step (0..64) nearest to the
 // curve; a note the curve leaves above silence keeps at least the first
 // step, and only a 0 among the three silences it.
-uint8_t gmCurveVolume(int velocity, int volume, int expression, int boostPercent);
+//
+// velocityDepthPercent deepens or flattens the velocity's part of the curve
+// for an instrument whose SoundFont scales its velocity-to-attenuation
+// modulator: (velocity / 127)^(2 * depth / 100). At 100 (and at 0, none
+// given, and any value outside kVelocityDepthMin..kVelocityDepthMax) the
+// result is the curve's, computed exactly in integers.
+uint8_t gmCurveVolume(int velocity, int volume, int expression, int boostPercent, int velocityDepthPercent = 100);
 
 } // namespace korven

@@ -338,3 +338,39 @@ TEST(PatchSetFile, AKeyTableThatIsNot128NotesOfTheXmRangeIsIgnored) {
         if (c.table) { EXPECT_EQ(s.ProgramKeyNotes[3][127], c.value.back() == '4' ? 4 : 95); }
     }
 }
+
+// A program's velocity depth has a key only where one is given, so that
+// patch sets without depths keep their 391 keys; a key the file already has
+// is updated, also back to none.
+TEST(PatchSetFile, VelocityDepthsAreWrittenWhereTheyDifferAndLoadBack) {
+    TempDir dir;
+    const std::string path = dir.file("set.kvp");
+    Settings saved = samplePatchSet();
+    saved.VelocityDepth[0] = 83;
+    saved.VelocityDepth[127] = 150;
+    ASSERT_EQ(WritePatchSet(saved, path), ReplaceStatus::Ok);
+    const std::vector<std::string> keys = patchKeys(korven::test::readTextFile(path));
+    ASSERT_EQ(keys.size(), 393u);
+    EXPECT_EQ(keys[391], "VelocityDepth0");
+    EXPECT_EQ(keys[392], "VelocityDepth127");
+
+    Settings loaded = defaultSettings();
+    ReadPatchSet(loaded, path);
+    EXPECT_EQ(loaded.VelocityDepth[0], 83);
+    EXPECT_EQ(loaded.VelocityDepth[1], 0);
+    EXPECT_EQ(loaded.VelocityDepth[127], 150);
+    EXPECT_TRUE(samePatchSet(loaded, saved));
+    loaded.VelocityDepth[1] = 90;
+    EXPECT_FALSE(samePatchSet(loaded, saved));
+
+    saved.VelocityDepth[0] = 0;
+    ASSERT_EQ(WritePatchSet(saved, path), ReplaceStatus::Ok);
+    ReadPatchSet(loaded, path);
+    EXPECT_EQ(loaded.VelocityDepth[0], 0);
+    EXPECT_EQ(patchKeys(korven::test::readTextFile(path)).size(), 393u);
+
+    Settings plain = samplePatchSet();
+    const std::string plainPath = dir.file("plain.kvp");
+    ASSERT_EQ(WritePatchSet(plain, plainPath), ReplaceStatus::Ok);
+    EXPECT_EQ(patchKeys(korven::test::readTextFile(plainPath)).size(), 391u);
+}

@@ -33,6 +33,7 @@ void writeDefaultPatchSet(const std::string& patchSetPath, const std::vector<Pro
         setText(settings.ProgramName[entry.program], entry.name);
         setText(settings.ProgramInst[entry.program], instrumentPath(dir, entry.instrument));
         settings.ModSens[entry.program] = kModulationSensitivity;
+        settings.VelocityDepth[entry.program] = 0;
     }
     settings.DrumChan = kDrumChannel;
     const std::vector<DrumKitLayout>& kits = defaultDrumKits();

@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QSignalBlocker>
 
-#include <cstring>
 #include <filesystem>
 
 namespace korven::ui {
@@ -189,11 +188,12 @@ void PatchesDialog::storeModSens() {
 
 void PatchesDialog::storeInstrument() {
     const int p = selectedProgram();
-    char before[sizeof settings_.ProgramInst[p]];
-    std::memcpy(before, settings_.ProgramInst[p], sizeof before);
-    setText(settings_.ProgramInst[p], fixedPathBytes(box(kInstrumentBox)->text(), kMaxPathChars));
-    // A key table is laid out for the instrument it came with.
-    if (std::strncmp(before, settings_.ProgramInst[p], sizeof before) != 0) clearKeyNotes(settings_, p);
+    const std::string path = fixedPathBytes(box(kInstrumentBox)->text(), kMaxPathChars);
+    if (path == settings_.ProgramInst[p]) return; // showing the program, not changing it
+    setText(settings_.ProgramInst[p], path);
+    // A key table and a velocity depth belong to the instrument they came with.
+    clearKeyNotes(settings_, p);
+    settings_.VelocityDepth[p] = 0;
 }
 
 // "--" is entry 0: no drum channel.

@@ -64,6 +64,42 @@ TEST(GmCurveVolume, FollowsFortyLogTenOfEachValue) {
     for (int v = 1; v < 127; ++v) EXPECT_LE(gmCurveVolume(v, 100, 127, 20), gmCurveVolume(v + 1, 100, 127, 20)) << v;
 }
 
+// A program whose SoundFont scales its velocity-to-attenuation modulator
+// plays on a curve of that depth: 83 % of 15.9 dB between velocities 100
+// and 40; 100 and any depth out of range give the curve's exact steps.
+TEST(GmCurveVolume, VelocityDepthScalesTheVelocityPart) {
+    const auto db = [](int depth) {
+        return decibels(double(gmCurveVolume(100, 127, 127, 0, depth)) / gmCurveVolume(40, 127, 127, 0, depth));
+    };
+    EXPECT_NEAR(db(83), 0.83 * 40.0 * std::log10(100.0 / 40.0), 0.7);
+    EXPECT_NEAR(db(150), 1.5 * 40.0 * std::log10(100.0 / 40.0), 0.7);
+    for (int depth : {100, 0, -5, 201, 30000})
+        for (int v : {1, 40, 64, 100, 127})
+            EXPECT_EQ(gmCurveVolume(v, 90, 110, 20, depth), gmCurveVolume(v, 90, 110, 20)) << depth << " " << v;
+    for (int v = 1; v < 127; ++v) EXPECT_LE(gmCurveVolume(v, 100, 127, 20, 83), gmCurveVolume(v + 1, 100, 127, 20, 83));
+    EXPECT_EQ(gmCurveVolume(127, 127, 127, 0, 83), 128); // full velocity is full at any depth
+    EXPECT_EQ(gmCurveVolume(1, 127, 127, 0, 200), 2);    // and a soft note keeps its first step
+    EXPECT_EQ(gmCurveVolume(0, 127, 127, 0, 83), 0);
+}
+
+// The conversion takes the depth of the program each channel plays.
+TEST(VelocityCurve, EachProgramPlaysOnItsOwnDepth) {
+    const auto columns = [](int depthOfProgram0) {
+        MidiWriter w = pianoSong();
+        w.track(0).program(2, 5).noteOn(1, 60, 40).noteOn(2, 64, 40);
+        Settings s = curveSettings();
+        s.VelocityDepth[0] = int16_t(depthOfProgram0);
+        auto c = convert(w, s);
+        EXPECT_EQ(c->result, 1);
+        return std::pair{int(c->at(0, 0).volume), int(c->at(0, 1).volume)};
+    };
+    const int plain = columns(100).first;
+    EXPECT_EQ(columns(100).second, plain);
+    EXPECT_GT(columns(60).first, plain);
+    EXPECT_LT(columns(140).first, plain);
+    EXPECT_EQ(columns(60).second, plain); // program 5 keeps the curve
+}
+
 TEST(VelocityCurve, NoteStartsOnTheCurve) {
     struct Case {
         int velocity, volume, expression;

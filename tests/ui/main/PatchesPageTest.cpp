@@ -134,6 +134,21 @@ TEST_F(PatchesPage, AnotherInstrumentForAProgramDropsItsKeyTableAndShowingOneKee
     EXPECT_EQ(writtenKeyNote(settings(), 6, 100), 4);
 }
 
+// An imported program's velocity depth belongs to its instrument: showing
+// the program keeps it, another instrument file puts it back on the curve.
+TEST_F(PatchesPage, AnotherInstrumentFileTakesTheProgramBackToThePlainVelocityCurve) {
+    settings().VelocityDepth[5] = 83;
+    settings().VelocityDepth[6] = 120;
+    PatchesDialog* page = show();
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(5);
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(6);
+    page->comboBox(Ids::kProgramBox)->setCurrentIndex(5);
+    EXPECT_EQ(settings().VelocityDepth[5], 83);
+    type(page->box(Ids::kInstrumentBox), "/elsewhere/honky.pat");
+    EXPECT_EQ(settings().VelocityDepth[5], 0);
+    EXPECT_EQ(settings().VelocityDepth[6], 120);
+}
+
 TEST_F(PatchesPage, ANameIsStoredCutTo29CharactersWhileTheBoxShowsMore) {
     PatchesDialog* page = show();
     const QString longName = QStringLiteral("An acoustic grand piano, bright and loud");
