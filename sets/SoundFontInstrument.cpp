@@ -1,6 +1,7 @@
 #include "SoundFontInstrument.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -231,6 +232,16 @@ double sideGain(int32_t pan, bool right) {
     return right ? std::sin(angle) : std::cos(angle);
 }
 
+// How far (dB) a region's volume envelope at key lies below its peak seconds
+// after its attack has ended: its hold, then its decay toward the sustain.
+double decayDropDb(const Sf2Region& r, int key, double seconds) {
+    const double hold = timecentsToSeconds(r.gen[GenHoldVolEnv] + r.gen[GenKeyToVolEnvHold] * (60 - key));
+    if (seconds <= hold) return 0;
+    const double decay = timecentsToSeconds(r.gen[GenDecayVolEnv] + r.gen[GenKeyToVolEnvDecay] * (60 - key));
+    const double sustainDb = std::clamp(r.gen[GenSustainVolEnv], 0, 1440) / 10.0;
+    return decay > 0 ? std::min(sustainDb, (seconds - hold) / decay * 96.0) : sustainDb;
+}
+
 // How far (dB) a region's volume envelope lies below its peak seconds into
 // a note at key: silent in its delay, rising in its attack, then falling.
 double envelopeDropDb(const Sf2Region& r, int key, double seconds) {
@@ -238,12 +249,7 @@ double envelopeDropDb(const Sf2Region& r, int key, double seconds) {
     const double delay = delaySeconds(r), attack = timecentsToSeconds(r.gen[GenAttackVolEnv]);
     if (seconds < delay) return kSilenceDb;
     if (seconds < delay + attack) return std::min(kSilenceDb, -20 * std::log10((seconds - delay) / attack + 1e-9));
-    const double start =
-        delay + attack + timecentsToSeconds(r.gen[GenHoldVolEnv] + r.gen[GenKeyToVolEnvHold] * (60 - key));
-    if (seconds <= start) return 0;
-    const double decay = timecentsToSeconds(r.gen[GenDecayVolEnv] + r.gen[GenKeyToVolEnvDecay] * (60 - key));
-    const double sustainDb = std::clamp(r.gen[GenSustainVolEnv], 0, 1440) / 10.0;
-    return decay > 0 ? std::min(sustainDb, (seconds - start) / decay * 96.0) : sustainDb;
+    return decayDropDb(r, key, seconds - delay - attack);
 }
 
 // Of a voice's regions, the one the listener hears longest (the loudest
@@ -391,6 +397,132 @@ int nearestVoice(const int (&voiceOfKey)[kKeys], int key, int excluded) {
     return -1;
 }
 
+// An instrument has one volume envelope, while a SoundFont gives every key
+// range (and, through keynumToVolEnvHold/Decay, every key) its own hold and
+// decay: low notes of plucked and struck sounds ring on long after the
+// middle ones. The envelope takes the hold, decay and sustain of the key
+// that falls slowest, so that no note dies before its source; each sample
+// that falls faster has the difference in its values.
+struct DecayChoice {
+    int voice = -1, key = 60;
+};
+
+// The decay drops are compared at these times after the attack, down to
+// where a note is no longer heard.
+constexpr double kDecayStep = 1.0 / 16, kDecaySpan = 8.0, kHeardDb = 60.0;
+constexpr int kDecayPoints = int(kDecaySpan / kDecayStep) + 1;
+using DecayCurve = std::array<double, kDecayPoints>;
+
+DecayCurve decayCurve(const Sf2Region& r, int key) {
+    DecayCurve c;
+    for (int i = 0; i < kDecayPoints; ++i) c[size_t(i)] = std::min(kHeardDb, decayDropDb(r, key, i * kDecayStep));
+    return c;
+}
+
+// Of every key's decay, the one that lies above the others (least below any
+// of them, summed over the curve); the representative voice's own key wins
+// a tie, so that a preset whose keys all fall alike keeps its envelope.
+DecayChoice slowestDecay(const Sf2KeyLayout& layout, int rep) {
+    std::vector<DecayChoice> keys;
+    std::vector<DecayCurve> curves;
+    keys.push_back({rep, middleKeyOf(layout, rep)});
+    for (int k = 0; k < kKeys; ++k)
+        if (layout.voiceOfKey[k] >= 0) keys.push_back({layout.voiceOfKey[k], k});
+    for (const DecayChoice& c : keys)
+        curves.push_back(decayCurve(envelopeRegion(layout, layout.voices[size_t(c.voice)], c.key), c.key));
+    size_t best = 0;
+    double bestExcess = 1e300;
+    for (size_t a = 0; a < keys.size(); ++a) {
+        double excess = 0;
+        for (size_t b = 0; b < keys.size() && excess < bestExcess; ++b)
+            for (int i = 0; i < kDecayPoints; ++i) excess += std::max(0.0, curves[a][size_t(i)] - curves[b][size_t(i)]);
+        if (excess < bestExcess - 1e-6) {
+            best = a;
+            bestExcess = excess;
+        }
+    }
+    return keys[best];
+}
+
+// A looped sample is unrolled at most this far into the note to fall faster
+// than the envelope; from there on it keeps the level it has reached.
+constexpr double kMaxDecayBakeSeconds = 4.0;
+// The fall is baked only as far as it must be for the level to stay within
+// this of the source's over that span (more once the note has fallen): a
+// loop that starts later than that is not unrolled, and a voice that never
+// lacks more is left alone.
+constexpr double kDecayToleranceDb = 3.0;
+constexpr size_t kGainFrames = 32;
+
+// The part of a voice's own decay (at key) that the instrument's envelope
+// (decay, at decayKey) lacks, put into the sample's values: silent notes
+// stay silent, the attack is untouched, and a loop that is still falling
+// when it starts is played over into the values until the fall is heard out
+// (or the bake's bound), after which the loop repeats at that level.
+void bakeFasterDecay(XiSample& sample, const Sf2Region& own, int key, const Sf2Region& decay, int decayKey,
+                     double attackSeconds, double framesPerSecond) {
+    auto lackingDb = [&](double seconds) {
+        const double t = seconds - attackSeconds;
+        if (t <= 0) return 0.0;
+        return std::max(0.0, std::min(kHeardDb, decayDropDb(own, key, t)) -
+                                 std::min(kHeardDb, decayDropDb(decay, decayKey, t)));
+    };
+    if (framesPerSecond <= 0 || sample.values.empty()) return;
+    // What the voice lacks over the span (until it is heard out), and the
+    // earliest time from which holding the level stays within the tolerance.
+    // A level error weighs less the further the note has fallen: the
+    // tolerance grows by a quarter of the voice's own drop.
+    std::vector<double> lacking, tolerance;
+    for (double t = 0; t <= kMaxDecayBakeSeconds; t += kDecayStep) {
+        const double drop = std::min(kHeardDb, decayDropDb(own, key, t));
+        lacking.push_back(lackingDb(attackSeconds + t));
+        tolerance.push_back(kDecayToleranceDb + 0.25 * drop);
+        if (drop >= kHeardDb) break;
+    }
+    // The earliest step from which holding its level stays within the
+    // tolerance at every later step.
+    size_t settled = lacking.size();
+    while (settled > 0) {
+        const double at = lacking[settled - 1];
+        bool holds = true;
+        for (size_t j = settled; j < lacking.size() && holds; ++j) holds = std::fabs(lacking[j] - at) <= tolerance[j];
+        if (!holds) break;
+        --settled;
+    }
+    if (settled == 0) return; // within the tolerance all along
+    const double until = attackSeconds + double(settled) * kDecayStep;
+    const double bakedFrames = std::min(until * framesPerSecond, double(kMaxMixedFrames) / 2);
+    // However long the fall, the unrolled sample stays within a mixed sample's bound.
+    const size_t room = size_t(kMaxMixedFrames) - std::min(size_t(kMaxMixedFrames), sample.values.size());
+    if (sample.loopLength > 0 && bakedFrames > sample.loopStart && room >= sample.loopLength) {
+        const size_t repeats =
+            std::min(size_t(std::ceil((bakedFrames - sample.loopStart) / sample.loopLength)), room / sample.loopLength);
+        const std::vector<int16_t> loop(sample.values.begin() + sample.loopStart,
+                                        sample.values.begin() + sample.loopStart + sample.loopLength);
+        sample.values.resize(size_t(sample.loopStart) + sample.loopLength);
+        for (size_t i = 0; i < repeats; ++i) sample.values.insert(sample.values.end(), loop.begin(), loop.end());
+        sample.loopStart += uint32_t(repeats * sample.loopLength);
+    }
+    // The loop (or what follows the bound) keeps the level the fall has reached.
+    const size_t held = sample.loopLength > 0 ? sample.loopStart : size_t(bakedFrames);
+    auto gainAt = [&](size_t frame) {
+        return std::pow(10.0, -lackingDb(double(std::min(frame, held)) / framesPerSecond) / 20.0);
+    };
+    // Computed every few frames and interpolated between: the level moves by
+    // a fraction of a decibel per block.
+    const double heldGain = gainAt(held);
+    double first = gainAt(0);
+    for (size_t block = 0; block < sample.values.size(); block += kGainFrames) {
+        const size_t end = std::min(sample.values.size(), block + kGainFrames);
+        const double last = gainAt(block + kGainFrames);
+        for (size_t i = block; i < end; ++i) {
+            const double g = i >= held ? heldGain : first + (last - first) * double(i - block) / double(kGainFrames);
+            sample.values[i] = roundedSampleValue(sample.values[i] * g);
+        }
+        first = last;
+    }
+}
+
 } // namespace
 
 Sf2KeyLayout chooseVoices(const SoundFont& font, const Sf2Preset& preset, int velocity) {
@@ -467,10 +599,24 @@ bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, Soun
     Sf2KeyLayout layout = chooseVoices(font, preset);
     mergeVoices(layout, kMaxXiSamples);
     if (layout.voices.empty()) return true;
+    // The envelope: the representative voice's delay, attack and release,
+    // the hold, decay and sustain of the key that falls slowest.
+    const int rep = representativeVoice(layout);
+    const Sf2Region region = envelopeRegion(layout, layout.voices[size_t(rep)], middleKeyOf(layout, rep));
+    const DecayChoice slowest = slowestDecay(layout, rep);
+    const Sf2Region decay = envelopeRegion(layout, layout.voices[size_t(slowest.voice)], slowest.key);
+    Sf2Region envelope = region;
+    for (uint16_t g : {GenHoldVolEnv, GenDecayVolEnv, GenSustainVolEnv, GenKeyToVolEnvHold, GenKeyToVolEnvDecay})
+        envelope.gen[g] = decay.gen[g];
+    const double attackSeconds = delaySeconds(region) + timecentsToSeconds(region.gen[GenAttackVolEnv]);
     for (int v = 0; v < int(layout.voices.size()); ++v) {
         XiSample sample;
-        if (!readVoiceSample(font, layout, layout.voices[size_t(v)], middleKeyOf(layout, v), samples, sample))
-            return false;
+        const Sf2Voice& voice = layout.voices[size_t(v)];
+        const int key = middleKeyOf(layout, v);
+        if (!readVoiceSample(font, layout, voice, key, samples, sample)) return false;
+        const Sf2Region& lead = layout.regions[size_t(voice.region)];
+        const double rate = playbackRate(lead, font.samples[lead.sample], voice.tuningKey >= 0 ? voice.tuningKey : key);
+        bakeFasterDecay(sample, envelopeRegion(layout, voice, key), key, envelope, slowest.key, attackSeconds, rate);
         out.samples.push_back(std::move(sample));
     }
     // Keys outside the preset's range play the nearest sample, transposed.
@@ -478,9 +624,7 @@ bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, Soun
         const int v = layout.voiceOfKey[k] >= 0 ? layout.voiceOfKey[k] : nearestVoice(layout.voiceOfKey, k, -1);
         out.body.noteMap[k] = uint8_t(std::max(v, 0));
     }
-    const int rep = representativeVoice(layout);
-    const Sf2Region region = envelopeRegion(layout, layout.voices[size_t(rep)], middleKeyOf(layout, rep));
-    setVolumeEnvelope(out.body, region, middleKeyOf(layout, rep));
+    setVolumeEnvelope(out.body, envelope, slowest.key);
     setAutoVibrato(out.body, region);
     return true;
 }
