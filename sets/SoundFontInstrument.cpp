@@ -471,12 +471,13 @@ void bakeFasterDecay(XiSample& sample, const Sf2Region& own, int key, const Sf2R
     // What the voice lacks over the span (until it is heard out), and the
     // earliest time from which holding the level stays within the tolerance.
     // A level error weighs less the further the note has fallen: the
-    // tolerance grows by a quarter of the voice's own drop.
+    // tolerance grows by 0.15 of the voice's own drop (12 dB where it is
+    // heard out).
     std::vector<double> lacking, tolerance;
     for (double t = 0; t <= kMaxDecayBakeSeconds; t += kDecayStep) {
         const double drop = std::min(kHeardDb, decayDropDb(own, key, t));
         lacking.push_back(lackingDb(attackSeconds + t));
-        tolerance.push_back(kDecayToleranceDb + 0.25 * drop);
+        tolerance.push_back(kDecayToleranceDb + 0.15 * drop);
         if (drop >= kHeardDb) break;
     }
     // The earliest step from which holding its level stays within the
