@@ -356,6 +356,12 @@ int firstKeyOf(const Sf2KeyLayout& layout, int voice) {
     return 60;
 }
 
+int lastKeyOf(const Sf2KeyLayout& layout, int voice) {
+    for (int k = kKeys - 1; k >= 0; --k)
+        if (layout.voiceOfKey[k] == voice) return k;
+    return 60;
+}
+
 // The key at the middle of a voice's keys, of those in the range melodies
 // mostly use (C2 to C6) when it has any there: where its envelope is taken
 // and where its filter sounds as the SoundFont's does.
@@ -454,29 +460,28 @@ constexpr double kMaxDecayBakeSeconds = 4.0;
 constexpr double kDecayToleranceDb = 3.0;
 constexpr size_t kGainFrames = 32;
 
-// The part of a voice's own decay (at key) that the instrument's envelope
-// (decay, at decayKey) lacks, put into the sample's values: silent notes
-// stay silent, the attack is untouched, and a loop that is still falling
-// when it starts is played over into the values until the fall is heard out
-// (or the bake's bound), after which the loop repeats at that level.
-void bakeFasterDecay(XiSample& sample, const Sf2Region& own, int key, const Sf2Region& decay, int decayKey,
-                     double attackSeconds, double framesPerSecond) {
-    auto lackingDb = [&](double seconds) {
-        const double t = seconds - attackSeconds;
-        if (t <= 0) return 0.0;
-        return std::max(0.0, std::min(kHeardDb, decayDropDb(own, key, t)) -
-                                 std::min(kHeardDb, decayDropDb(decay, decayKey, t)));
-    };
-    if (framesPerSecond <= 0 || sample.values.empty()) return;
-    // What the voice lacks over the span (until it is heard out), and the
-    // earliest time from which holding the level stays within the tolerance.
+// What a voice's own decay (at key) has fallen below the instrument's
+// envelope (decay, at decayKey) seconds into the note: silent notes stay
+// silent, and the attack is the envelope's.
+double lackingDb(const Sf2Region& own, int key, const Sf2Region& decay, int decayKey, double attackSeconds,
+                 double seconds) {
+    const double t = seconds - attackSeconds;
+    if (t <= 0) return 0.0;
+    return std::max(0.0,
+                    std::min(kHeardDb, decayDropDb(own, key, t)) - std::min(kHeardDb, decayDropDb(decay, decayKey, t)));
+}
+
+// How many steps of kDecayStep after the attack the fall must be baked for:
+// from there on, holding the level stays within the tolerance over the span
+// (or until the voice is heard out). 0: the envelope alone will do.
+size_t decayBakeSteps(const Sf2Region& own, int key, const Sf2Region& decay, int decayKey, double attackSeconds) {
     // A level error weighs less the further the note has fallen: the
     // tolerance grows by 0.15 of the voice's own drop (12 dB where it is
     // heard out).
     std::vector<double> lacking, tolerance;
     for (double t = 0; t <= kMaxDecayBakeSeconds; t += kDecayStep) {
         const double drop = std::min(kHeardDb, decayDropDb(own, key, t));
-        lacking.push_back(lackingDb(attackSeconds + t));
+        lacking.push_back(lackingDb(own, key, decay, decayKey, attackSeconds, attackSeconds + t));
         tolerance.push_back(kDecayToleranceDb + 0.15 * drop);
         if (drop >= kHeardDb) break;
     }
@@ -490,8 +495,19 @@ void bakeFasterDecay(XiSample& sample, const Sf2Region& own, int key, const Sf2R
         if (!holds) break;
         --settled;
     }
-    if (settled == 0) return; // within the tolerance all along
-    const double until = attackSeconds + double(settled) * kDecayStep;
+    return settled;
+}
+
+// The part of a voice's own decay that the instrument's envelope lacks, put
+// into the sample's values: a loop that is still falling when it starts is
+// played over into the values until the fall is heard out (or the bake's
+// bound), after which the loop repeats at that level.
+void bakeFasterDecay(XiSample& sample, const Sf2Region& own, int key, const Sf2Region& decay, int decayKey,
+                     double attackSeconds, double framesPerSecond) {
+    if (framesPerSecond <= 0 || sample.values.empty()) return;
+    const size_t steps = decayBakeSteps(own, key, decay, decayKey, attackSeconds);
+    if (steps == 0) return;
+    const double until = attackSeconds + double(steps) * kDecayStep;
     const double bakedFrames = std::min(until * framesPerSecond, double(kMaxMixedFrames) / 2);
     // However long the fall, the unrolled sample stays within a mixed sample's bound.
     const size_t room = size_t(kMaxMixedFrames) - std::min(size_t(kMaxMixedFrames), sample.values.size());
@@ -507,7 +523,8 @@ void bakeFasterDecay(XiSample& sample, const Sf2Region& own, int key, const Sf2R
     // The loop (or what follows the bound) keeps the level the fall has reached.
     const size_t held = sample.loopLength > 0 ? sample.loopStart : size_t(bakedFrames);
     auto gainAt = [&](size_t frame) {
-        return std::pow(10.0, -lackingDb(double(std::min(frame, held)) / framesPerSecond) / 20.0);
+        const double seconds = double(std::min(frame, held)) / framesPerSecond;
+        return std::pow(10.0, -lackingDb(own, key, decay, decayKey, attackSeconds, seconds) / 20.0);
     };
     // Computed every few frames and interpolated between: the level moves by
     // a fraction of a decibel per block.
@@ -522,6 +539,36 @@ void bakeFasterDecay(XiSample& sample, const Sf2Region& own, int key, const Sf2R
         }
         first = last;
     }
+}
+
+// The keys of a voice that one of its samples plays: those in [low, high].
+struct DecayBand {
+    int voice = 0, low = 0, high = 0;
+};
+// A band wider than this whose fall is baked is split while there is room.
+constexpr int kMaxBakedBandKeys = 12;
+
+int bandKeys(const Sf2KeyLayout& layout, const DecayBand& b) {
+    int n = 0;
+    for (int k = b.low; k <= b.high; ++k) n += layout.voiceOfKey[k] == b.voice;
+    return n;
+}
+
+// The middle one of a band's keys.
+int bandKey(const Sf2KeyLayout& layout, const DecayBand& b) {
+    int seen = 0;
+    const int middle = (bandKeys(layout, b) - 1) / 2;
+    for (int k = b.low; k <= b.high; ++k)
+        if (layout.voiceOfKey[k] == b.voice && seen++ == middle) return k;
+    return (b.low + b.high) / 2;
+}
+
+// The nearest key that has a voice (the lower on a tie), or -1.
+int nearestKeyWithVoice(const int (&voiceOfKey)[kKeys], int key) {
+    for (int d = 1; d < kKeys; ++d)
+        for (int k : {key - d, key + d})
+            if (k >= 0 && k < kKeys && voiceOfKey[k] >= 0) return k;
+    return -1;
 }
 
 } // namespace
@@ -610,20 +657,53 @@ bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, Soun
     for (uint16_t g : {GenHoldVolEnv, GenDecayVolEnv, GenSustainVolEnv, GenKeyToVolEnvHold, GenKeyToVolEnvDecay})
         envelope.gen[g] = decay.gen[g];
     const double attackSeconds = delaySeconds(region) + timecentsToSeconds(region.gen[GenAttackVolEnv]);
-    for (int v = 0; v < int(layout.voices.size()); ++v) {
-        XiSample sample;
-        const Sf2Voice& voice = layout.voices[size_t(v)];
-        const int key = middleKeyOf(layout, v);
-        if (!readVoiceSample(font, layout, voice, key, samples, sample)) return false;
+    // The fall baked into a sample speeds up and slows down with the key it
+    // is played at: it is taken at the middle of the keys the sample plays,
+    // and a voice over many keys whose fall must be baked has them split
+    // between several samples while the instrument has room for them.
+    std::vector<DecayBand> bands;
+    for (int v = 0; v < int(layout.voices.size()); ++v)
+        bands.push_back({v, firstKeyOf(layout, v), lastKeyOf(layout, v)});
+    auto needsBake = [&](const DecayBand& b) {
+        const Sf2Voice& voice = layout.voices[size_t(b.voice)];
+        const int key = bandKey(layout, b);
+        return voice.tuningKey < 0 &&
+               decayBakeSteps(envelopeRegion(layout, voice, key), key, envelope, slowest.key, attackSeconds) > 0;
+    };
+    while (bands.size() < size_t(kMaxXiSamples)) {
+        auto widest = bands.end();
+        for (auto it = bands.begin(); it != bands.end(); ++it)
+            if (bandKeys(layout, *it) > kMaxBakedBandKeys &&
+                (widest == bands.end() || bandKeys(layout, *it) > bandKeys(layout, *widest)) && needsBake(*it))
+                widest = it;
+        if (widest == bands.end()) break;
+        const int split = bandKey(layout, *widest);
+        const DecayBand upper{widest->voice, split + 1, widest->high};
+        widest->high = split;
+        bands.insert(widest + 1, upper);
+    }
+    XiSample read;
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const DecayBand& b = bands[i];
+        const Sf2Voice& voice = layout.voices[size_t(b.voice)];
+        if ((i == 0 || bands[i - 1].voice != b.voice) &&
+            !readVoiceSample(font, layout, voice, middleKeyOf(layout, b.voice), samples, read))
+            return false;
+        XiSample sample = read;
         const Sf2Region& lead = layout.regions[size_t(voice.region)];
-        const double rate = playbackRate(lead, font.samples[lead.sample], voice.tuningKey >= 0 ? voice.tuningKey : key);
+        const int key = voice.tuningKey >= 0 ? voice.tuningKey : bandKey(layout, b);
+        const double rate = playbackRate(lead, font.samples[lead.sample], key);
         bakeFasterDecay(sample, envelopeRegion(layout, voice, key), key, envelope, slowest.key, attackSeconds, rate);
         out.samples.push_back(std::move(sample));
     }
     // Keys outside the preset's range play the nearest sample, transposed.
     for (int k = 0; k < kKeys; ++k) {
-        const int v = layout.voiceOfKey[k] >= 0 ? layout.voiceOfKey[k] : nearestVoice(layout.voiceOfKey, k, -1);
-        out.body.noteMap[k] = uint8_t(std::max(v, 0));
+        const int from = layout.voiceOfKey[k] >= 0 ? k : nearestKeyWithVoice(layout.voiceOfKey, k);
+        size_t band = 0;
+        for (size_t i = 0; i < bands.size(); ++i)
+            if (from >= 0 && bands[i].voice == layout.voiceOfKey[from] && from >= bands[i].low && from <= bands[i].high)
+                band = i;
+        out.body.noteMap[k] = uint8_t(band);
     }
     setVolumeEnvelope(out.body, envelope, slowest.key);
     setAutoVibrato(out.body, region);

@@ -96,8 +96,7 @@ std::vector<float> xmpNote(const std::vector<uint8_t>& module, double seconds) {
         if (xmp_start_player(ctx, kRate, 0) == 0) {
             const size_t n = size_t(seconds * kRate);
             std::vector<int16_t> buffer(2 * 1024);
-            while (mono.size() < n &&
-                   xmp_play_buffer(ctx, buffer.data(), int(buffer.size() * sizeof(int16_t)), 0) == 0)
+            while (mono.size() < n && xmp_play_buffer(ctx, buffer.data(), int(buffer.size() * sizeof(int16_t)), 0) == 0)
                 for (size_t i = 0; i + 1 < buffer.size(); i += 2)
                     mono.push_back(float(buffer[i] + buffer[i + 1]) / 65536.0f);
             mono.resize(std::min(mono.size(), n));
@@ -127,8 +126,12 @@ protected:
     // The module of one note held kHeldSeconds.
     std::vector<uint8_t> noteModule(int program, int key) {
         MidiWriter midi(96);
-        midi.track().tempo(500000).program(1, program).noteOn(1, key, 100).wait(uint32_t(kHeldSeconds * 192)).noteOff(
-            1, key);
+        midi.track()
+            .tempo(500000)
+            .program(1, program)
+            .noteOn(1, key, 100)
+            .wait(uint32_t(kHeldSeconds * 192))
+            .noteOff(1, key);
         const std::string path = dir.file("note.mid");
         midi.save(path);
         Settings settings = defaultSettings();

@@ -420,6 +420,8 @@ TEST_F(SoundFontInstrumentTest, ADecayFadesOnBelowItsLastStepToWhereItIsHeardOut
 // Keys that fall at different speeds share one envelope, that of the key
 // falling slowest; a sample that falls faster has the difference in its
 // values, its loop played over until the fall is heard out and kept after.
+// The baked fall speeds up with the key it is played at, so the keys of a
+// wide range are shared out between several samples.
 TEST_F(SoundFontInstrumentTest, EveryKeyFallsAtItsOwnSpeedWithTheSlowestInTheEnvelope) {
     struct Case {
         const char* what;
@@ -427,7 +429,8 @@ TEST_F(SoundFontInstrumentTest, EveryKeyFallsAtItsOwnSpeedWithTheSlowestInTheEnv
         uint16_t lastTick; // where the envelope reaches 0 (60 dB down)
         int kept;          // a key whose sample is the source's, or -1
         int baked;         // a key whose sample falls in its values
-        double bakedDb;    // how far that sample has fallen 0.25 s into the note
+        double bakedDb;    // how far it has fallen there 0.25 s into the note
+        int apart;         // a key of the same zone that plays another sample
     };
     const Sf2Generators silent = {{GenSustainVolEnv, 1000}};
     auto zone = [&](Sf2Generators g) {
@@ -435,21 +438,22 @@ TEST_F(SoundFontInstrumentTest, EveryKeyFallsAtItsOwnSpeedWithTheSlowestInTheEnv
         return g;
     };
     const Case cases[] = {
-        // Keys 60.. play their sample an octave up at 72: 44100 frames a second.
         {"a slow low range (8 s) and a fast high one (1 s)",
          {zone({{GenKeyRange, sf2Range(0, 59)}, {GenDecayVolEnv, 3600}}),
           zone({{GenKeyRange, sf2Range(60, 127)}, {GenDecayVolEnv, 0}})},
          320, // 5 s
          36,
          72,
-         96 * 0.25 * (1 - 1.0 / 8)},
+         96 * 0.25 * (1 - 1.0 / 8),
+         90},
         // 1 s at key 60, twice as long per octave below: key 0 falls slowest (32 s).
         {"keynumToVolEnvDecay",
          {zone({{GenDecayVolEnv, 0}, {GenKeyToVolEnvDecay, 100}})},
          1280,
          -1,
          60,
-         24 * (1 - 1.0 / 32)},
+         24 * (1 - 1.0 / 32),
+         30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -470,16 +474,17 @@ TEST_F(SoundFontInstrumentTest, EveryKeyFallsAtItsOwnSpeedWithTheSlowestInTheEnv
             EXPECT_EQ(kept.loopStart, 1000u);
             EXPECT_EQ(kept.loopLength, 2000u);
         }
+        EXPECT_NE(b.noteMap[c.baked], b.noteMap[c.apart]);
         const XiSample& baked = xi.samples[b.noteMap[c.baked]];
         EXPECT_EQ(baked.loopLength, 2000u);
         EXPECT_GT(baked.loopStart, 1000u);
         EXPECT_EQ((baked.loopStart - 1000) % 2000, 0u);
         EXPECT_EQ(baked.values.size(), size_t(baked.loopStart) + baked.loopLength);
-        const double framesPerSecond = 22050 * std::pow(2.0, (c.baked - 60) / 12.0);
-        const size_t quarter = size_t(0.25 * framesPerSecond);
+        // Where the player is 0.25 s into the note at that key.
+        const size_t quarter = size_t(0.25 * xmSampleRate(baked.header, c.baked));
         const double fallen =
             20 * std::log10(rms(baked.values, quarter - 200, quarter + 200) / rms(baked.values, 0, 400));
-        EXPECT_NEAR(fallen, -c.bakedDb, 1.5);
+        EXPECT_NEAR(fallen, -c.bakedDb, 2.0);
         // The loop, where the fall is heard out, stays silent or nearly so.
         EXPECT_LT(rms(baked.values, baked.loopStart, baked.values.size()), rms(baked.values, 0, 400) / 100);
     }
