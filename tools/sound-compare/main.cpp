@@ -46,7 +46,8 @@ constexpr double kSilentDb = -80;                 // a note whose peak stays bel
 // FluidSynth's 16-bit render carries noise at -93..-97 dB while a voice sounds:
 // a source's tail is taken as sounding only 10 dB above this, and a release
 // is timed down to it where 40 dB below the level before the note-off lies
-// lower (or not at all, from 10 dB above it).
+// lower (or not at all from less than 20 dB above it, where the beating of
+// a quiet tail weighs as much as its fall).
 constexpr double kSourceFloorDb = -85;
 constexpr double kReleaseDropDb = 40;
 constexpr int kFirstDrum = 35, kLastDrum = 64;    // thirty drum notes
@@ -180,7 +181,7 @@ Sound measure(const Stereo& render, const Note& n, bool drum) {
     const double beforeOff = levelDb(energy, off - 0.6, off - 0.1);
     s.endDb = beforeOff - s.levelDb;
     const double drop = std::min(kReleaseDropDb, beforeOff - kSourceFloorDb);
-    s.releaseS = drop >= 10 ? fallSeconds(energy, off, beforeOff, drop, (drum ? kDrumGap : kGap) - 0.1) : 0;
+    s.releaseS = drop >= 20 ? fallSeconds(energy, off, beforeOff, drop, (drum ? kDrumGap : kGap) - 0.1) : 0;
     s.centroid = centroidCents(mono, on, std::min(off, on + 1.0));
     if (!drum) {
         const double expected = 440.0 * std::pow(2.0, (n.key - 69) / 12.0);
