@@ -425,23 +425,56 @@ DecayCurve decayCurve(const Sf2Region& r, int key) {
     return c;
 }
 
-// Of every key's decay, the one that lies above the others (least below any
-// of them, summed over the curve); the representative voice's own key wins
-// a tie, so that a preset whose keys all fall alike keeps its envelope.
+// How a voice falls at key after its attack: its regions together, each
+// decaying at its own gain, summed by energy (a layer that rings on keeps
+// the voice sounding), down to where it is heard out.
+struct VoiceDecay {
+    const Sf2KeyLayout& layout;
+    const Sf2Voice& voice;
+    int key;
+
+    double dropDb(double seconds) const {
+        double sum = 0, weight = 0;
+        auto add = [&](int m) {
+            const Sf2Region& r = layout.regions[size_t(m)];
+            const double w = sampleAmplitude(r) * sampleAmplitude(r);
+            weight += w;
+            sum += w * std::pow(10.0, -std::min(kHeardDb, decayDropDb(r, key, seconds)) / 10);
+        };
+        add(voice.region);
+        for (int m : voice.layers) add(m);
+        return sum > 0 ? std::min(kHeardDb, -10 * std::log10(sum / weight)) : kHeardDb;
+    }
+};
+
+DecayCurve decayCurve(const VoiceDecay& v) {
+    DecayCurve c;
+    for (int i = 0; i < kDecayPoints; ++i) c[size_t(i)] = v.dropDb(i * kDecayStep);
+    return c;
+}
+
+// Of every key's envelope, the one that lies above what the others need
+// (least below any of their falls, summed over the curve); the
+// representative voice's own key wins a tie, so that a preset whose keys all
+// fall alike keeps its envelope.
 DecayChoice slowestDecay(const Sf2KeyLayout& layout, int rep) {
     std::vector<DecayChoice> keys;
-    std::vector<DecayCurve> curves;
+    std::vector<DecayCurve> envelopes, falls;
     keys.push_back({rep, middleKeyOf(layout, rep)});
     for (int k = 0; k < kKeys; ++k)
         if (layout.voiceOfKey[k] >= 0) keys.push_back({layout.voiceOfKey[k], k});
-    for (const DecayChoice& c : keys)
-        curves.push_back(decayCurve(envelopeRegion(layout, layout.voices[size_t(c.voice)], c.key), c.key));
+    for (const DecayChoice& c : keys) {
+        const Sf2Voice& voice = layout.voices[size_t(c.voice)];
+        envelopes.push_back(decayCurve(envelopeRegion(layout, voice, c.key), c.key));
+        falls.push_back(decayCurve(VoiceDecay{layout, voice, c.key}));
+    }
     size_t best = 0;
     double bestExcess = 1e300;
     for (size_t a = 0; a < keys.size(); ++a) {
         double excess = 0;
         for (size_t b = 0; b < keys.size() && excess < bestExcess; ++b)
-            for (int i = 0; i < kDecayPoints; ++i) excess += std::max(0.0, curves[a][size_t(i)] - curves[b][size_t(i)]);
+            for (int i = 0; i < kDecayPoints; ++i)
+                excess += std::max(0.0, envelopes[a][size_t(i)] - falls[b][size_t(i)]);
         if (excess < bestExcess - 1e-6) {
             best = a;
             bestExcess = excess;
@@ -463,25 +496,23 @@ constexpr size_t kGainFrames = 32;
 // What a voice's own decay (at key) has fallen below the instrument's
 // envelope (decay, at decayKey) seconds into the note: silent notes stay
 // silent, and the attack is the envelope's.
-double lackingDb(const Sf2Region& own, int key, const Sf2Region& decay, int decayKey, double attackSeconds,
-                 double seconds) {
+double lackingDb(const VoiceDecay& own, const Sf2Region& decay, int decayKey, double attackSeconds, double seconds) {
     const double t = seconds - attackSeconds;
     if (t <= 0) return 0.0;
-    return std::max(0.0,
-                    std::min(kHeardDb, decayDropDb(own, key, t)) - std::min(kHeardDb, decayDropDb(decay, decayKey, t)));
+    return std::max(0.0, own.dropDb(t) - std::min(kHeardDb, decayDropDb(decay, decayKey, t)));
 }
 
 // How many steps of kDecayStep after the attack the fall must be baked for:
 // from there on, holding the level stays within the tolerance over the span
 // (or until the voice is heard out). 0: the envelope alone will do.
-size_t decayBakeSteps(const Sf2Region& own, int key, const Sf2Region& decay, int decayKey, double attackSeconds) {
+size_t decayBakeSteps(const VoiceDecay& own, const Sf2Region& decay, int decayKey, double attackSeconds) {
     // A level error weighs less the further the note has fallen: the
     // tolerance grows by 0.15 of the voice's own drop (12 dB where it is
     // heard out).
     std::vector<double> lacking, tolerance;
     for (double t = 0; t <= kMaxDecayBakeSeconds; t += kDecayStep) {
-        const double drop = std::min(kHeardDb, decayDropDb(own, key, t));
-        lacking.push_back(lackingDb(own, key, decay, decayKey, attackSeconds, attackSeconds + t));
+        const double drop = own.dropDb(t);
+        lacking.push_back(lackingDb(own, decay, decayKey, attackSeconds, attackSeconds + t));
         tolerance.push_back(kDecayToleranceDb + 0.15 * drop);
         if (drop >= kHeardDb) break;
     }
@@ -502,10 +533,10 @@ size_t decayBakeSteps(const Sf2Region& own, int key, const Sf2Region& decay, int
 // into the sample's values: a loop that is still falling when it starts is
 // played over into the values until the fall is heard out (or the bake's
 // bound), after which the loop repeats at that level.
-void bakeFasterDecay(XiSample& sample, const Sf2Region& own, int key, const Sf2Region& decay, int decayKey,
+void bakeFasterDecay(XiSample& sample, const VoiceDecay& own, const Sf2Region& decay, int decayKey,
                      double attackSeconds, double framesPerSecond) {
     if (framesPerSecond <= 0 || sample.values.empty()) return;
-    const size_t steps = decayBakeSteps(own, key, decay, decayKey, attackSeconds);
+    const size_t steps = decayBakeSteps(own, decay, decayKey, attackSeconds);
     if (steps == 0) return;
     const double until = attackSeconds + double(steps) * kDecayStep;
     const double bakedFrames = std::min(until * framesPerSecond, double(kMaxMixedFrames) / 2);
@@ -524,7 +555,7 @@ void bakeFasterDecay(XiSample& sample, const Sf2Region& own, int key, const Sf2R
     const size_t held = sample.loopLength > 0 ? sample.loopStart : size_t(bakedFrames);
     auto gainAt = [&](size_t frame) {
         const double seconds = double(std::min(frame, held)) / framesPerSecond;
-        return std::pow(10.0, -lackingDb(own, key, decay, decayKey, attackSeconds, seconds) / 20.0);
+        return std::pow(10.0, -lackingDb(own, decay, decayKey, attackSeconds, seconds) / 20.0);
     };
     // Computed every few frames and interpolated between: the level moves by
     // a fraction of a decibel per block.
@@ -668,7 +699,7 @@ bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, Soun
         const Sf2Voice& voice = layout.voices[size_t(b.voice)];
         const int key = bandKey(layout, b);
         return voice.tuningKey < 0 &&
-               decayBakeSteps(envelopeRegion(layout, voice, key), key, envelope, slowest.key, attackSeconds) > 0;
+               decayBakeSteps(VoiceDecay{layout, voice, key}, envelope, slowest.key, attackSeconds) > 0;
     };
     while (bands.size() < size_t(kMaxXiSamples)) {
         auto widest = bands.end();
@@ -693,7 +724,7 @@ bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, Soun
         const Sf2Region& lead = layout.regions[size_t(voice.region)];
         const int key = voice.tuningKey >= 0 ? voice.tuningKey : bandKey(layout, b);
         const double rate = playbackRate(lead, font.samples[lead.sample], key);
-        bakeFasterDecay(sample, envelopeRegion(layout, voice, key), key, envelope, slowest.key, attackSeconds, rate);
+        bakeFasterDecay(sample, VoiceDecay{layout, voice, key}, envelope, slowest.key, attackSeconds, rate);
         out.samples.push_back(std::move(sample));
     }
     // Keys outside the preset's range play the nearest sample, transposed.
