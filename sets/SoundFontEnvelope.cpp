@@ -9,8 +9,13 @@ namespace korven {
 namespace {
 
 // Below this level (-36 dB) an XI envelope value of 1 is already too loud:
-// the decay and release curves end there with a point at 0.
+// a decay is drawn in points down to it, and from there to the tail's end
+// in one last segment.
 constexpr double kSilentDb = 36.0;
+// Where a decay's last segment reaches 0: players interpolate the envelope
+// finer than its values, so the line from 1 to 0 fades on below -36 dB, as
+// the SoundFont's decay does, instead of stopping there.
+constexpr double kTailDb = 60.0;
 // The SoundFont envelope's full range: decay and release times are the
 // times it takes to fall by this much.
 constexpr double kFullRangeDb = 96.0;
@@ -24,15 +29,20 @@ struct Point {
 double dbToLevel(double db) { return std::pow(10.0, -db / 20.0); }
 
 // Points of a fall that is linear in decibels, from fromDb to toDb, starting
-// at start seconds and taking secondsPerDb each; the last point is at toDb
-// (or at 0 when toDb is past the silent level). steps points are added.
+// at start seconds and taking secondsPerDb each: steps points down to toDb
+// or the silent level, whichever comes first, and below the silent level one
+// more, at the time the fall reaches toDb or the tail's end: 0 there when
+// that is the tail's end, else the last value above 0 (a sustain between
+// the two is held at -36 dB, louder than silence).
 void addFall(std::vector<Point>& points, double start, double fromDb, double toDb, double secondsPerDb, int steps) {
     const double endDb = std::min(toDb, kSilentDb);
     for (int i = 1; i <= steps; ++i) {
         const double db = fromDb + (endDb - fromDb) * i / steps;
-        const double level = (i == steps && toDb >= kSilentDb) ? 0.0 : dbToLevel(db);
-        points.push_back({start + (db - fromDb) * secondsPerDb, level});
+        points.push_back({start + (db - fromDb) * secondsPerDb, dbToLevel(db)});
     }
+    if (toDb <= kSilentDb) return;
+    const double tailDb = std::min(toDb, kTailDb);
+    points.push_back({start + (tailDb - fromDb) * secondsPerDb, toDb >= kTailDb ? 0.0 : dbToLevel(kSilentDb)});
 }
 
 // The envelope ends at its sustain point: the release is the fadeout's.
@@ -96,7 +106,7 @@ void setVolumeEnvelope(InstrumentBody& body, const Sf2Region& region, int key) {
         addFall(points, t, 0, sustainDb, decay / kFullRangeDb, sustainDb >= kSilentDb ? 4 : 3);
         t = points.back().seconds;
     } else if (sustainDb > 0) {
-        points.push_back({t, sustainDb >= kSilentDb ? 0.0 : dbToLevel(sustainDb)});
+        points.push_back({t, sustainDb >= kTailDb ? 0.0 : dbToLevel(std::min(sustainDb, kSilentDb))});
     }
     const size_t sustainPoint = points.size() - 1;
     writePoints(body, points, sustainPoint);

@@ -1,6 +1,7 @@
 #include "SoundFontInstrument.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -237,6 +238,16 @@ double sideGain(int32_t pan, bool right) {
     return right ? std::sin(angle) : std::cos(angle);
 }
 
+// How far (dB) a region's volume envelope at key lies below its peak seconds
+// after its attack has ended: its hold, then its decay toward the sustain.
+double decayDropDb(const Sf2Region& r, int key, double seconds) {
+    const double hold = timecentsToSeconds(r.gen[GenHoldVolEnv] + r.gen[GenKeyToVolEnvHold] * (60 - key));
+    if (seconds <= hold) return 0;
+    const double decay = timecentsToSeconds(r.gen[GenDecayVolEnv] + r.gen[GenKeyToVolEnvDecay] * (60 - key));
+    const double sustainDb = std::clamp(r.gen[GenSustainVolEnv], 0, 1440) / 10.0;
+    return decay > 0 ? std::min(sustainDb, (seconds - hold) / decay * 96.0) : sustainDb;
+}
+
 // How far (dB) a region's volume envelope lies below its peak seconds into
 // a note at key: silent in its delay, rising in its attack, then falling.
 double envelopeDropDb(const Sf2Region& r, int key, double seconds) {
@@ -244,12 +255,7 @@ double envelopeDropDb(const Sf2Region& r, int key, double seconds) {
     const double delay = delaySeconds(r), attack = timecentsToSeconds(r.gen[GenAttackVolEnv]);
     if (seconds < delay) return kSilenceDb;
     if (seconds < delay + attack) return std::min(kSilenceDb, -20 * std::log10((seconds - delay) / attack + 1e-9));
-    const double start =
-        delay + attack + timecentsToSeconds(r.gen[GenHoldVolEnv] + r.gen[GenKeyToVolEnvHold] * (60 - key));
-    if (seconds <= start) return 0;
-    const double decay = timecentsToSeconds(r.gen[GenDecayVolEnv] + r.gen[GenKeyToVolEnvDecay] * (60 - key));
-    const double sustainDb = std::clamp(r.gen[GenSustainVolEnv], 0, 1440) / 10.0;
-    return decay > 0 ? std::min(sustainDb, (seconds - start) / decay * 96.0) : sustainDb;
+    return decayDropDb(r, key, seconds - delay - attack);
 }
 
 // Of a voice's regions, the one the listener hears longest (the loudest
@@ -351,6 +357,12 @@ int keysOf(const Sf2KeyLayout& layout, int voice) {
 
 int firstKeyOf(const Sf2KeyLayout& layout, int voice) {
     for (int k = 0; k < kKeys; ++k)
+        if (layout.voiceOfKey[k] == voice) return k;
+    return 60;
+}
+
+int lastKeyOf(const Sf2KeyLayout& layout, int voice) {
+    for (int k = kKeys - 1; k >= 0; --k)
         if (layout.voiceOfKey[k] == voice) return k;
     return 60;
 }
@@ -485,6 +497,205 @@ bool buildScaleTunedInstrument(const SoundFont& font, const Sf2KeyLayout& layout
     return true;
 }
 
+// An instrument has one volume envelope, while a SoundFont gives every key
+// range (and, through keynumToVolEnvHold/Decay, every key) its own hold and
+// decay: low notes of plucked and struck sounds ring on long after the
+// middle ones. The envelope takes the hold, decay and sustain of the key
+// that falls slowest, so that no note dies before its source; each sample
+// that falls faster has the difference in its values.
+struct DecayChoice {
+    int voice = -1, key = 60;
+};
+
+// The decay drops are compared at these times after the attack, down to
+// where a note is no longer heard.
+constexpr double kDecayStep = 1.0 / 16, kDecaySpan = 8.0, kHeardDb = 60.0;
+constexpr int kDecayPoints = int(kDecaySpan / kDecayStep) + 1;
+using DecayCurve = std::array<double, kDecayPoints>;
+
+DecayCurve decayCurve(const Sf2Region& r, int key) {
+    DecayCurve c;
+    for (int i = 0; i < kDecayPoints; ++i) c[size_t(i)] = std::min(kHeardDb, decayDropDb(r, key, i * kDecayStep));
+    return c;
+}
+
+// How a voice falls at key after its attack: its regions together, each
+// decaying at its own gain, summed by energy (a layer that rings on keeps
+// the voice sounding), down to where it is heard out.
+struct VoiceDecay {
+    const Sf2KeyLayout& layout;
+    const Sf2Voice& voice;
+    int key;
+
+    double dropDb(double seconds) const {
+        double sum = 0, weight = 0;
+        auto add = [&](int m) {
+            const Sf2Region& r = layout.regions[size_t(m)];
+            const double w = sampleAmplitude(r) * sampleAmplitude(r);
+            weight += w;
+            sum += w * std::pow(10.0, -std::min(kHeardDb, decayDropDb(r, key, seconds)) / 10);
+        };
+        add(voice.region);
+        for (int m : voice.layers) add(m);
+        return sum > 0 ? std::min(kHeardDb, -10 * std::log10(sum / weight)) : kHeardDb;
+    }
+};
+
+DecayCurve decayCurve(const VoiceDecay& v) {
+    DecayCurve c;
+    for (int i = 0; i < kDecayPoints; ++i) c[size_t(i)] = v.dropDb(i * kDecayStep);
+    return c;
+}
+
+// Of every key's envelope, the one that lies above what the others need
+// (least below any of their falls, summed over the curve); the
+// representative voice's own key wins a tie, so that a preset whose keys all
+// fall alike keeps its envelope.
+DecayChoice slowestDecay(const Sf2KeyLayout& layout, int rep) {
+    std::vector<DecayChoice> keys;
+    std::vector<DecayCurve> envelopes, falls;
+    keys.push_back({rep, middleKeyOf(layout, rep)});
+    for (int k = 0; k < kKeys; ++k)
+        if (layout.voiceOfKey[k] >= 0) keys.push_back({layout.voiceOfKey[k], k});
+    for (const DecayChoice& c : keys) {
+        const Sf2Voice& voice = layout.voices[size_t(c.voice)];
+        envelopes.push_back(decayCurve(envelopeRegion(layout, voice, c.key), c.key));
+        falls.push_back(decayCurve(VoiceDecay{layout, voice, c.key}));
+    }
+    size_t best = 0;
+    double bestExcess = 1e300;
+    for (size_t a = 0; a < keys.size(); ++a) {
+        double excess = 0;
+        for (size_t b = 0; b < keys.size() && excess < bestExcess; ++b)
+            for (int i = 0; i < kDecayPoints; ++i)
+                excess += std::max(0.0, envelopes[a][size_t(i)] - falls[b][size_t(i)]);
+        if (excess < bestExcess - 1e-6) {
+            best = a;
+            bestExcess = excess;
+        }
+    }
+    return keys[best];
+}
+
+// A looped sample is unrolled at most this far into the note to fall faster
+// than the envelope; from there on it keeps the level it has reached.
+constexpr double kMaxDecayBakeSeconds = 4.0;
+// The fall is baked only as far as it must be for the level to stay within
+// this of the source's over that span (more once the note has fallen): a
+// loop that starts later than that is not unrolled, and a voice that never
+// lacks more is left alone.
+constexpr double kDecayToleranceDb = 3.0;
+constexpr size_t kGainFrames = 32;
+
+// What a voice's own decay (at key) has fallen below the instrument's
+// envelope (decay, at decayKey) seconds into the note: silent notes stay
+// silent, and the attack is the envelope's.
+double lackingDb(const VoiceDecay& own, const Sf2Region& decay, int decayKey, double attackSeconds, double seconds) {
+    const double t = seconds - attackSeconds;
+    if (t <= 0) return 0.0;
+    return std::max(0.0, own.dropDb(t) - std::min(kHeardDb, decayDropDb(decay, decayKey, t)));
+}
+
+// How many steps of kDecayStep after the attack the fall must be baked for:
+// from there on, holding the level stays within the tolerance over the span
+// (or until the voice is heard out). 0: the envelope alone will do.
+size_t decayBakeSteps(const VoiceDecay& own, const Sf2Region& decay, int decayKey, double attackSeconds) {
+    // A level error weighs less the further the note has fallen: the
+    // tolerance grows by 0.15 of the voice's own drop (12 dB where it is
+    // heard out).
+    std::vector<double> lacking, tolerance;
+    for (double t = 0; t <= kMaxDecayBakeSeconds; t += kDecayStep) {
+        const double drop = own.dropDb(t);
+        lacking.push_back(lackingDb(own, decay, decayKey, attackSeconds, attackSeconds + t));
+        tolerance.push_back(kDecayToleranceDb + 0.15 * drop);
+        if (drop >= kHeardDb) break;
+    }
+    // The earliest step from which holding its level stays within the
+    // tolerance at every later step.
+    size_t settled = lacking.size();
+    while (settled > 0) {
+        const double at = lacking[settled - 1];
+        bool holds = true;
+        for (size_t j = settled; j < lacking.size() && holds; ++j) holds = std::fabs(lacking[j] - at) <= tolerance[j];
+        if (!holds) break;
+        --settled;
+    }
+    return settled;
+}
+
+// The part of a voice's own decay that the instrument's envelope lacks, put
+// into the sample's values: a loop that is still falling when it starts is
+// played over into the values until the fall is heard out (or the bake's
+// bound), after which the loop repeats at that level.
+void bakeFasterDecay(XiSample& sample, const VoiceDecay& own, const Sf2Region& decay, int decayKey,
+                     double attackSeconds, double framesPerSecond) {
+    if (framesPerSecond <= 0 || sample.values.empty()) return;
+    const size_t steps = decayBakeSteps(own, decay, decayKey, attackSeconds);
+    if (steps == 0) return;
+    const double until = attackSeconds + double(steps) * kDecayStep;
+    const double bakedFrames = std::min(until * framesPerSecond, double(kMaxMixedFrames) / 2);
+    // However long the fall, the unrolled sample stays within a mixed sample's bound.
+    const size_t room = size_t(kMaxMixedFrames) - std::min(size_t(kMaxMixedFrames), sample.values.size());
+    if (sample.loopLength > 0 && bakedFrames > sample.loopStart && room >= sample.loopLength) {
+        const size_t repeats =
+            std::min(size_t(std::ceil((bakedFrames - sample.loopStart) / sample.loopLength)), room / sample.loopLength);
+        const std::vector<int16_t> loop(sample.values.begin() + sample.loopStart,
+                                        sample.values.begin() + sample.loopStart + sample.loopLength);
+        sample.values.resize(size_t(sample.loopStart) + sample.loopLength);
+        for (size_t i = 0; i < repeats; ++i) sample.values.insert(sample.values.end(), loop.begin(), loop.end());
+        sample.loopStart += uint32_t(repeats * sample.loopLength);
+    }
+    // The loop (or what follows the bound) keeps the level the fall has reached.
+    const size_t held = sample.loopLength > 0 ? sample.loopStart : size_t(bakedFrames);
+    auto gainAt = [&](size_t frame) {
+        const double seconds = double(std::min(frame, held)) / framesPerSecond;
+        return std::pow(10.0, -lackingDb(own, decay, decayKey, attackSeconds, seconds) / 20.0);
+    };
+    // Computed every few frames and interpolated between: the level moves by
+    // a fraction of a decibel per block.
+    const double heldGain = gainAt(held);
+    double first = gainAt(0);
+    for (size_t block = 0; block < sample.values.size(); block += kGainFrames) {
+        const size_t end = std::min(sample.values.size(), block + kGainFrames);
+        const double last = gainAt(block + kGainFrames);
+        for (size_t i = block; i < end; ++i) {
+            const double g = i >= held ? heldGain : first + (last - first) * double(i - block) / double(kGainFrames);
+            sample.values[i] = roundedSampleValue(sample.values[i] * g);
+        }
+        first = last;
+    }
+}
+
+// The keys of a voice that one of its samples plays: those in [low, high].
+struct DecayBand {
+    int voice = 0, low = 0, high = 0;
+};
+// A band wider than this whose fall is baked is split while there is room.
+constexpr int kMaxBakedBandKeys = 12;
+
+int bandKeys(const Sf2KeyLayout& layout, const DecayBand& b) {
+    int n = 0;
+    for (int k = b.low; k <= b.high; ++k) n += layout.voiceOfKey[k] == b.voice;
+    return n;
+}
+
+// The middle one of a band's keys.
+int bandKey(const Sf2KeyLayout& layout, const DecayBand& b) {
+    int seen = 0;
+    const int middle = (bandKeys(layout, b) - 1) / 2;
+    for (int k = b.low; k <= b.high; ++k)
+        if (layout.voiceOfKey[k] == b.voice && seen++ == middle) return k;
+    return (b.low + b.high) / 2;
+}
+
+// The nearest key that has a voice (the lower on a tie), or -1.
+int nearestKeyWithVoice(const int (&voiceOfKey)[kKeys], int key) {
+    for (int d = 1; d < kKeys; ++d)
+        for (int k : {key - d, key + d})
+            if (k >= 0 && k < kKeys && voiceOfKey[k] >= 0) return k;
+    return -1;
+}
+
 } // namespace
 
 Sf2KeyLayout chooseVoices(const SoundFont& font, const Sf2Preset& preset, int velocity) {
@@ -563,20 +774,65 @@ bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, Soun
     if (keyNotes && isScaleTuned(layout)) return buildScaleTunedInstrument(font, layout, samples, out, *keyNotes);
     mergeVoices(layout, kMaxXiSamples);
     if (layout.voices.empty()) return true;
-    for (int v = 0; v < int(layout.voices.size()); ++v) {
-        XiSample sample;
-        if (!readVoiceSample(font, layout, layout.voices[size_t(v)], middleKeyOf(layout, v), samples, sample))
+    // The envelope: the representative voice's delay, attack and release,
+    // the hold, decay and sustain of the key that falls slowest.
+    const int rep = representativeVoice(layout);
+    const Sf2Region region = envelopeRegion(layout, layout.voices[size_t(rep)], middleKeyOf(layout, rep));
+    const DecayChoice slowest = slowestDecay(layout, rep);
+    const Sf2Region decay = envelopeRegion(layout, layout.voices[size_t(slowest.voice)], slowest.key);
+    Sf2Region envelope = region;
+    for (uint16_t g : {GenHoldVolEnv, GenDecayVolEnv, GenSustainVolEnv, GenKeyToVolEnvHold, GenKeyToVolEnvDecay})
+        envelope.gen[g] = decay.gen[g];
+    const double attackSeconds = delaySeconds(region) + timecentsToSeconds(region.gen[GenAttackVolEnv]);
+    // The fall baked into a sample speeds up and slows down with the key it
+    // is played at: it is taken at the middle of the keys the sample plays,
+    // and a voice over many keys whose fall must be baked has them split
+    // between several samples while the instrument has room for them.
+    std::vector<DecayBand> bands;
+    for (int v = 0; v < int(layout.voices.size()); ++v)
+        bands.push_back({v, firstKeyOf(layout, v), lastKeyOf(layout, v)});
+    auto needsBake = [&](const DecayBand& b) {
+        const Sf2Voice& voice = layout.voices[size_t(b.voice)];
+        const int key = bandKey(layout, b);
+        return voice.tuningKey < 0 &&
+               decayBakeSteps(VoiceDecay{layout, voice, key}, envelope, slowest.key, attackSeconds) > 0;
+    };
+    while (bands.size() < size_t(kMaxXiSamples)) {
+        auto widest = bands.end();
+        for (auto it = bands.begin(); it != bands.end(); ++it)
+            if (bandKeys(layout, *it) > kMaxBakedBandKeys &&
+                (widest == bands.end() || bandKeys(layout, *it) > bandKeys(layout, *widest)) && needsBake(*it))
+                widest = it;
+        if (widest == bands.end()) break;
+        const int split = bandKey(layout, *widest);
+        const DecayBand upper{widest->voice, split + 1, widest->high};
+        widest->high = split;
+        bands.insert(widest + 1, upper);
+    }
+    XiSample read;
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const DecayBand& b = bands[i];
+        const Sf2Voice& voice = layout.voices[size_t(b.voice)];
+        if ((i == 0 || bands[i - 1].voice != b.voice) &&
+            !readVoiceSample(font, layout, voice, middleKeyOf(layout, b.voice), samples, read))
             return false;
+        XiSample sample = read;
+        const Sf2Region& lead = layout.regions[size_t(voice.region)];
+        const int key = voice.tuningKey >= 0 ? voice.tuningKey : bandKey(layout, b);
+        const double rate = playbackRate(lead, font.samples[lead.sample], key);
+        bakeFasterDecay(sample, VoiceDecay{layout, voice, key}, envelope, slowest.key, attackSeconds, rate);
         out.samples.push_back(std::move(sample));
     }
     // Keys outside the preset's range play the nearest sample, transposed.
     for (int k = 0; k < kKeys; ++k) {
-        const int v = layout.voiceOfKey[k] >= 0 ? layout.voiceOfKey[k] : nearestVoice(layout.voiceOfKey, k, -1);
-        out.body.noteMap[k] = uint8_t(std::max(v, 0));
+        const int from = layout.voiceOfKey[k] >= 0 ? k : nearestKeyWithVoice(layout.voiceOfKey, k);
+        size_t band = 0;
+        for (size_t i = 0; i < bands.size(); ++i)
+            if (from >= 0 && bands[i].voice == layout.voiceOfKey[from] && from >= bands[i].low && from <= bands[i].high)
+                band = i;
+        out.body.noteMap[k] = uint8_t(band);
     }
-    const int rep = representativeVoice(layout);
-    const Sf2Region region = envelopeRegion(layout, layout.voices[size_t(rep)], middleKeyOf(layout, rep));
-    setVolumeEnvelope(out.body, region, middleKeyOf(layout, rep));
+    setVolumeEnvelope(out.body, envelope, slowest.key);
     setAutoVibrato(out.body, region);
     return true;
 }

@@ -8,6 +8,11 @@
 // own pitch, level, filter, delay and attack, over one common loop (a
 // crossfaded one where their loops don't share a period). The level is in
 // the values, as every note's volume column replaces the sample's volume.
+// The instrument's one volume envelope falls as its slowest key does; keys
+// that fall faster (their own decay, hold or keynumToVolEnvDecay) have the
+// difference in their sample's values, a loop played over as far as the
+// level must follow, and a wide range of such keys is shared out between
+// several samples.
 // When a preset needs more than the XI's samples, the sample that plays the
 // fewest keys gives its keys to its neighbour, which then plays them
 // transposed, until the samples fit; keys tuned one by one (a scale tuning

@@ -387,6 +387,109 @@ TEST_F(SoundFontInstrumentTest, TheVolumeEnvelopeHoldsItsSustainAndReleasesThrou
     EXPECT_EQ(b.vibratoSweep, 64);
 }
 
+// A decay is drawn in points down to -36 dB (an envelope value of 1); from
+// there one segment runs on to 0 where the decay is 60 dB down, or holds the
+// value 1 for a sustain between the two.
+TEST_F(SoundFontInstrumentTest, ADecayFadesOnBelowItsLastStepToWhereItIsHeardOut) {
+    struct Case {
+        const char* what;
+        int16_t sustain;                 // centibels
+        uint16_t beforeX, beforeY, x, y; // the last two points
+    };
+    // A 2 s decay (96 dB) takes 4/3 ticks per dB.
+    const Case cases[] = {
+        {"to silence", 1000, 48, 1, 80, 0},
+        {"to a sustain below the last step", 480, 48, 1, 64, 1},
+        {"to a sustain above it", 240, 21, 10, 32, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const XiInstrument xi = melodic(oneSineFont({{GenDecayVolEnv, 1200}, {GenSustainVolEnv, c.sustain}}));
+        const InstrumentBody& b = xi.body;
+        ASSERT_GE(b.volumePoints, 3);
+        EXPECT_EQ(b.volumeSustain, b.volumePoints - 1);
+        const EnvelopePoint& before = b.volumeEnvelope[b.volumePoints - 2];
+        const EnvelopePoint& last = b.volumeEnvelope[b.volumePoints - 1];
+        EXPECT_EQ(before.x.get(), c.beforeX);
+        EXPECT_EQ(before.y.get(), c.beforeY);
+        EXPECT_EQ(last.x.get(), c.x);
+        EXPECT_EQ(last.y.get(), c.y);
+    }
+}
+
+// Keys that fall at different speeds share one envelope, that of the key
+// falling slowest; a sample that falls faster has the difference in its
+// values, its loop played over until the fall is heard out and kept after.
+// The baked fall speeds up with the key it is played at, so the keys of a
+// wide range are shared out between several samples.
+TEST_F(SoundFontInstrumentTest, EveryKeyFallsAtItsOwnSpeedWithTheSlowestInTheEnvelope) {
+    struct Case {
+        const char* what;
+        std::vector<Sf2Generators> zones;
+        uint16_t lastTick; // where the envelope reaches 0 (60 dB down)
+        int kept;          // a key whose sample is the source's, or -1
+        int baked;         // a key whose sample falls in its values
+        double bakedDb;    // how far it has fallen there 0.25 s into the note
+        int apart;         // a key of the same zone that plays another sample
+    };
+    const Sf2Generators silent = {{GenSustainVolEnv, 1000}};
+    auto zone = [&](Sf2Generators g) {
+        g.insert(g.end(), silent.begin(), silent.end());
+        return g;
+    };
+    const Case cases[] = {
+        {"a slow low range (8 s) and a fast high one (1 s)",
+         {zone({{GenKeyRange, sf2Range(0, 59)}, {GenDecayVolEnv, 3600}}),
+          zone({{GenKeyRange, sf2Range(60, 127)}, {GenDecayVolEnv, 0}})},
+         320, // 5 s
+         36,
+         72,
+         96 * 0.25 * (1 - 1.0 / 8),
+         90},
+        // 1 s at key 60, twice as long per octave below: key 0 falls slowest (32 s).
+        {"keynumToVolEnvDecay",
+         {zone({{GenDecayVolEnv, 0}, {GenKeyToVolEnvDecay, 100}})},
+         1280,
+         -1,
+         60,
+         24 * (1 - 1.0 / 32),
+         30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sf2Fixture f = oneSineFont();
+        f.instruments[0].zones.clear();
+        for (Sf2Generators g : c.zones) {
+            g.push_back({GenSampleModes, 1});
+            f.instruments[0].zones.push_back({g, 0});
+        }
+        const XiInstrument xi = melodic(f);
+        const InstrumentBody& b = xi.body;
+        ASSERT_GE(b.volumePoints, 2);
+        EXPECT_EQ(b.volumeEnvelope[b.volumePoints - 1].x.get(), c.lastTick);
+        EXPECT_EQ(b.volumeEnvelope[b.volumePoints - 1].y.get(), 0);
+        if (c.kept >= 0) {
+            const XiSample& kept = xi.samples[b.noteMap[c.kept]];
+            EXPECT_EQ(kept.values.size(), 3000u);
+            EXPECT_EQ(kept.loopStart, 1000u);
+            EXPECT_EQ(kept.loopLength, 2000u);
+        }
+        EXPECT_NE(b.noteMap[c.baked], b.noteMap[c.apart]);
+        const XiSample& baked = xi.samples[b.noteMap[c.baked]];
+        EXPECT_EQ(baked.loopLength, 2000u);
+        EXPECT_GT(baked.loopStart, 1000u);
+        EXPECT_EQ((baked.loopStart - 1000) % 2000, 0u);
+        EXPECT_EQ(baked.values.size(), size_t(baked.loopStart) + baked.loopLength);
+        // Where the player is 0.25 s into the note at that key.
+        const size_t quarter = size_t(0.25 * xmSampleRate(baked.header, c.baked));
+        const double fallen =
+            20 * std::log10(rms(baked.values, quarter - 200, quarter + 200) / rms(baked.values, 0, 400));
+        EXPECT_NEAR(fallen, -c.bakedDb, 2.0);
+        // The loop, where the fall is heard out, stays silent or nearly so.
+        EXPECT_LT(rms(baked.values, baked.loopStart, baked.values.size()), rms(baked.values, 0, 400) / 100);
+    }
+}
+
 TEST_F(SoundFontInstrumentTest, LoopsAreForwardFromTheLoopPointsAndTheDataEndsWithTheLoop) {
     struct Case {
         const char* what;

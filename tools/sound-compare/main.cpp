@@ -6,7 +6,7 @@
 // by libopenmpt) and from the source by its own synthesiser. Per note it
 // measures whether it sounds, its level over the first second, how much of
 // it is left at the note-off (a lost loop ends early), how long the release
-// takes to fall 40 dB, the pitch (fundamental, and the shift between the
+// takes to fall 40 dB (or down to the source's noise floor), the pitch (fundamental, and the shift between the
 // spectra) and the brightness (spectral centroid). It prints one line per
 // program (and with --notes one per note), the drums relative to the kick,
 // and the figures that decide whether the set sounds like its source.
@@ -43,6 +43,13 @@ constexpr double kDrumHeld = 1.0, kDrumGap = 1.5; // drum notes
 constexpr int kVelocities[] = {100, 40};          // loud and soft
 constexpr int kKick = 36;                         // drums are compared relative to it
 constexpr double kSilentDb = -80;                 // a note whose peak stays below this is silent
+// FluidSynth's 16-bit render carries noise at -93..-97 dB while a voice sounds:
+// a source's tail is taken as sounding only 10 dB above this, and a release
+// is timed down to it where 40 dB below the level before the note-off lies
+// lower (or not at all from less than 20 dB above it, where the beating of
+// a quiet tail weighs as much as its fall).
+constexpr double kSourceFloorDb = -85;
+constexpr double kReleaseDropDb = 40;
 constexpr int kFirstDrum = 35, kLastDrum = 64;    // thirty drum notes
 constexpr int kLowestKey = 24, kHighestKey = 96;  // where the four keys of a program are taken
 // A player rounds its tick to whole frames, so a module's late notes start
@@ -64,7 +71,7 @@ struct Sound {
     bool sounds = false;
     double levelDb = -300; // the first second (drums: 0.3 s) after the onset
     double endDb = -300;   // the last half second before the note-off, relative to levelDb
-    double releaseS = 0;   // seconds after the note-off until 40 dB below the level before it
+    double releaseS = 0;   // seconds after the note-off until 40 dB below the level before it (or the floor)
     double pitchHz = 0;    // fundamental near the key's frequency
     double centroid = 0;   // cents above 1 Hz
 };
@@ -80,8 +87,14 @@ struct NoteResult {
     bool both() const { return module.sounds && source.sounds; }
     bool silent() const { return source.sounds && !module.sounds; }
     // The source still sounds at the note-off where the module has (almost) stopped.
-    // (A source's tail below -30 dB is left out: an XM envelope's last step above silence is -36 dB.)
-    bool stopsEarly() const { return both() && source.endDb > -30 && module.endDb < source.endDb - 30; }
+    // (A source's tail below -30 dB is left out: an XM envelope's last step above silence is -36 dB;
+    // so is one within 10 dB of the source's noise floor, and the module counts as stopped there
+    // below that floor.)
+    bool stopsEarly() const {
+        const double sourceEnd = source.levelDb + source.endDb, moduleEnd = module.levelDb + module.endDb;
+        return both() && source.endDb > -30 && sourceEnd > kSourceFloorDb + 10 &&
+               moduleEnd < std::max(sourceEnd - 30, kSourceFloorDb);
+    }
 };
 
 std::vector<int> parseList(const std::string& text) {
@@ -173,7 +186,8 @@ Sound measure(const Stereo& render, const Note& n, bool drum) {
     s.levelDb = levelDb(energy, on, std::min(off, on + (drum ? 0.3 : 1.0)));
     const double beforeOff = levelDb(energy, off - 0.6, off - 0.1);
     s.endDb = beforeOff - s.levelDb;
-    s.releaseS = beforeOff > kSilentDb ? fallSeconds(energy, off, beforeOff, 40, (drum ? kDrumGap : kGap) - 0.1) : 0;
+    const double drop = std::min(kReleaseDropDb, beforeOff - kSourceFloorDb);
+    s.releaseS = drop >= 20 ? fallSeconds(energy, off, beforeOff, drop, (drum ? kDrumGap : kGap) - 0.1) : 0;
     s.centroid = centroidCents(mono, on, std::min(off, on + 1.0));
     if (!drum) {
         const double expected = 440.0 * std::pow(2.0, (n.key - 69) / 12.0);
