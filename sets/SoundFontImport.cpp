@@ -417,6 +417,7 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
         out.names[size_t(program)] = preset->name;
         out.paths[size_t(program)] = path;
         out.keyNotes[size_t(program)] = keyNotes;
+        out.velocityDepths[size_t(program)] = presetVelocityDepth(presets.font(), *preset);
         ++result.programs;
     }
     progress.Step();
@@ -489,6 +490,7 @@ bool writeImportedPatchSet(const SoundFontInstruments& imported, const std::stri
             std::copy(std::begin(keys.note), std::end(keys.note), settings.ProgramKeyNotes[p]);
             settings.ProgramHasKeyNotes[p] = 1;
         }
+        settings.VelocityDepth[p] = imported.velocityDepths[size_t(p)];
     }
     for (size_t k = 0; k < imported.drumKits.size() && k < std::size(settings.DrumInst); ++k)
         setText(settings.DrumInst[k], imported.drumKits[k]);

@@ -77,7 +77,8 @@ private:
 struct SoundFontInstruments {
     std::array<std::string, 128> names; // program names
     std::array<std::string, 128> paths; // the XI of each program, whole paths; empty = none
-    std::array<Sf2KeyNotes, 128> keyNotes; // the key table of each program that has one
+    std::array<Sf2KeyNotes, 128> keyNotes;     // the key table of each program that has one
+    std::array<int16_t, 128> velocityDepths{}; // each program's velocity depth (presetVelocityDepth)
     std::vector<std::string> drumKits;  // the drum kits' XIs
 };
 

@@ -10,6 +10,7 @@
 #include "SoundFontModulators.h"
 #include "SoundFontRegions.h"
 #include "instruments/xi/XiOperations.h"
+#include "settings/Settings.h"
 
 namespace korven {
 
@@ -23,7 +24,7 @@ constexpr int kMaxLayers = 4;
 
 // Region i of the layout as a note at key plays it: its modulators in its generators.
 Sf2Region regionAt(const Sf2KeyLayout& layout, int i, int key) {
-    return modulatedRegion(layout.regions[size_t(i)], key, kNoteVelocity);
+    return modulatedRegion(layout.regions[size_t(i)], key, kNoteVelocity, layout.playedVelocityAmount);
 }
 
 bool hasData(const SoundFont& font, const Sf2Region& r) {
@@ -765,11 +766,26 @@ void mergeVoices(Sf2KeyLayout& layout, int maxVoices) {
     }
 }
 
+int16_t layoutVelocityDepth(const Sf2KeyLayout& layout) {
+    constexpr double kDefaultAmount = 960;
+    if (layout.voices.empty()) return 0;
+    const int lead = layout.voices[size_t(representativeVoice(layout))].region;
+    const long depth = std::lround(velocityAttenuationAmount(layout.regions[size_t(lead)]) / kDefaultAmount * 100);
+    if (depth == 100) return 0;
+    return int16_t(std::clamp<long>(depth, kVelocityDepthMin, kVelocityDepthMax));
+}
+
+int16_t presetVelocityDepth(const SoundFont& font, const Sf2Preset& preset) {
+    return layoutVelocityDepth(chooseVoices(font, preset));
+}
+
 bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, SoundFontSamples& samples,
                             XiInstrument& out, Sf2KeyNotes* keyNotes) {
     out = XiInstrument{};
     out.name = preset.name;
     Sf2KeyLayout layout = chooseVoices(font, preset);
+    // Built for the curve the converter will play the program on.
+    if (const int16_t depth = layoutVelocityDepth(layout)) layout.playedVelocityAmount = 9.6 * depth;
     if (keyNotes) *keyNotes = Sf2KeyNotes{};
     if (keyNotes && isScaleTuned(layout)) return buildScaleTunedInstrument(font, layout, samples, out, *keyNotes);
     mergeVoices(layout, kMaxXiSamples);

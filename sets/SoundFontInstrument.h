@@ -52,10 +52,20 @@ struct Sf2KeyLayout {
     std::vector<Sf2Region> regions;
     std::vector<Sf2Voice> voices;
     int voiceOfKey[96];
+    // The velocity-to-attenuation amount (cB) of the curve the converter
+    // plays the instrument on: the default's, or a melodic program's depth.
+    double playedVelocityAmount = 960;
 };
 
 // The voice a note of velocity sounds at every key.
 Sf2KeyLayout chooseVoices(const SoundFont& font, const Sf2Preset& preset, int velocity = kNoteVelocity);
+// The velocity depth (percent of the General MIDI curve, 0 = the curve
+// itself) a SoundFont player gives a melodic preset: its own
+// velocity-to-attenuation amount against the default's 960 cB, as the
+// region at middle C (or the preset's most played one) has it. The patch set
+// carries it, the converter plays it, and the samples are built for it.
+int16_t presetVelocityDepth(const SoundFont& font, const Sf2Preset& preset);
+int16_t layoutVelocityDepth(const Sf2KeyLayout& layout);
 // Merges voices until at most maxVoices remain (melodic presets).
 void mergeVoices(Sf2KeyLayout& layout, int maxVoices);
 

@@ -205,15 +205,26 @@ double modulatorValue(const Sf2Modulator& m, int key, int velocity) {
     return m.transform == kAbsoluteTransform ? std::fabs(value) : value;
 }
 
-Sf2Region modulatedRegion(const Sf2Region& region, int key, int velocity) {
+double velocityAttenuationAmount(const Sf2Region& region) {
+    double amount = 0;
+    for (const Sf2Modulator& m : region.modulators)
+        if (m.sameAs(kVelocityToAttenuation)) amount += m.amount;
+    return amount;
+}
+
+Sf2Region modulatedRegion(const Sf2Region& region, int key, int velocity, double playedVelocityAmount) {
     Sf2Region out = region;
     out.modulators.clear();
     std::array<double, kSf2GenCount> added{};
     for (const Sf2Modulator& m : region.modulators) {
         if (m.destination >= kSf2GenCount || !baked(m.destination)) continue;
         double value = modulatorValue(m, key, velocity);
-        // The converter plays the default velocity curve: only the region's departure from it is baked.
-        if (m.sameAs(kVelocityToAttenuation)) value -= modulatorValue(kVelocityToAttenuation, key, velocity);
+        // The converter plays the velocity curve: only the region's departure from it is baked.
+        if (m.sameAs(kVelocityToAttenuation)) {
+            Sf2Modulator played = kVelocityToAttenuation;
+            played.amount = int32_t(std::lround(playedVelocityAmount));
+            value -= modulatorValue(played, key, velocity);
+        }
         added[m.destination] += value;
     }
     for (uint16_t g = 0; g < kSf2GenCount; ++g) {

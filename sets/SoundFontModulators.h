@@ -36,9 +36,15 @@ double modulatorValue(const Sf2Modulator& modulator, int key, int velocity);
 // The region as a note at key and velocity plays it: the values of its
 // modulators added to the generators the importer reads. The attenuation
 // gets only how far the region's velocity-to-attenuation modulator departs
-// from the default one, as the converter plays the default curve itself.
+// from the curve the converter plays itself: the default one, whose amount
+// (960 cB) the program's velocity depth scales to playedVelocityAmount.
 // The result carries no modulators, so that applying it twice changes
 // nothing.
-Sf2Region modulatedRegion(const Sf2Region& region, int key, int velocity);
+Sf2Region modulatedRegion(const Sf2Region& region, int key, int velocity, double playedVelocityAmount = 960);
+
+// The amount (cB) of the region's velocity-to-attenuation modulator of the
+// default's identity (0 when a zone turned it off), the depth of the curve
+// a SoundFont player plays it on.
+double velocityAttenuationAmount(const Sf2Region& region);
 
 } // namespace korven

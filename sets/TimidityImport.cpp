@@ -10,6 +10,7 @@
 
 #include "InstrumentDrumKits.h"
 #include "SoundFontImport.h"
+#include "SoundFontInstrument.h"
 #include "TimidityConfig.h"
 #include "instruments/access/InstrumentFile.h"
 #include "platform/Progress.h"
@@ -95,6 +96,7 @@ public:
                 map.paths[size_t(p)] = got.paths[size_t(p)];
                 map.names[size_t(p)] = got.names[size_t(p)];
                 map.keyNotes[size_t(p)] = got.keyNotes[size_t(p)];
+                map.velocityDepths[size_t(p)] = got.velocityDepths[size_t(p)];
             }
         if (!got.drumKits.empty()) map.drumKits = got.drumKits;
         return true;
@@ -140,6 +142,7 @@ public:
         map.paths[p] = path;
         map.names[p] = preset->name;
         map.keyNotes[p] = keyNotes;
+        map.velocityDepths[p] = presetVelocityDepth(presets->font(), *preset);
         return true;
     }
 

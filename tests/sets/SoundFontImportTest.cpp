@@ -279,6 +279,25 @@ TEST_F(SoundFontImportTest, AScaleTunedProgramGetsAKeyTableInThePatchSetMadeWith
     }
 }
 
+// A preset that plays velocity on a curve of its own (its zone's
+// velocity-to-attenuation modulator at 800 cB instead of 960) gets that depth
+// in the patch set, in percent; the others keep the curve (no key).
+TEST_F(SoundFontImportTest, APresetsOwnVelocityCurveIsItsVelocityDepthInThePatchSet) {
+    constexpr uint16_t kVelocityConcaveNegative = 0x0502;
+    Sf2Fixture f = twelveProgramFont();
+    for (Sf2FixturePreset& p : f.presets)
+        if (p.program == 3 && p.bank == 0)
+            p.zones[0].modulators = {{kVelocityConcaveNegative, GenAttenuation, -160, 0, 0}};
+    const std::string sf2 = writeFont(f);
+    ASSERT_TRUE(import(sf2));
+    Settings loaded = zeroSettings();
+    ASSERT_TRUE(ReadPatchSet(loaded, result.patchSetPath));
+    for (int p = 0; p < 128; ++p) {
+        EXPECT_EQ(settings.VelocityDepth[p], p == 3 ? 83 : 0) << p;
+        EXPECT_EQ(loaded.VelocityDepth[p], settings.VelocityDepth[p]) << p;
+    }
+}
+
 TEST_F(SoundFontImportTest, AFileThatCantBeWrittenStopsTheImportThereAndLeavesNoTemporaryFiles) {
     const std::string sf2 = writeFont(twelveProgramFont());
     fs::create_directories(dir.file("out/003-P3.xi")); // a directory in the way of program 3

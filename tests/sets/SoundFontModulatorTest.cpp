@@ -249,25 +249,35 @@ TEST_F(SoundFontModulatorImport, AKeyToCutoffModulatorDarkensTheLowKeysAndBright
     EXPECT_GT(high, 0.85);
 }
 
-TEST_F(SoundFontModulatorImport, AVelocityCurveOtherThanTheDefaultMovesTheLevelAtVelocity100) {
-    // The converter plays the default curve (960 cB, concave); a zone's own
-    // curve is baked as its departure from it at velocity 100.
+TEST_F(SoundFontModulatorImport, AVelocityCurveOtherThanTheDefaultIsThePresetsVelocityDepth) {
+    // A zone's own velocity-to-attenuation amount becomes the program's
+    // velocity depth (percent of the default's 960 cB), which the converter
+    // plays; the sample is built for that curve, so that at velocity 100 it
+    // keeps only what the depth's rounding (and any other velocity
+    // modulator) departs from it.
     const double concave27 = -20.0 / 96 * std::log10(std::pow(100.0 / 127, 2));
     struct Case {
         const char* what;
         Sf2Modulators instrument, preset;
-        double centibels; // what the modulators add to the default's level
+        int depth;        // presetVelocityDepth, 0 = the default curve
+        double centibels; // what the modulators add to the level of the depth's curve
     };
     const std::vector<Case> cases = {
-        {"the default", {}, {}, 0},
-        {"turned off", {{kVelocityAttenuationSource, GenAttenuation, 0, 0, 0}}, {}, -960 * concave27},
+        {"the default", {}, {}, 0, 0},
+        {"turned off: the shallowest depth",
+         {{kVelocityAttenuationSource, GenAttenuation, 0, 0, 0}},
+         {},
+         1,
+         -9.6 * concave27},
         {"turned off by the instrument, 700 from the preset",
          {{kVelocityAttenuationSource, GenAttenuation, 0, 0, 0}},
          {{kVelocityAttenuationSource, GenAttenuation, 700, 0, 0}},
-         -260 * concave27},
+         73,
+         (700 - 700.8) * concave27},
         {"a linear curve besides the default",
          {{kVelocity | kNegative, GenAttenuation, 96, 0, 0}},
          {},
+         0,
          96 * 27 / 127.0},
     };
     for (const Case& c : cases) {
@@ -277,6 +287,7 @@ TEST_F(SoundFontModulatorImport, AVelocityCurveOtherThanTheDefaultMovesTheLevelA
         m.preset = c.preset;
         const XiInstrument xi = melodic(sineFont(m));
         ASSERT_EQ(xi.samples.size(), 1u);
+        EXPECT_EQ(presetVelocityDepth(font, font.presets[0]), c.depth);
         EXPECT_NEAR(keptOfSine(xi.samples[0]), std::pow(10.0, -c.centibels / 200), 0.005);
     }
 }
