@@ -113,6 +113,10 @@ void setVolumeEnvelope(InstrumentBody& body, const Sf2Region& region, int key) {
     body.fadeout = releaseFadeout(release);
 }
 
+int32_t envelopeSustain(int32_t sustainCb) {
+    return sustainCb > kEnvelopeFloorCb && sustainCb < kTailDb * 10 ? kEnvelopeFloorCb : sustainCb;
+}
+
 void setDrumEnvelope(InstrumentBody& body, const Sf2Region& region) {
     const std::vector<Point> points{{0, 1}};
     writePoints(body, points, 0);

@@ -28,6 +28,15 @@ double timecentsToSeconds(int32_t timecents);
 // as XI volume envelope points that end at the sustain point, and the
 // release as the fadeout. Writes the volume fields and the fadeout of body.
 void setVolumeEnvelope(InstrumentBody& body, const Sf2Region& region, int key);
+// Players multiply the envelope's value by the note's volume and keep whole
+// steps of the product: a soft note (a volume of a few of 64) on a sustain
+// of 1 or 2 of 64 falls silent where the SoundFont's note still sounds. An
+// instrument's envelope holds a lower sustain at this floor (-24 dB, 4 of
+// 64), the rest of the attenuation going into its samples' values.
+inline constexpr int32_t kEnvelopeFloorCb = 240;
+// The sustain (cB) an instrument's envelope holds for a SoundFont sustain:
+// no lower than the floor, unless the envelope falls to silence there.
+int32_t envelopeSustain(int32_t sustainCb);
 // Drum kits: full level while the key is down (each drum's own decay is in
 // its sample), then the region's release as the fadeout.
 void setDrumEnvelope(InstrumentBody& body, const Sf2Region& region);

@@ -605,12 +605,17 @@ size_t decayBakeSteps(const VoiceDecay& own, const Sf2Region& decay, int decayKe
     // tolerance grows by 0.15 of the voice's own drop (12 dB where it is
     // heard out).
     std::vector<double> lacking, tolerance;
+    bool heardOut = false;
     for (double t = 0; t <= kMaxDecayBakeSeconds; t += kDecayStep) {
         const double drop = own.dropDb(t);
         lacking.push_back(lackingDb(own, decay, decayKey, attackSeconds, attackSeconds + t));
         tolerance.push_back(kDecayToleranceDb + 0.15 * drop);
-        if (drop >= kHeardDb) break;
+        heardOut = drop >= kHeardDb;
+        if (heardOut) break;
     }
+    // A voice that holds a sustain is heard at its last level as long as the
+    // key is down: that level is kept within the tolerance itself.
+    if (!heardOut && !tolerance.empty()) tolerance.back() = kDecayToleranceDb;
     // The earliest step from which holding its level stays within the
     // tolerance at every later step.
     size_t settled = lacking.size();
@@ -799,6 +804,9 @@ bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, Soun
     Sf2Region envelope = region;
     for (uint16_t g : {GenHoldVolEnv, GenDecayVolEnv, GenSustainVolEnv, GenKeyToVolEnvHold, GenKeyToVolEnvDecay})
         envelope.gen[g] = decay.gen[g];
+    // A low sustain is the envelope's floor, and the fall below it is baked
+    // into the samples with the faster decays.
+    envelope.gen[GenSustainVolEnv] = envelopeSustain(decay.gen[GenSustainVolEnv]);
     const double attackSeconds = delaySeconds(region) + timecentsToSeconds(region.gen[GenAttackVolEnv]);
     // The fall baked into a sample speeds up and slows down with the key it
     // is played at: it is taken at the middle of the keys the sample plays,

@@ -2,7 +2,8 @@
 // through keynumToVolEnvDecay), imported from small SoundFonts and played in
 // a module: every note falls as FluidSynth plays it on the same SoundFont,
 // a low note still sounding four seconds in and a high one gone as soon as
-// it is there, in libopenmpt and in libxmp alike.
+// it is there, in libopenmpt and in libxmp alike; a sound that holds a low
+// sustain holds it at FluidSynth's level, soft notes too.
 #include <gtest/gtest.h>
 #include <xmp.h>
 
@@ -30,6 +31,7 @@ constexpr double kHeldSeconds = 5.0;
 // (keys 0..59, decay 8 s) and a fast high half (decay 1 s), program 1 one
 // zone whose decay is 2 s at key 60 and twice as long per octave below
 // (keynumToVolEnvDecay 100). Both fall to silence (sustain 100 dB).
+// Program 2 decays in 2 s to a low sustain, 45 dB down, where it holds.
 Sf2Fixture decayingFont() {
     Sf2Fixture f;
     f.name = "Decay"; // with its terminator an even size, as FluidSynth wants its INFO strings
@@ -51,14 +53,20 @@ Sf2Fixture decayingFont() {
     Sf2FixtureInstrument perKey;
     perKey.name = "per key";
     perKey.zones.push_back({with({{GenDecayVolEnv, 1200}, {GenKeyToVolEnvDecay, 100}}), 0});
-    f.instruments = {ranges, perKey};
-    Sf2FixturePreset a, b;
+    Sf2FixtureInstrument lowSustain;
+    lowSustain.name = "low sustain";
+    lowSustain.zones.push_back({{{GenDecayVolEnv, 1200}, {GenSustainVolEnv, 450}, {GenSampleModes, 1}}, 0});
+    f.instruments = {ranges, perKey, lowSustain};
+    Sf2FixturePreset a, b, c;
     a.name = "ranges";
     a.zones.push_back({{}, 0});
     b.name = "per key";
     b.program = 1;
     b.zones.push_back({{}, 1});
-    f.presets = {a, b};
+    c.name = "low sustain";
+    c.program = 2;
+    c.zones.push_back({{}, 2});
+    f.presets = {a, b, c};
     return f;
 }
 
@@ -67,7 +75,7 @@ double levelDb(const std::vector<float>& mono, double from, double to) {
 }
 
 // One note of the SoundFont as FluidSynth plays it, mono.
-std::vector<float> fluidNote(const std::string& font, int program, int key, double seconds) {
+std::vector<float> fluidNote(const std::string& font, int program, int key, double seconds, int velocity = 100) {
     fluid_settings_t* settings = new_fluid_settings();
     fluid_settings_setint(settings, "synth.reverb.active", 0);
     fluid_settings_setint(settings, "synth.chorus.active", 0);
@@ -76,7 +84,7 @@ std::vector<float> fluidNote(const std::string& font, int program, int key, doub
     std::vector<float> mono;
     if (fluid_synth_sfload(synth, font.c_str(), 1) != FLUID_FAILED) {
         fluid_synth_program_change(synth, 0, program);
-        fluid_synth_noteon(synth, 0, key, 100);
+        fluid_synth_noteon(synth, 0, key, velocity);
         const size_t n = size_t(seconds * kRate);
         std::vector<float> left(n), right(n);
         fluid_synth_write_float(synth, int(n), left.data(), 0, 1, right.data(), 0, 1);
@@ -114,7 +122,7 @@ protected:
         fontPath = dir.file("decay.sf2");
         writeFile(fontPath, decayingFont().bytes());
         SoundFontImportOptions options;
-        options.programs = {0, 1};
+        options.programs = {0, 1, 2};
         options.drums = false;
         SoundFontImportResult result;
         std::string error;
@@ -124,12 +132,12 @@ protected:
     }
 
     // The module of one note held kHeldSeconds.
-    std::vector<uint8_t> noteModule(int program, int key) {
+    std::vector<uint8_t> noteModule(int program, int key, int velocity = 100) {
         MidiWriter midi(96);
         midi.track()
             .tempo(500000)
             .program(1, program)
-            .noteOn(1, key, 100)
+            .noteOn(1, key, velocity)
             .wait(uint32_t(kHeldSeconds * 192))
             .noteOff(1, key);
         const std::string path = dir.file("note.mid");
@@ -190,6 +198,53 @@ TEST_F(SoundFontDecay, EveryKeyFallsAsFluidSynthPlaysIt) {
             } else {
                 EXPECT_LT(drop, -50.0) << "FluidSynth: " << sourceDrop << " dB";
             }
+        }
+    }
+}
+
+// A sound that holds a low sustain keeps sounding to the note-off at the
+// source's level, soft notes too: players multiply the envelope's value by
+// the note's volume in whole steps, and a sustain of 1 of 64 times a soft
+// note's volume comes out as silence, so the fall below the envelope's
+// floor is in the sample's values (which keep their loop).
+TEST_F(SoundFontDecay, ASoftNoteOnALowSustainSoundsToTheNoteOff) {
+    struct Case {
+        const char* what;
+        int key, velocity;
+        double at; // seconds into the note
+    };
+    const Case cases[] = {
+        {"a soft note, halfway down its decay", 60, 40, 0.45}, {"a soft note, held at its sustain", 60, 40, 4.5},
+        {"a soft low note, held at its sustain", 43, 40, 4.5}, {"a loud note, halfway down its decay", 60, 100, 0.45},
+        {"a loud note, held at its sustain", 60, 100, 4.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> source = fluidNote(fontPath, 2, c.key, kHeldSeconds, c.velocity);
+        ASSERT_FALSE(source.empty());
+        const double sourceDrop = levelDb(source, c.at, c.at + 0.25) - levelDb(source, 0, 0.05);
+        const std::vector<uint8_t> module = noteModule(2, c.key, c.velocity);
+        ASSERT_FALSE(module.empty());
+        expectPlayersAcceptAsStored(module);
+        const XmModuleData xm = parseXm(module);
+        ASSERT_TRUE(xm.ok) << xm.error;
+        ASSERT_EQ(xm.instruments.size(), 1u);
+        ASSERT_GT(xm.samplesWithData(), 0);
+        for (const XmSampleData& s : xm.instruments[0].samples)
+            EXPECT_TRUE(s.length == 0 || ((s.type & 3) == 1 && s.loopLength > 0)) << "the loop is kept";
+        std::ostringstream log;
+        openmpt::module openmpt(module, log);
+        struct Heard {
+            const char* player;
+            std::vector<float> mono;
+        };
+        const Heard renders[] = {{"libopenmpt", renderMono(openmpt, kHeldSeconds, kRate)},
+                                 {"libxmp", xmpNote(module, kHeldSeconds)}};
+        for (const Heard& h : renders) {
+            SCOPED_TRACE(h.player);
+            ASSERT_GE(h.mono.size(), size_t((c.at + 0.25) * kRate));
+            const double drop = levelDb(h.mono, c.at, c.at + 0.25) - levelDb(h.mono, 0, 0.05);
+            EXPECT_NEAR(drop, sourceDrop, 4.0) << "FluidSynth: " << sourceDrop << " dB";
         }
     }
 }

@@ -395,12 +395,16 @@ TEST_F(SoundFontInstrumentTest, ADecayFadesOnBelowItsLastStepToWhereItIsHeardOut
         const char* what;
         int16_t sustain;                 // centibels
         uint16_t beforeX, beforeY, x, y; // the last two points
+        double loopDb;                   // the loop's level in the values, against the sample's start
     };
-    // A 2 s decay (96 dB) takes 4/3 ticks per dB.
+    // A 2 s decay (96 dB) takes 4/3 ticks per dB. A sustain below the
+    // envelope's floor (24 dB) is held there, the rest of its fall in the
+    // values, which a soft note's volume can't round away.
     const Case cases[] = {
-        {"to silence", 1000, 48, 1, 80, 0},
-        {"to a sustain below the last step", 480, 48, 1, 64, 1},
-        {"to a sustain above it", 240, 21, 10, 32, 4},
+        {"to silence", 1000, 48, 1, 80, 0, 0},
+        {"to a sustain below the last step", 480, 21, 10, 32, 4, -24},
+        {"to a sustain between it and the floor", 300, 21, 10, 32, 4, -6},
+        {"to a sustain above the floor", 200, 18, 14, 27, 6, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,6 +418,11 @@ TEST_F(SoundFontInstrumentTest, ADecayFadesOnBelowItsLastStepToWhereItIsHeardOut
         EXPECT_EQ(before.y.get(), c.beforeY);
         EXPECT_EQ(last.x.get(), c.x);
         EXPECT_EQ(last.y.get(), c.y);
+        ASSERT_LT(xi.body.noteMap[60], xi.samples.size());
+        const XiSample& v = xi.samples[xi.body.noteMap[60]];
+        ASSERT_GT(v.loopLength, 0u);
+        const double loopDb = 20 * std::log10(rms(v.values, v.loopStart, v.values.size()) / rms(v.values, 0, 400));
+        EXPECT_NEAR(loopDb, c.loopDb, 3.0); // the bake holds a level within 3 dB of the fall's
     }
 }
 
