@@ -81,13 +81,23 @@ double timecentsToSeconds(int32_t timecents) {
     return std::pow(2.0, std::clamp(timecents, -12000, 8000) / 1200.0);
 }
 
+double holdSeconds(const Sf2Region& region, int key) {
+    return timecentsToSeconds(region.gen[GenHoldVolEnv] + region.gen[GenKeyToVolEnvHold] * (60 - key));
+}
+
+double decaySeconds(const Sf2Region& region, int key) {
+    return timecentsToSeconds(region.gen[GenDecayVolEnv] + region.gen[GenKeyToVolEnvDecay] * (60 - key));
+}
+
+double sustainDb(const Sf2Region& region) { return std::clamp(region.gen[GenSustainVolEnv], 0, 1440) / 10.0; }
+
 void setVolumeEnvelope(InstrumentBody& body, const Sf2Region& region, int key) {
     const double delay = timecentsToSeconds(region.gen[GenDelayVolEnv]);
     const double attack = timecentsToSeconds(region.gen[GenAttackVolEnv]);
-    const double hold = timecentsToSeconds(region.gen[GenHoldVolEnv] + region.gen[GenKeyToVolEnvHold] * (60 - key));
-    const double decay = timecentsToSeconds(region.gen[GenDecayVolEnv] + region.gen[GenKeyToVolEnvDecay] * (60 - key));
+    const double hold = holdSeconds(region, key);
+    const double decay = decaySeconds(region, key);
     const double release = timecentsToSeconds(region.gen[GenReleaseVolEnv]);
-    const double sustainDb = std::clamp(region.gen[GenSustainVolEnv], 0, 1440) / 10.0;
+    const double sustain = sustainDb(region);
 
     std::vector<Point> points;
     if (delay > 0) {
@@ -102,11 +112,11 @@ void setVolumeEnvelope(InstrumentBody& body, const Sf2Region& region, int key) {
         t += hold;
         points.push_back({t, 1});
     }
-    if (sustainDb > 0 && decay > 0) {
-        addFall(points, t, 0, sustainDb, decay / kFullRangeDb, sustainDb >= kSilentDb ? 4 : 3);
+    if (sustain > 0 && decay > 0) {
+        addFall(points, t, 0, sustain, decay / kFullRangeDb, sustain >= kSilentDb ? 4 : 3);
         t = points.back().seconds;
-    } else if (sustainDb > 0) {
-        points.push_back({t, sustainDb >= kTailDb ? 0.0 : dbToLevel(std::min(sustainDb, kSilentDb))});
+    } else if (sustain > 0) {
+        points.push_back({t, sustain >= kTailDb ? 0.0 : dbToLevel(std::min(sustain, kSilentDb))});
     }
     const size_t sustainPoint = points.size() - 1;
     writePoints(body, points, sustainPoint);

@@ -23,6 +23,12 @@ inline constexpr double kSoundFontLevel = 0.73;
 
 // Seconds of a SoundFont time in timecents.
 double timecentsToSeconds(int32_t timecents);
+// The volume envelope's hold and decay as a note at key has them
+// (keynumToVolEnvHold/Decay scale them about key 60), and its sustain level
+// in dB below the peak.
+double holdSeconds(const Sf2Region& region, int key);
+double decaySeconds(const Sf2Region& region, int key);
+double sustainDb(const Sf2Region& region);
 
 // The envelope of a region (played at key, which scales hold and decay)
 // as XI volume envelope points that end at the sustain point, and the

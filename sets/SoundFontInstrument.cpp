@@ -242,11 +242,10 @@ double sideGain(int32_t pan, bool right) {
 // How far (dB) a region's volume envelope at key lies below its peak seconds
 // after its attack has ended: its hold, then its decay toward the sustain.
 double decayDropDb(const Sf2Region& r, int key, double seconds) {
-    const double hold = timecentsToSeconds(r.gen[GenHoldVolEnv] + r.gen[GenKeyToVolEnvHold] * (60 - key));
+    const double hold = holdSeconds(r, key);
     if (seconds <= hold) return 0;
-    const double decay = timecentsToSeconds(r.gen[GenDecayVolEnv] + r.gen[GenKeyToVolEnvDecay] * (60 - key));
-    const double sustainDb = std::clamp(r.gen[GenSustainVolEnv], 0, 1440) / 10.0;
-    return decay > 0 ? std::min(sustainDb, (seconds - hold) / decay * 96.0) : sustainDb;
+    const double decay = decaySeconds(r, key), sustain = sustainDb(r);
+    return decay > 0 ? std::min(sustain, (seconds - hold) / decay * 96.0) : sustain;
 }
 
 // How far (dB) a region's volume envelope lies below its peak seconds into
@@ -881,14 +880,11 @@ constexpr size_t kDrumGainStep = 16;
 // goes on at that level; a drum that decays to silence ends there.
 void bakeDrumEnvelope(XiSample& out, const SoundFont& font, const Sf2Region& lead, const Sf2Region& envelope, int key) {
     const double rate = std::clamp(playbackRate(lead, font.samples[lead.sample], key), 100.0, 1e6);
-    const double sustainDb = std::clamp(envelope.gen[GenSustainVolEnv], 0, 1440) / 10.0;
-    const bool fallsSilent = sustainDb >= kDrumEndDb;
-    const double decay =
-        timecentsToSeconds(envelope.gen[GenDecayVolEnv] + envelope.gen[GenKeyToVolEnvDecay] * (60 - key));
-    const double settles =
-        delaySeconds(envelope) + timecentsToSeconds(envelope.gen[GenAttackVolEnv]) +
-        timecentsToSeconds(envelope.gen[GenHoldVolEnv] + envelope.gen[GenKeyToVolEnvHold] * (60 - key)) +
-        decay * std::min(sustainDb, kDrumEndDb) / 96.0;
+    const double sustain = sustainDb(envelope);
+    const bool fallsSilent = sustain >= kDrumEndDb;
+    const double settles = delaySeconds(envelope) + timecentsToSeconds(envelope.gen[GenAttackVolEnv]) +
+                           holdSeconds(envelope, key) +
+                           decaySeconds(envelope, key) * std::min(sustain, kDrumEndDb) / 96.0;
     const size_t settled = size_t(std::min(std::ceil(std::min(settles, kMaxDrumSeconds) * rate), kMaxDrumFrames));
     if (out.loopLength > 0 && out.loopStart < settled) {
         const std::vector<int16_t> loop(out.values.begin() + out.loopStart,
