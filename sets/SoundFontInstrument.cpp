@@ -628,6 +628,35 @@ size_t decayBakeSteps(const VoiceDecay& own, const Sf2Region& decay, int decayKe
     return settled;
 }
 
+// Repeats a sample's loop `repeats` more times in its values and moves the
+// loop start to the last copy: the sample plays as before, with room to
+// change its level over the copies.
+void unrollLoop(XiSample& sample, size_t repeats) {
+    const std::vector<int16_t> loop(sample.values.begin() + sample.loopStart,
+                                    sample.values.begin() + sample.loopStart + sample.loopLength);
+    sample.values.resize(size_t(sample.loopStart) + sample.loopLength);
+    for (size_t i = 0; i < repeats; ++i) sample.values.insert(sample.values.end(), loop.begin(), loop.end());
+    sample.loopStart += uint32_t(repeats * sample.loopLength);
+}
+
+// Scales the values by gainAt(frame), computed every `step` frames and
+// linear between (the level moves by a fraction of a decibel per block),
+// and from frame `held` on by gainAt(held).
+template <class Gain>
+void applyGainCurve(std::vector<int16_t>& values, size_t held, size_t step, const Gain& gainAt) {
+    const double heldGain = gainAt(held);
+    double first = gainAt(0);
+    for (size_t block = 0; block < values.size(); block += step) {
+        const size_t end = std::min(values.size(), block + step);
+        const double last = gainAt(block + step);
+        for (size_t i = block; i < end; ++i) {
+            const double g = i >= held ? heldGain : first + (last - first) * double(i - block) / double(step);
+            values[i] = roundedSampleValue(values[i] * g);
+        }
+        first = last;
+    }
+}
+
 // The part of a voice's own decay that the instrument's envelope lacks, put
 // into the sample's values: a loop that is still falling when it starts is
 // played over into the values until the fall is heard out (or the bake's
@@ -641,34 +670,16 @@ void bakeFasterDecay(XiSample& sample, const VoiceDecay& own, const Sf2Region& d
     const double bakedFrames = std::min(until * framesPerSecond, double(kMaxMixedFrames) / 2);
     // However long the fall, the unrolled sample stays within a mixed sample's bound.
     const size_t room = size_t(kMaxMixedFrames) - std::min(size_t(kMaxMixedFrames), sample.values.size());
-    if (sample.loopLength > 0 && bakedFrames > sample.loopStart && room >= sample.loopLength) {
-        const size_t repeats =
-            std::min(size_t(std::ceil((bakedFrames - sample.loopStart) / sample.loopLength)), room / sample.loopLength);
-        const std::vector<int16_t> loop(sample.values.begin() + sample.loopStart,
-                                        sample.values.begin() + sample.loopStart + sample.loopLength);
-        sample.values.resize(size_t(sample.loopStart) + sample.loopLength);
-        for (size_t i = 0; i < repeats; ++i) sample.values.insert(sample.values.end(), loop.begin(), loop.end());
-        sample.loopStart += uint32_t(repeats * sample.loopLength);
-    }
+    if (sample.loopLength > 0 && bakedFrames > sample.loopStart && room >= sample.loopLength)
+        unrollLoop(sample, std::min(size_t(std::ceil((bakedFrames - sample.loopStart) / sample.loopLength)),
+                                    room / sample.loopLength));
     // The loop (or what follows the bound) keeps the level the fall has reached.
     const size_t held = sample.loopLength > 0 ? sample.loopStart : size_t(bakedFrames);
     auto gainAt = [&](size_t frame) {
         const double seconds = double(std::min(frame, held)) / framesPerSecond;
         return std::pow(10.0, -lackingDb(own, decay, decayKey, attackSeconds, seconds) / 20.0);
     };
-    // Computed every few frames and interpolated between: the level moves by
-    // a fraction of a decibel per block.
-    const double heldGain = gainAt(held);
-    double first = gainAt(0);
-    for (size_t block = 0; block < sample.values.size(); block += kGainFrames) {
-        const size_t end = std::min(sample.values.size(), block + kGainFrames);
-        const double last = gainAt(block + kGainFrames);
-        for (size_t i = block; i < end; ++i) {
-            const double g = i >= held ? heldGain : first + (last - first) * double(i - block) / double(kGainFrames);
-            sample.values[i] = roundedSampleValue(sample.values[i] * g);
-        }
-        first = last;
-    }
+    applyGainCurve(sample.values, held, kGainFrames, gainAt);
 }
 
 // The keys of a voice that one of its samples plays: those in [low, high].
@@ -886,15 +897,8 @@ void bakeDrumEnvelope(XiSample& out, const SoundFont& font, const Sf2Region& lea
                            holdSeconds(envelope, key) +
                            decaySeconds(envelope, key) * std::min(sustain, kDrumEndDb) / 96.0;
     const size_t settled = size_t(std::min(std::ceil(std::min(settles, kMaxDrumSeconds) * rate), kMaxDrumFrames));
-    if (out.loopLength > 0 && out.loopStart < settled) {
-        const std::vector<int16_t> loop(out.values.begin() + out.loopStart,
-                                        out.values.begin() + out.loopStart + out.loopLength);
-        out.values.resize(size_t(out.loopStart) + out.loopLength);
-        while (out.loopStart < settled) {
-            out.loopStart += out.loopLength;
-            out.values.insert(out.values.end(), loop.begin(), loop.end());
-        }
-    }
+    if (out.loopLength > 0 && out.loopStart < settled)
+        unrollLoop(out, (settled - out.loopStart + out.loopLength - 1) / out.loopLength);
     if (fallsSilent) {
         out.values.resize(std::min(out.values.size(), settled));
         out.loopStart = out.loopLength = 0;
@@ -903,15 +907,7 @@ void bakeDrumEnvelope(XiSample& out, const SoundFont& font, const Sf2Region& lea
     auto gainAt = [&](size_t frame) {
         return std::pow(10.0, -envelopeDropDb(envelope, key, double(std::min(frame, settled)) / rate) / 20.0);
     };
-    const double settledGain = gainAt(settled);
-    for (size_t from = 0; from < out.values.size(); from += kDrumGainStep) {
-        const double g0 = gainAt(from), g1 = gainAt(from + kDrumGainStep);
-        const size_t count = std::min(kDrumGainStep, out.values.size() - from);
-        for (size_t j = 0; j < count; ++j) {
-            const double g = from + j >= settled ? settledGain : g0 + (g1 - g0) * double(j) / kDrumGainStep;
-            if (g < 1) out.values[from + j] = roundedSampleValue(out.values[from + j] * g);
-        }
-    }
+    applyGainCurve(out.values, settled, kDrumGainStep, gainAt);
 }
 
 } // namespace
