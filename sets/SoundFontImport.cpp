@@ -276,8 +276,7 @@ void clearPatchSetFields(Settings& settings) {
         settings.ProgramName[p][0] = '\0';
         settings.ProgramInst[p][0] = '\0';
         settings.ModSens[p] = 2;
-        clearKeyNotes(settings, p);
-        settings.VelocityDepth[p] = 0;
+        clearInstrumentTables(settings, p);
     }
     for (auto& d : settings.DrumInst) d[0] = '\0';
     settings.DrumChan = 10;

@@ -113,8 +113,7 @@ public:
         s_.ProgramName[p][0] = '\0';
         s_.ProgramInst[p][0] = '\0';
         s_.ModSens[p] = 2;
-        clearKeyNotes(s_, p);
-        s_.VelocityDepth[p] = 0;
+        clearInstrumentTables(s_, p);
     }
     void set(int p, std::string name) {
         setText(s_.ProgramName[p], name, kMaxNameChars);
@@ -122,8 +121,7 @@ public:
         std::string path = dir_.patchPath(name);
         setText(s_.ProgramInst[p], path, kMaxInstChars);
         s_.ModSens[p] = 2;
-        clearKeyNotes(s_, p);
-        s_.VelocityDepth[p] = 0;
+        clearInstrumentTables(s_, p);
         if (!patchExists(path)) {
             if (report_) report_({path, "Missing Patch", false});
             s_.ProgramInst[p][0] = '\0';

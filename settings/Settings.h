@@ -91,8 +91,12 @@ inline int writtenKeyNote(const Settings& s, int program, int key) {
     if (!s.ProgramHasKeyNotes[program] || s.ProgramKeyNotes[program][key] < 0) return key;
     return s.ProgramKeyNotes[program][key];
 }
-// The program's instrument file changes: its key table goes with the old one.
-inline void clearKeyNotes(Settings& s, int program) { s.ProgramHasKeyNotes[program] = 0; }
+// The program's instrument file changes: the key table and the velocity
+// depth made with the old one go with it.
+inline void clearInstrumentTables(Settings& s, int program) {
+    s.ProgramHasKeyNotes[program] = 0;
+    s.VelocityDepth[program] = 0;
+}
 
 // A zero-filled record, as the main window allocates it before loading.
 Settings zeroSettings();

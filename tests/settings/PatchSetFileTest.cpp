@@ -275,7 +275,7 @@ TEST(PatchSetFile, KeyTablesFollowTheOtherKeysLoadBackAndAreEmptiedWhenCleared) 
     EXPECT_EQ(writtenKeyNote(loaded, 0, 40), 40);
 
     // A table cleared: the file's key for it is emptied in place and reads as none.
-    clearKeyNotes(loaded, 5);
+    clearInstrumentTables(loaded, 5);
     EXPECT_FALSE(samePatchSet(loaded, saved));
     ASSERT_EQ(WritePatchSet(loaded, path), ReplaceStatus::Ok);
     keys = patchKeys(korven::test::readTextFile(path));

@@ -192,8 +192,7 @@ void PatchesDialog::storeInstrument() {
     if (path == settings_.ProgramInst[p]) return; // showing the program, not changing it
     setText(settings_.ProgramInst[p], path);
     // A key table and a velocity depth belong to the instrument they came with.
-    clearKeyNotes(settings_, p);
-    settings_.VelocityDepth[p] = 0;
+    clearInstrumentTables(settings_, p);
 }
 
 // "--" is entry 0: no drum channel.
