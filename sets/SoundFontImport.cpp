@@ -115,6 +115,7 @@ struct PrebuiltXi {
     bool built = false;                   // false: its sample data couldn't be read
     bool hasSamples = false;              // none: nothing was written
     Sf2KeyNotes keyNotes;                 // the program's key table, when its keys need one
+    int16_t velocityDepth = 0;            // and its velocity depth
     std::unique_ptr<SafeReplace> replace; // null when the path is too long to write
 };
 
@@ -127,7 +128,7 @@ struct PrebuildJob {
 PrebuiltXi buildAndWrite(const SoundFont& font, const PrebuildJob& job, SoundFontSamples& samples) {
     PrebuiltXi out;
     XiInstrument xi;
-    out.built = buildMelodicInstrument(font, *job.preset, samples, xi, &out.keyNotes);
+    out.built = buildMelodicInstrument(font, *job.preset, samples, xi, &out.keyNotes, &out.velocityDepth);
     out.hasSamples = !xi.samples.empty();
     if (!out.built || !out.hasSamples || job.path.size() > kMaxPathChars) return out;
     const std::vector<uint8_t> bytes = xiInstrumentBytes(xi);
@@ -312,9 +313,9 @@ void SoundFontPresets::noteCut(const Sf2Preset& preset, std::vector<std::string>
 }
 
 bool SoundFontPresets::melodic(const Sf2Preset& preset, XiInstrument& out, std::string& error,
-                               std::vector<std::string>& warnings, Sf2KeyNotes* keyNotes) {
+                               std::vector<std::string>& warnings, Sf2KeyNotes* keyNotes, int16_t* velocityDepth) {
     noteCut(preset, warnings);
-    if (buildMelodicInstrument(font_, preset, *samples_, out, keyNotes)) return true;
+    if (buildMelodicInstrument(font_, preset, *samples_, out, keyNotes, velocityDepth)) return true;
     error = path_ + ": the sample data of \"" + preset.name + "\" can't be read";
     return false;
 }
@@ -395,6 +396,7 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
         if (!preset) continue;
         const std::string path = xiPath(program, *preset);
         Sf2KeyNotes keyNotes;
+        int16_t velocityDepth = 0;
         if (prebuilt) {
             PrebuiltXi xi = prebuilt->take(taken++);
             if (!presets.builtElsewhere(*preset, xi.built, error, result.warnings)) return false;
@@ -404,9 +406,10 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
             }
             if (!commitXi(path, xi, error)) return false;
             keyNotes = xi.keyNotes;
+            velocityDepth = xi.velocityDepth;
         } else {
             XiInstrument xi;
-            if (!presets.melodic(*preset, xi, error, result.warnings, &keyNotes)) return false;
+            if (!presets.melodic(*preset, xi, error, result.warnings, &keyNotes, &velocityDepth)) return false;
             if (xi.samples.empty()) {
                 result.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
                 continue;
@@ -416,7 +419,7 @@ bool ImportSoundFontInstruments(SoundFontPresets& presets, const std::string& di
         out.names[size_t(program)] = preset->name;
         out.paths[size_t(program)] = path;
         out.keyNotes[size_t(program)] = keyNotes;
-        out.velocityDepths[size_t(program)] = presetVelocityDepth(presets.font(), *preset);
+        out.velocityDepths[size_t(program)] = velocityDepth;
         ++result.programs;
     }
     progress.Step();

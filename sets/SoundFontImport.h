@@ -51,9 +51,10 @@ public:
     // The XI of a melodic preset; false with error set when its sample data
     // can't be read. A preset whose zones were too many to pair all is
     // named in warnings.
-    // keyNotes, when given, receives the key table of a preset that needs one.
+    // keyNotes and velocityDepth, when given, receive the key table of a
+    // preset that needs one and its velocity depth (buildMelodicInstrument).
     bool melodic(const Sf2Preset& preset, XiInstrument& out, std::string& error, std::vector<std::string>& warnings,
-                 Sf2KeyNotes* keyNotes = nullptr);
+                 Sf2KeyNotes* keyNotes = nullptr, int16_t* velocityDepth = nullptr);
     // What melodic or drumKits gives for instruments built elsewhere (built
     // false when their sample data couldn't be read): the same warnings and error.
     bool builtElsewhere(const Sf2Preset& preset, bool built, std::string& error, std::vector<std::string>& warnings);
@@ -78,7 +79,7 @@ struct SoundFontInstruments {
     std::array<std::string, 128> names; // program names
     std::array<std::string, 128> paths; // the XI of each program, whole paths; empty = none
     std::array<Sf2KeyNotes, 128> keyNotes;     // the key table of each program that has one
-    std::array<int16_t, 128> velocityDepths{}; // each program's velocity depth (presetVelocityDepth)
+    std::array<int16_t, 128> velocityDepths{}; // each program's velocity depth (buildMelodicInstrument)
     std::vector<std::string> drumKits;  // the drum kits' XIs
 };
 

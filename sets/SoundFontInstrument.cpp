@@ -781,6 +781,8 @@ void mergeVoices(Sf2KeyLayout& layout, int maxVoices) {
     }
 }
 
+namespace {
+
 int16_t layoutVelocityDepth(const Sf2KeyLayout& layout) {
     constexpr double kDefaultAmount = 960;
     if (layout.voices.empty()) return 0;
@@ -790,17 +792,17 @@ int16_t layoutVelocityDepth(const Sf2KeyLayout& layout) {
     return int16_t(std::clamp<long>(depth, kVelocityDepthMin, kVelocityDepthMax));
 }
 
-int16_t presetVelocityDepth(const SoundFont& font, const Sf2Preset& preset) {
-    return layoutVelocityDepth(chooseVoices(font, preset));
-}
+} // namespace
 
 bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, SoundFontSamples& samples,
-                            XiInstrument& out, Sf2KeyNotes* keyNotes) {
+                            XiInstrument& out, Sf2KeyNotes* keyNotes, int16_t* velocityDepth) {
     out = XiInstrument{};
     out.name = preset.name;
     Sf2KeyLayout layout = chooseVoices(font, preset);
     // Built for the curve the converter will play the program on.
-    if (const int16_t depth = layoutVelocityDepth(layout)) layout.playedVelocityAmount = 9.6 * depth;
+    const int16_t depth = layoutVelocityDepth(layout);
+    if (velocityDepth) *velocityDepth = depth;
+    if (depth) layout.playedVelocityAmount = 9.6 * depth;
     if (keyNotes) *keyNotes = Sf2KeyNotes{};
     if (keyNotes && isScaleTuned(layout)) return buildScaleTunedInstrument(font, layout, samples, out, *keyNotes);
     mergeVoices(layout, kMaxXiSamples);

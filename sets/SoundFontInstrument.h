@@ -59,22 +59,21 @@ struct Sf2KeyLayout {
 
 // The voice a note of velocity sounds at every key.
 Sf2KeyLayout chooseVoices(const SoundFont& font, const Sf2Preset& preset, int velocity = kNoteVelocity);
-// The velocity depth (percent of the General MIDI curve, 0 = the curve
-// itself) a SoundFont player gives a melodic preset: its own
-// velocity-to-attenuation amount against the default's 960 cB, as the
-// region at middle C (or the preset's most played one) has it. The patch set
-// carries it, the converter plays it, and the samples are built for it.
-int16_t presetVelocityDepth(const SoundFont& font, const Sf2Preset& preset);
-int16_t layoutVelocityDepth(const Sf2KeyLayout& layout);
 // Merges voices until at most maxVoices remain (melodic presets).
 void mergeVoices(Sf2KeyLayout& layout, int maxVoices);
 
 // The XI of a melodic preset. False when a sample's frames can't be read.
 // With keyNotes, a preset whose keys are not a semitone apart (a scale
 // tuning other than 100 cents) is laid out for a key table, which keyNotes
-// receives; otherwise keyNotes is left without one.
+// receives; otherwise keyNotes is left without one. velocityDepth, when
+// given, receives the velocity depth (percent of the General MIDI curve,
+// 0 = the curve itself) a SoundFont player gives the preset: its own
+// velocity-to-attenuation amount against the default's 960 cB, as the
+// region at middle C (or the preset's most played one) has it. The samples
+// are built for the curve of that depth, which the patch set carries and the
+// converter plays.
 bool buildMelodicInstrument(const SoundFont& font, const Sf2Preset& preset, SoundFontSamples& samples,
-                            XiInstrument& out, Sf2KeyNotes* keyNotes = nullptr);
+                            XiInstrument& out, Sf2KeyNotes* keyNotes = nullptr, int16_t* velocityDepth = nullptr);
 
 struct Sf2DrumKits {
     std::vector<XiInstrument> kits;

@@ -10,7 +10,6 @@
 
 #include "InstrumentDrumKits.h"
 #include "SoundFontImport.h"
-#include "SoundFontInstrument.h"
 #include "TimidityConfig.h"
 #include "instruments/access/InstrumentFile.h"
 #include "platform/Progress.h"
@@ -126,7 +125,8 @@ public:
         }
         XiInstrument xi;
         Sf2KeyNotes keyNotes;
-        if (!presets->melodic(*preset, xi, error, result_.warnings, &keyNotes)) return false;
+        int16_t velocityDepth = 0;
+        if (!presets->melodic(*preset, xi, error, result_.warnings, &keyNotes, &velocityDepth)) return false;
         if (xi.samples.empty()) {
             result_.warnings.push_back("preset \"" + preset->name + "\" has no sample data");
             return true;
@@ -142,7 +142,7 @@ public:
         map.paths[p] = path;
         map.names[p] = preset->name;
         map.keyNotes[p] = keyNotes;
-        map.velocityDepths[p] = presetVelocityDepth(presets->font(), *preset);
+        map.velocityDepths[p] = velocityDepth;
         return true;
     }
 

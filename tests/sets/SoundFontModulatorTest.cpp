@@ -172,13 +172,13 @@ Sf2Fixture sineFont(const Modulated& m) {
 
 class SoundFontModulatorImport : public ::testing::Test {
 protected:
-    XiInstrument melodic(const Sf2Fixture& fixture) {
+    XiInstrument melodic(const Sf2Fixture& fixture, int16_t* velocityDepth = nullptr) {
         const std::string path = dir.file("font.sf2");
         writeFile(path, fixture.bytes());
         EXPECT_EQ(ReadSoundFont(path, font), SoundFontError::None);
         EXPECT_TRUE(samples.open(path, font));
         XiInstrument xi;
-        EXPECT_TRUE(buildMelodicInstrument(font, font.presets[0], samples, xi));
+        EXPECT_TRUE(buildMelodicInstrument(font, font.presets[0], samples, xi, nullptr, velocityDepth));
         return xi;
     }
     // How much of the sine's level a sample keeps over its loop.
@@ -259,7 +259,7 @@ TEST_F(SoundFontModulatorImport, AVelocityCurveOtherThanTheDefaultIsThePresetsVe
     struct Case {
         const char* what;
         Sf2Modulators instrument, preset;
-        int depth;        // presetVelocityDepth, 0 = the default curve
+        int depth;        // the preset's velocity depth, 0 = the default curve
         double centibels; // what the modulators add to the level of the depth's curve
     };
     const std::vector<Case> cases = {
@@ -285,9 +285,10 @@ TEST_F(SoundFontModulatorImport, AVelocityCurveOtherThanTheDefaultIsThePresetsVe
         Modulated m;
         m.zones = {{{}, c.instrument}};
         m.preset = c.preset;
-        const XiInstrument xi = melodic(sineFont(m));
+        int16_t depth = -1;
+        const XiInstrument xi = melodic(sineFont(m), &depth);
         ASSERT_EQ(xi.samples.size(), 1u);
-        EXPECT_EQ(presetVelocityDepth(font, font.presets[0]), c.depth);
+        EXPECT_EQ(depth, c.depth);
         EXPECT_NEAR(keptOfSine(xi.samples[0]), std::pow(10.0, -c.centibels / 200), 0.005);
     }
 }
