@@ -252,11 +252,7 @@ TEST_F(SoundFontInstrumentTest, TheModulationEnvelopeOpensTheFilterInTheSample) 
         // 2756 Hz, played at its own pitch: above the 9000 cents' 1.5 kHz, far below
         // 12500's 8.2 kHz.
         Sf2Fixture f;
-        Sf2FixtureSample sample;
-        sample.frames = sineFrames(8, 200);
-        sample.loopStart = 800;
-        sample.loopEnd = 1600;
-        f.samples.push_back(sample);
+        f.samples.push_back(highSineSample());
         Sf2FixtureInstrument inst;
         Sf2Generators gens = c.generators;
         gens.push_back({GenSampleModes, 1});

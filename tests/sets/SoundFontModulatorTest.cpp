@@ -150,11 +150,7 @@ struct Modulated {
 
 Sf2Fixture sineFont(const Modulated& m) {
     Sf2Fixture f;
-    Sf2FixtureSample sample;
-    sample.frames = sineFrames(8, 200);
-    sample.loopStart = 800;
-    sample.loopEnd = 1600;
-    f.samples.push_back(sample);
+    f.samples.push_back(highSineSample());
     Sf2FixtureInstrument inst;
     f.instrumentGlobalModulators = {m.instrumentGlobal};
     for (const Zone& z : m.zones) {

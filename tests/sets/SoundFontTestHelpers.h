@@ -37,6 +37,17 @@ inline Sf2Fixture oneSineFont(Sf2Generators instrumentZone = {}, Sf2Generators p
     return f;
 }
 
+// A looped sine of 8 frames a period (2756 Hz at 22050 Hz), 200 periods,
+// looped over periods 100..199: a tone well above a low cutoff, for the
+// filter tests.
+inline Sf2FixtureSample highSineSample() {
+    Sf2FixtureSample s;
+    s.frames = sineFrames(8, 200);
+    s.loopStart = 800;
+    s.loopEnd = 1600;
+    return s;
+}
+
 inline SoundFont parsed(const Sf2Fixture& fixture, SoundFontError* error = nullptr) {
     const std::vector<uint8_t> bytes = fixture.bytes();
     SoundFont font;
