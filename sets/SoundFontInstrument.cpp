@@ -519,26 +519,29 @@ DecayCurve decayCurve(const Sf2Region& r, int key) {
     return c;
 }
 
-// How a voice falls at key after its attack: its regions together, each
-// decaying at its own gain, summed by energy (a layer that rings on keeps
-// the voice sounding), down to where it is heard out.
+// How a voice falls at key after its attack: its regions together, as a
+// note at key plays them (their modulators in their generators, as
+// everywhere else the importer reads a region), each decaying at its own
+// gain, summed by energy (a layer that rings on keeps the voice sounding),
+// down to where it is heard out.
 struct VoiceDecay {
-    const Sf2KeyLayout& layout;
-    const Sf2Voice& voice;
-    int key;
+    VoiceDecay(const Sf2KeyLayout& layout, const Sf2Voice& voice, int atKey) : key(atKey) {
+        members.push_back(regionAt(layout, voice.region, atKey));
+        for (int m : voice.layers) members.push_back(regionAt(layout, m, atKey));
+    }
 
     double dropDb(double seconds) const {
         double sum = 0, weight = 0;
-        auto add = [&](int m) {
-            const Sf2Region& r = layout.regions[size_t(m)];
+        for (const Sf2Region& r : members) {
             const double w = sampleAmplitude(r) * sampleAmplitude(r);
             weight += w;
             sum += w * std::pow(10.0, -std::min(kHeardDb, decayDropDb(r, key, seconds)) / 10);
-        };
-        add(voice.region);
-        for (int m : voice.layers) add(m);
+        }
         return sum > 0 ? std::min(kHeardDb, -10 * std::log10(sum / weight)) : kHeardDb;
     }
+
+    int key;
+    std::vector<Sf2Region> members;
 };
 
 DecayCurve decayCurve(const VoiceDecay& v) {
